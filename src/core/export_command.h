@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "core/export_settings.h"
+#include "core/export_target.h"
+#include "core/source_image.h"
+
+namespace kestrin {
+
+struct ExportResult {
+    // True only when the export's files were written and committed.
+    bool written = false;
+    // The text of the one message box the export shows.
+    std::string message;
+};
+
+// What "Data Output" does: the picture test, `name` taken from the name box,
+// the writers for the chosen output kind, and the report. Only `image.name`
+// changes. Files go to `target` and are committed there only when all of them
+// were written.
+ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
+                       const ExportSettings& settings, ExportTarget& target);
+
+}  // namespace kestrin

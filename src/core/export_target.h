@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/output_file.h"
+
+namespace kestrin {
+
+// The files of one export. They appear together at Commit, or not at all.
+class ExportTarget {
+public:
+    virtual ~ExportTarget() = default;
+    // The file stays valid until the target is destroyed. Names are plain file
+    // names without a folder.
+    virtual OutputFile& Create(const std::string& fileName) = 0;
+    // Makes every created file visible under its name, replacing older files.
+    // Throws Error with the user's text when any file failed.
+    virtual void Commit() = 0;
+};
+
+// Keeps the files in memory: for tests and for callers that want the bytes.
+class MemoryTarget : public ExportTarget {
+public:
+    OutputFile& Create(const std::string& fileName) override;
+    void Commit() override { committed_ = true; }
+
+    bool Committed() const { return committed_; }
+    // File names in the order they were created.
+    const std::vector<std::string>& FileNames() const { return order_; }
+    // The whole contents of a created file; throws std::out_of_range when absent.
+    const std::string& Contents(const std::string& fileName) const;
+
+private:
+    std::map<std::string, std::unique_ptr<OutputFile>> files_;
+    std::vector<std::string> order_;
+    bool committed_ = false;
+};
+
+// Writes each file to a temporary file in `folder` and renames them over their
+// targets at Commit; temporaries left by a failed export are removed, so the
+// files of an earlier export stay as they were.
+class FolderTarget : public ExportTarget {
+public:
+    explicit FolderTarget(std::filesystem::path folder);
+    ~FolderTarget() override;
+
+    OutputFile& Create(const std::string& fileName) override;
+    void Commit() override;
+
+private:
+    class DiskFile;
+    std::filesystem::path folder_;
+    std::vector<std::unique_ptr<DiskFile>> files_;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrin {
+
+// The colour a sprite treats as transparent. All three bytes zero means "none",
+// so pure black can never be transparent.
+struct TransparentColor {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+
+    bool IsNone() const { return red == 0 && green == 0 && blue == 0; }
+    friend bool operator==(const TransparentColor&, const TransparentColor&) = default;
+};
+
+// Where the channels of a 16- or 32-bit pixel lie. A picture without masks uses
+// the BMP defaults: 5-5-5 at 16 bits, blue-green-red-unused at 32 bits.
+struct ChannelMasks {
+    std::uint32_t red = 0;
+    std::uint32_t green = 0;
+    std::uint32_t blue = 0;
+
+    friend bool operator==(const ChannelMasks&, const ChannelMasks&) = default;
+};
+
+// The picture last loaded. Rows of `pixels` are stored top row first, each
+// `bytesPerRow` bytes long (pixel bytes plus one filler byte where their number
+// is odd), in the file's own pixel encoding.
+struct SourceImage {
+    std::string path;
+    std::string name;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t bytesPerRow = 0;
+    std::uint16_t bitsPerPixel = 0;
+    std::int32_t paletteCount = 0;
+    // paletteCount entries of blue, green, red, reserved; only for indexed pictures.
+    std::optional<std::vector<std::uint8_t>> palette;
+    std::optional<std::vector<std::uint8_t>> pixels;
+    TransparentColor transparent;
+    // Only for 16- and 32-bit pictures whose file gives its own masks.
+    std::optional<ChannelMasks> masks;
+
+    void ReleaseBuffers() {
+        palette.reset();
+        pixels.reset();
+    }
+    void ClearTransparent() { transparent = TransparentColor{}; }
+
+    bool IsIndexed() const { return bitsPerPixel <= 8; }
+};
+
+// Row length of `pixels` for a picture of this width and depth: whole bytes,
+// rounded up to an even number.
+constexpr std::int64_t BytesPerRowFor(std::int64_t width, std::int64_t bitsPerPixel) {
+    return (width * bitsPerPixel + 15) / 16 * 2;
+}
+
+}  // namespace kestrin

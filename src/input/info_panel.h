@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/export_settings.h"
+#include "core/source_image.h"
+
+namespace kestrin {
+
+// What the information panel shows for a picture: texts of 1001, 1002, 1003,
+// 1008 and 1029, the depth radio to select (none for other depths) and the
+// image kind guessed from the width.
+struct PanelView {
+    std::string nameText;
+    std::string widthText;
+    std::string heightText;
+    std::string depthText;
+    std::string transparentText;
+    std::optional<int> depthRadio;
+    ImageKind guessedKind = ImageKind::Background;
+};
+
+PanelView ComputePanelView(const SourceImage& image);
+
+// Widths 8, 16, 32 and 64 are sprites; everything else is a background.
+ImageKind GuessImageKind(std::int32_t width);
+// The depth radio for a depth, or none.
+std::optional<int> DepthRadioFor(std::uint16_t bitsPerPixel);
+// Whether the 15-bit radio is selected for this depth (16 and 24 bits).
+bool Depth15IndicatedFor(std::uint16_t bitsPerPixel);
+
+// "R:%d, G:%d, B:%d", the text of 1029 once a colour is chosen.
+std::string TransparentColorText(const TransparentColor& color);
+
+}  // namespace kestrin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/source_image.h"
+#include "input/preview_image.h"
+
+namespace kestrin {
+
+// The whole file's bytes; throws Error with the file-error text on failure.
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+
+// The file name without its folder and without its last extension.
+std::string NameFromPath(const std::string& path);
+
+struct LoadOutcome {
+    // True when the picture is complete: the panel is refreshed.
+    bool complete = false;
+    // The message box text when the chosen file could not be loaded; empty otherwise.
+    std::string errorMessage;
+};
+
+// One press of "Bmp Load". `chosenPath` is what the file dialog returned, or
+// nothing when it was cancelled. Always releases the buffers and clears the
+// transparent colour first. A file that cannot be loaded leaves the state as a
+// cancel does and reports why. `preview`, when given, receives the new
+// displayable picture of a complete load.
+LoadOutcome PressLoad(SourceImage& image, std::optional<PreviewImage>* preview,
+                      const std::optional<std::string>& chosenPath);
+
+}  // namespace kestrin
