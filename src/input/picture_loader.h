@@ -10,10 +10,17 @@
 
 namespace kestrin {
 
+// The largest file ReadFileBytes takes: twice the decoder's 512 MiB pixel
+// limit, the most an RLE8 stream of one-pixel runs needs, and room for headers.
+inline constexpr std::int64_t kMaxPictureFileBytes = (std::int64_t{1} << 30) + (1 << 20);
+
 // The whole file's bytes; throws Error with the file-error text on failure.
+// Directories, devices, pipes and files over kMaxPictureFileBytes are refused
+// before anything is read.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 
-// The file name without its folder and without its last extension.
+// The file name without its folder and without its last extension:
+// "pics/my.hero.bmp" -> "my.hero", "hero" -> "hero", ".bmp" -> ".bmp".
 std::string NameFromPath(const std::string& path);
 
 struct LoadOutcome {

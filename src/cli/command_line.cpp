@@ -1,0 +1,211 @@
+#include "cli/command_line.h"
+
+#include <set>
+
+#include "input/picture_loader.h"
+
+namespace kestrin::cli {
+
+const char* const kUsageText =
+    "Usage: kestrin-cli [options] FILE.bmp...\n"
+    "Converts each BMP picture into a C source pair or binary files, as the dialog does.\n"
+    "\n"
+    "  --format c|bin           C source pair (default) or binary files\n"
+    "  --kind sprite|background default: guessed from the width exactly as the panel guesses it\n"
+    "  --true-color             24-bit values instead of RGB565 (the \"16bit 출력?!\" box)\n"
+    "  --transparent RRGGBB     a sprite's transparent colour in hex (000000, the default, is "
+    "none)\n"
+    "  --name NAME              output base name (only with one FILE; default: as the dialog "
+    "takes it)\n"
+    "  --output-dir DIR         where the files go (default: the current directory)\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 when every FILE was converted, 1 when any failed, 2 for bad usage.\n";
+
+namespace {
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<TransparentColor> ParseColor(std::string_view text) {
+    if (text.size() != 6) return std::nullopt;
+    std::uint8_t channels[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int high = HexDigitValue(text[2 * i]);
+        const int low = HexDigitValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        channels[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return TransparentColor{channels[0], channels[1], channels[2]};
+}
+
+bool TakesValue(std::string_view option) {
+    return option == "--format" || option == "--kind" || option == "--transparent" ||
+           option == "--name" || option == "--output-dir";
+}
+
+bool IsFlag(std::string_view option) {
+    return option == "--true-color" || option == "--help" || option == "--version";
+}
+
+class Parser {
+  public:
+    CommandLine Parse(const std::vector<std::string_view>& arguments) {
+        bool optionsEnded = false;
+        for (std::size_t i = 0; i < arguments.size() && problem_.empty(); ++i) {
+            const std::string_view argument = arguments[i];
+            if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+                result_.options.files.emplace_back(argument);
+                continue;
+            }
+            if (argument == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            std::string_view option = argument;
+            std::optional<std::string_view> value;
+            if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+                option = argument.substr(0, equals);
+                value = argument.substr(equals + 1);
+            }
+            if (IsFlag(option)) {
+                if (value) {
+                    Refuse(std::string(option) + " takes no value");
+                    break;
+                }
+                TakeFlag(option);
+            } else if (TakesValue(option)) {
+                if (!value) {
+                    if (i + 1 == arguments.size()) {
+                        Refuse(std::string(option) + " needs a value");
+                        break;
+                    }
+                    value = arguments[++i];
+                }
+                TakeValue(option, *value);
+            } else {
+                Refuse("unknown option " + std::string(argument));
+            }
+        }
+        if (problem_.empty()) CheckTogether();
+        if (!problem_.empty()) {
+            result_.action = CommandAction::BadUsage;
+            result_.problem = problem_;
+        } else if (help_) {
+            result_.action = CommandAction::ShowHelp;
+        } else if (version_) {
+            result_.action = CommandAction::ShowVersion;
+        } else {
+            result_.action = CommandAction::Convert;
+        }
+        return result_;
+    }
+
+  private:
+    void Refuse(std::string problem) {
+        if (problem_.empty()) problem_ = std::move(problem);
+    }
+
+    bool FirstTime(std::string_view option) {
+        if (seen_.insert(std::string(option)).second) return true;
+        Refuse(std::string(option) + " given more than once");
+        return false;
+    }
+
+    void TakeFlag(std::string_view option) {
+        if (!FirstTime(option)) return;
+        if (option == "--true-color") {
+            result_.options.trueColor = true;
+        } else if (option == "--help") {
+            help_ = true;
+        } else {
+            version_ = true;
+        }
+    }
+
+    void TakeValue(std::string_view option, std::string_view value) {
+        if (!FirstTime(option)) return;
+        ConversionOptions& options = result_.options;
+        const std::string quoted = "'" + std::string(value) + "'";
+        if (option == "--format") {
+            if (value == "c") {
+                options.outputKind = OutputKind::CSource;
+            } else if (value == "bin") {
+                options.outputKind = OutputKind::Binary;
+            } else {
+                Refuse("--format must be c or bin, not " + quoted);
+            }
+        } else if (option == "--kind") {
+            if (value == "sprite") {
+                options.imageKind = ImageKind::Sprite;
+            } else if (value == "background") {
+                options.imageKind = ImageKind::Background;
+            } else {
+                Refuse("--kind must be sprite or background, not " + quoted);
+            }
+        } else if (option == "--transparent") {
+            const std::optional<TransparentColor> color = ParseColor(value);
+            if (color) {
+                options.transparent = *color;
+            } else {
+                Refuse("--transparent must be six hexadecimal digits RRGGBB, not " + quoted);
+            }
+        } else if (option == "--name") {
+            // The name becomes file names in the output folder and C identifiers:
+            // an empty one would make hidden files ".c" and ".h", and a slash
+            // would put them somewhere else.
+            if (value.empty() || value.find('/') != std::string_view::npos) {
+                Refuse("--name must be a file name without a folder, not " + quoted);
+            } else {
+                options.name = std::string(value);
+            }
+        } else {
+            if (value.empty()) {
+                Refuse("--output-dir must name a folder");
+            } else {
+                options.outputDirectory = std::string(value);
+            }
+        }
+    }
+
+    void CheckTogether() {
+        const ConversionOptions& options = result_.options;
+        if (help_ || version_) return;
+        if (options.files.empty()) {
+            Refuse("no FILE given");
+            return;
+        }
+        if (options.name) {
+            if (options.files.size() > 1) Refuse("--name takes only one FILE");
+            return;
+        }
+        // Two pictures of the same name would write the same files, the second
+        // replacing the first without a word.
+        std::set<std::string> names;
+        for (const std::string& file : options.files) {
+            const std::string name = NameFromPath(file);
+            if (!names.insert(name).second) {
+                Refuse("two FILEs would both write the files of '" + name + "'");
+                return;
+            }
+        }
+    }
+
+    CommandLine result_;
+    std::string problem_;
+    std::set<std::string> seen_;
+    bool help_ = false;
+    bool version_ = false;
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+    return Parser().Parse(arguments);
+}
+
+}  // namespace kestrin::cli

@@ -1,0 +1,351 @@
+// Runs the built kestrin-cli and compares what it writes with what the core
+// writes for the same picture and choices.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <map>
+
+#include "bmp_builder.h"
+#include "cli/command_line.h"
+#include "core/export_command.h"
+#include "core/export_target.h"
+#include "core/file_error.h"
+#include "input/bmp_decoder.h"
+#include "input/picture_loader.h"
+
+extern char** environ;
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BmpPicture;
+using testing::BuildBmp;
+using testing::ScratchFolder;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs kestrin-cli in `workingFolder` with standard output and error caught.
+RunResult RunCli(const std::vector<std::string>& arguments, const fs::path& workingFolder) {
+    const ScratchFolder streams;
+    const std::string outPath = (streams / "stdout").string();
+    const std::string errPath = (streams / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> argvStrings{KESTRIN_CLI_PATH};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argvStrings) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " KESTRIN_CLI_PATH);
+    int waitStatus = 0;
+    while (waitpid(child, &waitStatus, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    RunResult result;
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.out = testing::ReadWholeFile(outPath);
+    result.err = testing::ReadWholeFile(errPath);
+    return result;
+}
+
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? "(folder)" : testing::ReadWholeFile(entry.path());
+    }
+    return files;
+}
+
+// Pictures in which every output variant differs: several palette entries in
+// use, a green entry for the transparent colour, widths that guess both kinds,
+// and an odd width for the direct-colour rows.
+void WritePictures(const fs::path& folder) {
+    std::vector<std::uint8_t> palette = testing::RampPalette(256);
+    palette[4 * 5 + 0] = 0x00;  // entry 5 is pure green
+    palette[4 * 5 + 1] = 0xFF;
+    palette[4 * 5 + 2] = 0x00;
+    const auto indices = [](int x, int y) {
+        return static_cast<std::uint32_t>((x / 3 + y * 7) % 11);
+    };
+    testing::WriteBytes(folder / "ball.bmp", BuildBmp({16, 24, 8, palette, indices}));
+    testing::WriteBytes(folder / "map.bmp", BuildBmp({24, 16, 8, palette, indices}));
+    testing::WriteBytes(folder / "hero.bmp", BuildBmp({5, 3, 24, {}, [](int x, int y) {
+                                                           return static_cast<std::uint32_t>(
+                                                               0x0F1E2D * (x + 1) ^ 0x330077 * y);
+                                                       }}));
+}
+
+struct ConvertCase {
+    const char* reason;
+    std::vector<std::string> options;
+    const char* picture;
+    // What the dialog would hold and choose for the same export.
+    const char* nameBoxText;
+    ExportSettings settings;
+    TransparentColor transparent;
+    std::vector<std::string> files;
+    const char* report;
+};
+
+void PrintTo(const ConvertCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertTest, WritesTheCoresFilesAndReport) {
+    const ConvertCase& row = GetParam();
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    const std::string picturePath = (pictures / row.picture).string();
+
+    std::vector<std::string> arguments = row.options;
+    arguments.push_back(picturePath);
+    const RunResult run = RunCli(arguments, output.Path());
+
+    SourceImage image;
+    ASSERT_TRUE(PressLoad(image, nullptr, picturePath).complete);
+    image.transparent = row.transparent;
+    MemoryTarget expected;
+    const ExportResult exported = RunExport(image, row.nameBoxText, row.settings, expected);
+    ASSERT_TRUE(exported.written) << exported.message;
+    ASSERT_EQ(expected.FileNames(), row.files);
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, std::string(row.report) + "\n");
+    EXPECT_EQ(exported.message, row.report);
+    std::map<std::string, std::string> expectedFiles;
+    for (const std::string& name : expected.FileNames()) {
+        expectedFiles[name] = expected.Contents(name);
+    }
+    EXPECT_EQ(FilesIn(output.Path()), expectedFiles);
+}
+
+ExportSettings Settings(OutputKind output, ImageKind kind, bool trueColor, bool depth15) {
+    return {output, kind, trueColor, depth15};
+}
+
+using enum OutputKind;
+using enum ImageKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ConvertTest,
+    ::testing::Values(ConvertCase{"24-bit, defaults: C source, RGB565, kind guessed as background",
+                                  {},
+                                  "hero.bmp",
+                                  "hero",
+                                  Settings(CSource, Background, false, true),
+                                  {},
+                                  {"hero.c", "hero.h"},
+                                  "hero.c와 hero.h으로 변환이 완료 되었습니다"},
+                      ConvertCase{"24-bit C source with 0x00RRGGBB values",
+                                  {"--true-color"},
+                                  "hero.bmp",
+                                  "hero",
+                                  Settings(CSource, Background, true, true),
+                                  {},
+                                  {"hero.c", "hero.h"},
+                                  "hero.c와 hero.h으로 변환이 완료 되었습니다"},
+                      ConvertCase{"24-bit binary: the one-line report",
+                                  {"--format", "bin"},
+                                  "hero.bmp",
+                                  "hero",
+                                  Settings(Binary, Background, false, true),
+                                  {},
+                                  {"hero.bin"},
+                                  "hero.bin으로 변환이 완료 되었습니다"},
+                      ConvertCase{"24-bit binary with byte triples",
+                                  {"--format=bin", "--true-color"},
+                                  "hero.bmp",
+                                  "hero",
+                                  Settings(Binary, Background, true, true),
+                                  {},
+                                  {"hero.bin"},
+                                  "hero.bin으로 변환이 완료 되었습니다"},
+                      ConvertCase{"width 16 is guessed as a sprite",
+                                  {"--format", "bin"},
+                                  "ball.bmp",
+                                  "ball",
+                                  Settings(Binary, Sprite, false, false),
+                                  {},
+                                  {"ball.bin", "ball.pal"},
+                                  "ball.bin\nball.pal\n변환이 완료 되었습니다"},
+                      ConvertCase{"width 24 is guessed as a background, with a tile map",
+                                  {"--format", "bin"},
+                                  "map.bmp",
+                                  "map",
+                                  Settings(Binary, Background, false, false),
+                                  {},
+                                  {"map.bin", "map.pal", "map.map"},
+                                  "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다"},
+                      ConvertCase{"--kind overrides the guess",
+                                  {"--kind", "background"},
+                                  "ball.bmp",
+                                  "ball",
+                                  Settings(CSource, Background, false, false),
+                                  {},
+                                  {"ball.c", "ball.h"},
+                                  "ball.c와 ball.h으로 변환이 완료 되었습니다"},
+                      ConvertCase{"a sprite with a transparent colour",
+                                  {"--kind=sprite", "--transparent", "00ff00"},
+                                  "map.bmp",
+                                  "map",
+                                  Settings(CSource, Sprite, false, false),
+                                  {0x00, 0xFF, 0x00},
+                                  {"map.c", "map.h"},
+                                  "map.c와 map.h으로 변환이 완료 되었습니다"},
+                      ConvertCase{
+                          "--name replaces the picture's name in files, identifiers and report",
+                          {"--name", "title", "--transparent", "00FF00"},
+                          "ball.bmp",
+                          "title",
+                          Settings(CSource, Sprite, false, false),
+                          {0x00, 0xFF, 0x00},
+                          {"title.c", "title.h"},
+                          "title.c와 title.h으로 변환이 완료 되었습니다"}));
+
+TEST(CliTest, TransparentColourChangesASpritesFiles) {
+    const ScratchFolder pictures;
+    const ScratchFolder plain;
+    const ScratchFolder keyed;
+    WritePictures(pictures.Path());
+    const std::string ball = (pictures / "ball.bmp").string();
+    ASSERT_EQ(RunCli({"--format", "bin", ball}, plain.Path()).status, 0);
+    ASSERT_EQ(RunCli({"--format", "bin", "--transparent", "00FF00", ball}, keyed.Path()).status, 0);
+    EXPECT_NE(FilesIn(plain.Path()), FilesIn(keyed.Path()))
+        << "the fixture must use the green entry, or the option goes untested";
+}
+
+TEST(CliTest, WritesIntoTheOutputFolderWhenGiven) {
+    const ScratchFolder pictures;
+    const ScratchFolder working;
+    WritePictures(pictures.Path());
+    fs::create_directory(working / "out");
+    const RunResult run =
+        RunCli({"--output-dir", "out", (pictures / "hero.bmp").string()}, working.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FilesIn(working / "out").size(), 2u);
+    EXPECT_EQ(FilesIn(working.Path()), (std::map<std::string, std::string>{{"out", "(folder)"}}));
+}
+
+TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    testing::WriteBytes(pictures / "notes.bmp", {'h', 'e', 'l', 'l', 'o'});
+    const std::string missing = (pictures / "gone.bmp").string();
+    const std::string notBmp = (pictures / "notes.bmp").string();
+    const std::string expectedErrors =
+        FileErrorText(ENOENT, missing) + "\n" +
+        DecodeErrorText(*DecodeBmp(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}).error,
+                        notBmp) +
+        "\n";
+
+    const RunResult run = RunCli({"--format", "bin", (pictures / "hero.bmp").string(), missing,
+                                  notBmp, (pictures / "map.bmp").string()},
+                                 output.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, expectedErrors);
+    EXPECT_EQ(run.out,
+              "hero.bin으로 변환이 완료 되었습니다\n"
+              "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n");
+    std::vector<std::string> written;
+    for (const auto& [name, contents] : FilesIn(output.Path())) written.push_back(name);
+    EXPECT_EQ(written, (std::vector<std::string>{"hero.bin", "map.bin", "map.map", "map.pal"}));
+}
+
+TEST(CliTest, AnOutputFolderThatCannotBeWrittenFailsEveryFile) {
+    const ScratchFolder pictures;
+    const ScratchFolder working;
+    WritePictures(pictures.Path());
+    const fs::path absent = working / "absent";
+
+    SourceImage image;
+    ASSERT_TRUE(PressLoad(image, nullptr, (pictures / "hero.bmp").string()).complete);
+    FolderTarget target(absent);
+    const ExportResult expected =
+        RunExport(image, "hero", Settings(CSource, Background, false, true), target);
+    ASSERT_FALSE(expected.written);
+
+    const RunResult run =
+        RunCli({"--output-dir", absent.string(), (pictures / "hero.bmp").string()}, working.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, expected.message + "\n");
+    EXPECT_TRUE(FilesIn(working.Path()).empty());
+}
+
+TEST(CliTest, HelpAndVersionGoToStandardOutput) {
+    const ScratchFolder working;
+    const RunResult help = RunCli({"--help"}, working.Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, cli::kUsageText);
+    EXPECT_EQ(help.err, "");
+    const RunResult version = RunCli({"--version"}, working.Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kestrin-cli " KESTRIN_VERSION "\n");
+}
+
+struct UsageCase {
+    const char* reason;
+    std::vector<std::string> arguments;
+    const char* problem;
+};
+
+void PrintTo(const UsageCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, RefusesWithStatus2AndConvertsNothing) {
+    const ScratchFolder pictures;
+    const ScratchFolder working;
+    WritePictures(pictures.Path());
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(argument.ends_with(".bmp") ? (pictures / argument).string() : argument);
+    }
+    const RunResult run = RunCli(arguments, working.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "kestrin-cli: " + std::string(GetParam().problem) + "\n\n" + cli::kUsageText);
+    EXPECT_TRUE(FilesIn(working.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BadUsage, UsageTest,
+                         ::testing::Values(UsageCase{"no file", {}, "no FILE given"},
+                                           UsageCase{"a bad value after a good file",
+                                                     {"hero.bmp", "--format", "asm"},
+                                                     "--format must be c or bin, not 'asm'"},
+                                           UsageCase{"--name with two files",
+                                                     {"--name", "x", "hero.bmp", "ball.bmp"},
+                                                     "--name takes only one FILE"},
+                                           UsageCase{"an unknown option",
+                                                     {"--verbose", "hero.bmp"},
+                                                     "unknown option --verbose"}));
+
+}  // namespace
+}  // namespace kestrin

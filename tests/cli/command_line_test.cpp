@@ -1,0 +1,119 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrin::cli {
+namespace {
+
+struct RefusedCase {
+    const char* reason;
+    std::vector<std::string_view> arguments;
+    const char* problem;
+};
+
+void PrintTo(const RefusedCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class RefusedCommandLineTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedCommandLineTest, NamesTheProblem) {
+    const CommandLine parsed = ParseCommandLine(GetParam().arguments);
+    EXPECT_EQ(parsed.action, CommandAction::BadUsage);
+    EXPECT_EQ(parsed.problem, GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadUsage, RefusedCommandLineTest,
+    ::testing::Values(
+        RefusedCase{"nothing to convert", {}, "no FILE given"},
+        RefusedCase{"options but no file", {"--format", "bin"}, "no FILE given"},
+        RefusedCase{
+            "unknown format", {"--format", "png", "a.bmp"}, "--format must be c or bin, not 'png'"},
+        RefusedCase{"format names are exact",
+                    {"--format=C", "a.bmp"},
+                    "--format must be c or bin, not 'C'"},
+        RefusedCase{"the packed output of the dialog is not offered",
+                    {"--format", "packed", "a.bmp"},
+                    "--format must be c or bin, not 'packed'"},
+        RefusedCase{"unknown kind",
+                    {"--kind", "tile", "a.bmp"},
+                    "--kind must be sprite or background, not 'tile'"},
+        RefusedCase{"colour too short",
+                    {"--transparent", "FF00F", "a.bmp"},
+                    "--transparent must be six hexadecimal digits RRGGBB, not 'FF00F'"},
+        RefusedCase{"colour with a hash",
+                    {"--transparent", "#FF00FF", "a.bmp"},
+                    "--transparent must be six hexadecimal digits RRGGBB, not '#FF00FF'"},
+        RefusedCase{"colour with a non-hex digit",
+                    {"--transparent=FF00FG", "a.bmp"},
+                    "--transparent must be six hexadecimal digits RRGGBB, not 'FF00FG'"},
+        RefusedCase{
+            "name with two files", {"--name", "x", "a.bmp", "b.bmp"}, "--name takes only one FILE"},
+        RefusedCase{"empty name",
+                    {"--name=", "a.bmp"},
+                    "--name must be a file name without a folder, not ''"},
+        RefusedCase{"name with a folder",
+                    {"--name", "out/x", "a.bmp"},
+                    "--name must be a file name without a folder, not 'out/x'"},
+        RefusedCase{"empty output folder",
+                    {"--output-dir", "", "a.bmp"},
+                    "--output-dir must name a folder"},
+        RefusedCase{"value missing at the end", {"a.bmp", "--kind"}, "--kind needs a value"},
+        RefusedCase{
+            "flag with a value", {"--true-color=yes", "a.bmp"}, "--true-color takes no value"},
+        RefusedCase{"option given twice",
+                    {"--kind", "sprite", "--kind", "sprite", "a.bmp"},
+                    "--kind given more than once"},
+        RefusedCase{"unknown long option", {"--output", "x", "a.bmp"}, "unknown option --output"},
+        RefusedCase{"short options are not offered", {"-h"}, "unknown option -h"},
+        RefusedCase{"two files of one name would overwrite each other",
+                    {"a/hero.bmp", "b/hero.bmp"},
+                    "two FILEs would both write the files of 'hero'"},
+        RefusedCase{"a bad option is refused even beside --help",
+                    {"--help", "--format", "x"},
+                    "--format must be c or bin, not 'x'"}));
+
+TEST(CommandLineTest, DefaultsAreTheDialogsStartChoices) {
+    const CommandLine parsed = ParseCommandLine({"hero.bmp"});
+    ASSERT_EQ(parsed.action, CommandAction::Convert);
+    EXPECT_EQ(parsed.options.outputKind, OutputKind::CSource);
+    EXPECT_FALSE(parsed.options.imageKind.has_value());
+    EXPECT_FALSE(parsed.options.trueColor);
+    EXPECT_TRUE(parsed.options.transparent.IsNone());
+    EXPECT_FALSE(parsed.options.name.has_value());
+    EXPECT_EQ(parsed.options.outputDirectory, ".");
+    EXPECT_EQ(parsed.options.files, std::vector<std::string>{"hero.bmp"});
+}
+
+TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
+    const CommandLine parsed =
+        ParseCommandLine({"--format", "bin", "--kind=sprite", "--true-color", "--transparent",
+                          "fF8001", "--name=ball", "--output-dir", "out", "--", "--odd.bmp"});
+    ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
+    EXPECT_EQ(parsed.options.outputKind, OutputKind::Binary);
+    EXPECT_EQ(parsed.options.imageKind, ImageKind::Sprite);
+    EXPECT_TRUE(parsed.options.trueColor);
+    EXPECT_EQ(parsed.options.transparent, (TransparentColor{0xFF, 0x80, 0x01}));
+    EXPECT_EQ(parsed.options.name, "ball");
+    EXPECT_EQ(parsed.options.outputDirectory, "out");
+    EXPECT_EQ(parsed.options.files, std::vector<std::string>{"--odd.bmp"});
+}
+
+TEST(CommandLineTest, FilesAndOptionsMayMix) {
+    const CommandLine parsed =
+        ParseCommandLine({"a.bmp", "--kind", "background", "pics/b.bmp", "-", "--format=c"});
+    ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
+    EXPECT_EQ(parsed.options.imageKind, ImageKind::Background);
+    EXPECT_EQ(parsed.options.files, (std::vector<std::string>{"a.bmp", "pics/b.bmp", "-"}));
+}
+
+TEST(CommandLineTest, HelpAndVersionNeedNoFile) {
+    EXPECT_EQ(ParseCommandLine({"--help"}).action, CommandAction::ShowHelp);
+    EXPECT_EQ(ParseCommandLine({"--version"}).action, CommandAction::ShowVersion);
+    EXPECT_EQ(ParseCommandLine({"--version", "--help"}).action, CommandAction::ShowHelp);
+    EXPECT_EQ(ParseCommandLine({"a.bmp", "--help"}).action, CommandAction::ShowHelp);
+}
+
+}  // namespace
+}  // namespace kestrin::cli
