@@ -130,7 +130,10 @@ class Parser {
     void TakeValue(std::string_view option, std::string_view value) {
         if (!FirstTime(option)) return;
         ConversionOptions& options = result_.options;
-        const std::string quoted = "'" + std::string(value) + "'";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // about operator+ on a one-character literal.
+        std::string quoted = "'";
+        quoted.append(value).append("'");
         if (option == "--format") {
             if (value == "c") {
                 options.outputKind = OutputKind::CSource;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "core/error.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "input/info_panel.h"
@@ -62,12 +61,7 @@ int main(int argc, char** argv) {
 
     bool allConverted = true;
     for (const std::string& file : commandLine.options.files) {
-        try {
-            allConverted = ConvertFile(file, commandLine.options) && allConverted;
-        } catch (const kestrin::Error& failure) {
-            std::cerr << failure.what() << '\n';
-            allConverted = false;
-        }
+        allConverted = ConvertFile(file, commandLine.options) && allConverted;
     }
     if (!std::cout.flush()) {
         std::cerr << "kestrin-cli: the report could not be written to standard output\n";

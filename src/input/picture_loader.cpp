@@ -55,7 +55,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     }
     if (status.st_size > kMaxPictureFileBytes) {
         throw Error(WithPath(
-            "%1은(는) 너무 커서 불러올 수 없습니다. BMP 파일은 1025 MiB까지 불러올 수 있습니다.",
+            "%1은(는) 너무 커서 불러올 수 없습니다. BMP 파일은 513 MiB까지 불러올 수 있습니다.",
             path));
     }
 

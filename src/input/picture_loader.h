@@ -10,9 +10,10 @@
 
 namespace kestrin {
 
-// The largest file ReadFileBytes takes: twice the decoder's 512 MiB pixel
-// limit, the most an RLE8 stream of one-pixel runs needs, and room for headers.
-inline constexpr std::int64_t kMaxPictureFileBytes = (std::int64_t{1} << 30) + (1 << 20);
+// The largest file ReadFileBytes takes. The decoder's largest picture, 2^27
+// pixels, stored at 32 bits without compression fills 512 MiB with rows; the
+// last MiB leaves room for headers, colour table and an embedded colour profile.
+inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{513} << 20;
 
 // The whole file's bytes; throws Error with the file-error text on failure.
 // Directories, devices, pipes and files over kMaxPictureFileBytes are refused

@@ -302,7 +302,7 @@ TEST(ReadFileBytesTest, RefusesAnOversizedFileWithoutReadingIt) {
     ASSERT_EQ(::truncate(huge.c_str(), kMaxPictureFileBytes + 1), 0);
     EXPECT_EQ(ReadFailure(huge),
               huge +
-                  "은(는) 너무 커서 불러올 수 없습니다. BMP 파일은 1025 MiB까지 불러올 수 "
+                  "은(는) 너무 커서 불러올 수 없습니다. BMP 파일은 513 MiB까지 불러올 수 "
                   "있습니다.");
 }
 
