@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Draws the Kestrin application icon (IDR_MAINFRAME) at 16, 32 and 48 pixels
+and as SVG: a dark tile with a 3 x 3 mosaic of picture tiles, the idea of the
+program (a picture cut into tiles), and a falcon-orange corner.
+
+Uses only the standard library. Run from this folder; writes icons/."""
+import struct
+import zlib
+
+BACKGROUND = (0x1F, 0x3B, 0x57)
+TILE_COLOURS = [
+    (0xE8, 0x83, 0x3A), (0xF3, 0xE3, 0xC3), (0x3A, 0xA7, 0xA3),
+    (0xF3, 0xE3, 0xC3), (0xE8, 0x83, 0x3A), (0xF3, 0xE3, 0xC3),
+    (0x3A, 0xA7, 0xA3), (0xF3, 0xE3, 0xC3), (0xE8, 0x83, 0x3A),
+]
+CORNER = 0.14  # radius of the outer rounded square, in icon widths
+MARGIN = 0.17
+GAP = 0.05
+
+
+def rounded_square_contains(x, y, radius):
+    cx = min(max(x, radius), 1 - radius)
+    cy = min(max(y, radius), 1 - radius)
+    return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def tile_rects():
+    side = (1 - 2 * MARGIN - 2 * GAP) / 3
+    for row in range(3):
+        for column in range(3):
+            x = MARGIN + column * (side + GAP)
+            y = MARGIN + row * (side + GAP)
+            yield x, y, side, TILE_COLOURS[row * 3 + column]
+
+
+def colour_at(x, y):
+    if not rounded_square_contains(x, y, CORNER):
+        return None
+    for tx, ty, side, colour in tile_rects():
+        if tx <= x < tx + side and ty <= y < ty + side:
+            return colour
+    return BACKGROUND
+
+
+def render(size, samples=4):
+    rows = []
+    for py in range(size):
+        row = bytearray([0])  # PNG filter type: none
+        for px in range(size):
+            total = [0, 0, 0]
+            covered = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    colour = colour_at((px + (sx + 0.5) / samples) / size,
+                                       (py + (sy + 0.5) / samples) / size)
+                    if colour is not None:
+                        covered += 1
+                        for i in range(3):
+                            total[i] += colour[i]
+            if covered:
+                row += bytes(round(t / covered) for t in total)
+                row.append(round(255 * covered / samples ** 2))
+            else:
+                row += b"\0\0\0\0"
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def png(size, pixels):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b""))
+
+
+def svg():
+    def hex_colour(colour):
+        return "#%02x%02x%02x" % colour
+
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 1 1">',
+             '<rect width="1" height="1" rx="%g" fill="%s"/>' % (CORNER, hex_colour(BACKGROUND))]
+    for x, y, side, colour in tile_rects():
+        parts.append('<rect x="%.4f" y="%.4f" width="%.4f" height="%.4f" fill="%s"/>'
+                     % (x, y, side, side, hex_colour(colour)))
+    parts.append("</svg>\n")
+    return "\n".join(parts)
+
+
+def main():
+    for size in (16, 32, 48):
+        with open("icons/kestrin-%d.png" % size, "wb") as out:
+            out.write(png(size, render(size)))
+    with open("icons/kestrin.svg", "w") as out:
+        out.write(svg())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QIcon>
+
+namespace kestrin::ui {
+
+// IDR_MAINFRAME: the application icon at 16, 32 and 48 pixels.
+QIcon ApplicationIcon();
+
+}  // namespace kestrin::ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace kestrin::ui {
+
+// A static text control. It wraps at word boundaries and, where a single word
+// is wider than the control, between characters, so that a text five units
+// wide stands as a column of single characters. A control one line high
+// widens, away from its aligned edge, where its text is wider than the
+// template allows: the fonts found here are wider than the template's.
+class StaticText : public QWidget {
+  public:
+    StaticText(const QString& text, Qt::Alignment alignment, QWidget* parent);
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+    Qt::Alignment alignment() const { return alignment_; }
+    // The rectangle the template gives, in pixels.
+    void SetTemplateGeometry(const QRect& geometry);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void FitToText();
+
+    QString text_;
+    Qt::Alignment alignment_;
+    QRect templateGeometry_;
+};
+
+// A push button whose caption wraps onto further lines where one cannot hold it.
+class MultilineButton : public QPushButton {
+  public:
+    MultilineButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A radio that the user selects but never clears by clicking it again. Its
+// group partners are cleared by `onUserSelect`, so a state set by the program
+// changes only the radio addressed.
+class AutoRadio : public QRadioButton {
+  public:
+    AutoRadio(const QString& caption, std::function<void()> onUserSelect, QWidget* parent);
+
+  protected:
+    void nextCheckState() override;
+
+  private:
+    std::function<void()> onUserSelect_;
+};
+
+}  // namespace kestrin::ui
