@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <map>
 
-#include "bmp_builder.h"
 #include "cli/command_line.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
+#include "fixture_files.h"
 #include "input/bmp_decoder.h"
 #include "input/picture_loader.h"
 
@@ -22,9 +22,8 @@ namespace kestrin {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BmpPicture;
-using testing::BuildBmp;
-using testing::ScratchFolder;
+using fixtures::BuildBmp;
+using fixtures::ScratchFolder;
 
 struct RunResult {
     int status = -1;
@@ -61,8 +60,8 @@ RunResult RunCli(const std::vector<std::string>& arguments, const fs::path& work
     }
     RunResult result;
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    result.out = testing::ReadWholeFile(outPath);
-    result.err = testing::ReadWholeFile(errPath);
+    result.out = fixtures::ReadWholeFile(outPath);
+    result.err = fixtures::ReadWholeFile(errPath);
     return result;
 }
 
@@ -70,7 +69,7 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         files[entry.path().filename().string()] =
-            entry.is_directory() ? "(folder)" : testing::ReadWholeFile(entry.path());
+            entry.is_directory() ? "(folder)" : fixtures::ReadWholeFile(entry.path());
     }
     return files;
 }
@@ -79,19 +78,19 @@ std::map<std::string, std::string> FilesIn(const fs::path& folder) {
 // use, a green entry for the transparent colour, widths that guess both kinds,
 // and an odd width for the direct-colour rows.
 void WritePictures(const fs::path& folder) {
-    std::vector<std::uint8_t> palette = testing::RampPalette(256);
+    std::vector<std::uint8_t> palette = fixtures::RampPalette(256);
     palette[4 * 5 + 0] = 0x00;  // entry 5 is pure green
     palette[4 * 5 + 1] = 0xFF;
     palette[4 * 5 + 2] = 0x00;
     const auto indices = [](int x, int y) {
         return static_cast<std::uint32_t>((x / 3 + y * 7) % 11);
     };
-    testing::WriteBytes(folder / "ball.bmp", BuildBmp({16, 24, 8, palette, indices}));
-    testing::WriteBytes(folder / "map.bmp", BuildBmp({24, 16, 8, palette, indices}));
-    testing::WriteBytes(folder / "hero.bmp", BuildBmp({5, 3, 24, {}, [](int x, int y) {
-                                                           return static_cast<std::uint32_t>(
-                                                               0x0F1E2D * (x + 1) ^ 0x330077 * y);
-                                                       }}));
+    fixtures::WriteBytes(folder / "ball.bmp", BuildBmp({16, 24, 8, palette, indices}));
+    fixtures::WriteBytes(folder / "map.bmp", BuildBmp({24, 16, 8, palette, indices}));
+    fixtures::WriteBytes(folder / "hero.bmp", BuildBmp({5, 3, 24, {}, [](int x, int y) {
+                                                            return static_cast<std::uint32_t>(
+                                                                0x0F1E2D * (x + 1) ^ 0x330077 * y);
+                                                        }}));
 }
 
 struct ConvertCase {
@@ -253,7 +252,7 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     const ScratchFolder pictures;
     const ScratchFolder output;
     WritePictures(pictures.Path());
-    testing::WriteBytes(pictures / "notes.bmp", {'h', 'e', 'l', 'l', 'o'});
+    fixtures::WriteBytes(pictures / "notes.bmp", {'h', 'e', 'l', 'l', 'o'});
     const std::string missing = (pictures / "gone.bmp").string();
     const std::string notBmp = (pictures / "notes.bmp").string();
     const std::string expectedErrors =

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrin::testing {
+namespace kestrin::fixtures {
 
 struct BmpPicture {
     int width = 0;
@@ -137,4 +137,4 @@ class ScratchFolder {
     std::filesystem::path path_;
 };
 
-}  // namespace kestrin::testing
+}  // namespace kestrin::fixtures

@@ -6,18 +6,17 @@
 
 #include <cerrno>
 
-#include "bmp_builder.h"
 #include "core/error.h"
 #include "core/file_error.h"
+#include "fixture_files.h"
 #include "input/bmp_decoder.h"
 
 namespace kestrin {
 namespace {
 
-using testing::BmpPicture;
-using testing::BuildBmp;
-using testing::RampPalette;
-using testing::ScratchFolder;
+using fixtures::BuildBmp;
+using fixtures::RampPalette;
+using fixtures::ScratchFolder;
 
 std::uint32_t Checker(int x, int y, std::uint32_t modulus) {
     return static_cast<std::uint32_t>(x * 5 + y * 3) % modulus;
@@ -75,7 +74,7 @@ class PressLoadTest : public ::testing::Test {
     PressLoadTest() {
         for (Fixture fixture : {Fixture::Indexed8, Fixture::Indexed4, Fixture::Direct24,
                                 Fixture::Direct16, Fixture::NotBmp}) {
-            testing::WriteBytes(PathOf(fixture), FixtureBytes(fixture));
+            fixtures::WriteBytes(PathOf(fixture), FixtureBytes(fixture));
         }
     }
 
@@ -263,8 +262,8 @@ TEST(ReadFileBytesTest, ReadsTheWholeFile) {
     ScratchFolder folder;
     std::vector<std::uint8_t> bytes(200000);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31);
-    testing::WriteBytes(folder / "a.bmp", bytes);
-    testing::WriteBytes(folder / "empty.bmp", {});
+    fixtures::WriteBytes(folder / "a.bmp", bytes);
+    fixtures::WriteBytes(folder / "empty.bmp", {});
     EXPECT_EQ(ReadFileBytes((folder / "a.bmp").string()), bytes);
     EXPECT_TRUE(ReadFileBytes((folder / "empty.bmp").string()).empty());
 }
@@ -288,7 +287,7 @@ TEST(ReadFileBytesTest, RefusesAFileWithoutReadPermission) {
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
     ScratchFolder folder;
     const std::string locked = (folder / "locked.bmp").string();
-    testing::WriteBytes(locked, {'B', 'M'});
+    fixtures::WriteBytes(locked, {'B', 'M'});
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     EXPECT_EQ(ReadFailure(locked), FileErrorText(EACCES, locked));
 }
@@ -298,7 +297,7 @@ TEST(ReadFileBytesTest, RefusesAnOversizedFileWithoutReadingIt) {
     const std::string huge = (folder / "huge.bmp").string();
     // A sparse file: nothing is written to disk, and reading it whole would
     // take more than a gigabyte, which the sanitizer build would not survive.
-    testing::WriteBytes(huge, {'B', 'M'});
+    fixtures::WriteBytes(huge, {'B', 'M'});
     ASSERT_EQ(::truncate(huge.c_str(), kMaxPictureFileBytes + 1), 0);
     EXPECT_EQ(ReadFailure(huge),
               huge +
