@@ -1,0 +1,537 @@
+#include "input/bmp_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace kestrin {
+namespace {
+
+// Limits on what a file may ask us to allocate. A side of 32768 pixels covers
+// every screen and sheet we convert; 2^27 pixels keep both the decoded buffer
+// (at most four bytes a pixel) and the RGBA preview within 512 MiB, even when a
+// few bytes of RLE claim a huge picture.
+constexpr std::int64_t kMaxSide = 32768;
+constexpr std::int64_t kMaxPixelCount = std::int64_t{1} << 27;
+
+constexpr std::uint64_t kFileHeaderSize = 14;
+constexpr std::uint64_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+
+enum Compression : std::uint32_t {
+    kRgb = 0,
+    kRle8 = 1,
+    kRle4 = 2,
+    kBitfields = 3,
+    kJpegOrRle24 = 4,
+    kPng = 5,
+    kAlphaBitfields = 6,
+    kCmyk = 11,
+    kCmykRle8 = 12,
+    kCmykRle4 = 13,
+};
+
+// Thrown inside the decoder only; DecodeBmp turns it into a DecodeError.
+struct Refusal {
+    DecodeErrorKind kind;
+    std::string reason;
+};
+
+[[noreturn]] void Refuse(DecodeErrorKind kind, std::string reason) {
+    throw Refusal{kind, std::move(reason)};
+}
+
+std::string Hex(std::uint32_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    bool started = false;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        const auto digit = (value >> shift) & 0xFu;
+        if (digit != 0 || started || shift == 0) {
+            text += kDigits[digit];
+            started = true;
+        }
+    }
+    return text;
+}
+
+template <typename Integer>
+std::string Number(Integer value) {
+    return std::to_string(value);
+}
+
+// Little-endian fields of a byte span whose length the caller has checked.
+class Bytes {
+  public:
+    explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::uint64_t size() const { return bytes_.size(); }
+    std::uint8_t U8(std::uint64_t offset) const { return bytes_[offset]; }
+    std::uint16_t U16(std::uint64_t offset) const {
+        return static_cast<std::uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+    }
+    std::uint32_t U32(std::uint64_t offset) const {
+        return static_cast<std::uint32_t>(bytes_[offset]) |
+               static_cast<std::uint32_t>(bytes_[offset + 1]) << 8 |
+               static_cast<std::uint32_t>(bytes_[offset + 2]) << 16 |
+               static_cast<std::uint32_t>(bytes_[offset + 3]) << 24;
+    }
+    std::int32_t I32(std::uint64_t offset) const { return static_cast<std::int32_t>(U32(offset)); }
+    const std::uint8_t* At(std::uint64_t offset) const { return bytes_.data() + offset; }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// The fields of whichever information header the file has, in one shape.
+struct Header {
+    std::uint32_t size = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative for rows stored top first
+    std::uint16_t bitsPerPixel = 0;
+    std::uint32_t compression = kRgb;
+    std::uint32_t colorsUsed = 0;
+
+    bool IsCore() const { return size == kCoreHeaderSize; }
+    bool IsRle() const { return compression == kRle8 || compression == kRle4; }
+    bool HasMasks() const { return compression == kBitfields || compression == kAlphaBitfields; }
+};
+
+bool IsKnownHeaderSize(std::uint32_t size) {
+    return size == kCoreHeaderSize || size == 40 || size == 52 || size == 56 || size == 108 ||
+           size == 124;
+}
+
+Header ReadHeader(const Bytes& file) {
+    if (file.size() < 2 || file.U8(0) != 'B' || file.U8(1) != 'M') {
+        Refuse(DecodeErrorKind::NotBmp, "파일이 BMP 서명(BM)으로 시작하지 않습니다.");
+    }
+    if (file.size() < kFileHeaderSize + 4) {
+        Refuse(DecodeErrorKind::Truncated, "파일 헤더가 끝나기 전에 파일이 끝납니다.");
+    }
+    Header header;
+    header.size = file.U32(kFileHeaderSize);
+    if (header.size < kCoreHeaderSize) {
+        Refuse(DecodeErrorKind::Malformed, "정보 헤더 크기(" + Number(header.size) +
+                                               "바이트)가 BMP 헤더가 되기에 너무 작습니다.");
+    }
+    if (!IsKnownHeaderSize(header.size)) {
+        Refuse(DecodeErrorKind::Unsupported,
+               "정보 헤더 크기 " + Number(header.size) +
+                   "바이트는 지원하지 않는 형식입니다(12, 40, 52, 56, 108, 124바이트만 읽습니다).");
+    }
+    if (file.size() < kFileHeaderSize + header.size) {
+        Refuse(DecodeErrorKind::Truncated,
+               "정보 헤더(" + Number(header.size) + "바이트)가 끝나기 전에 파일이 끝납니다.");
+    }
+    constexpr std::uint64_t at = kFileHeaderSize + 4;
+    if (header.IsCore()) {
+        header.width = file.U16(at);
+        header.height = file.U16(at + 2);
+        header.bitsPerPixel = file.U16(at + 6);
+    } else {
+        header.width = file.I32(at);
+        header.height = file.I32(at + 4);
+        header.bitsPerPixel = file.U16(at + 10);
+        header.compression = file.U32(at + 12);
+        header.colorsUsed = file.U32(at + 28);
+    }
+    return header;
+}
+
+void CheckCompression(const Header& header) {
+    const auto bpp = header.bitsPerPixel;
+    switch (header.compression) {
+        case kRgb:
+            return;
+        case kRle8:
+        case kRle4: {
+            const bool rle8 = header.compression == kRle8;
+            const std::uint16_t fits = rle8 ? 8 : 4;
+            if (bpp != fits) {
+                Refuse(DecodeErrorKind::Malformed,
+                       std::string(rle8 ? "RLE8" : "RLE4") + " 압축은 " + Number(fits) +
+                           "비트 그림에만 쓰는데 이 그림은 " + Number(bpp) + "비트입니다.");
+            }
+            if (header.height < 0) {
+                Refuse(DecodeErrorKind::Malformed,
+                       "위에서 아래로 저장된 그림은 압축될 수 없는데 이 그림은 RLE로 압축되어 "
+                       "있습니다.");
+            }
+            return;
+        }
+        case kBitfields:
+        case kAlphaBitfields:
+            // OS/2 files reuse the number 3 for their 1-bit Huffman coding.
+            if (header.compression == kBitfields && bpp == 1) {
+                Refuse(DecodeErrorKind::Unsupported, "허프만 1D 압축 BMP는 지원하지 않습니다.");
+            }
+            if (bpp != 16 && bpp != 32) {
+                Refuse(DecodeErrorKind::Malformed,
+                       "비트 마스크는 16비트와 32비트 그림에만 쓰는데 이 그림은 " + Number(bpp) +
+                           "비트입니다.");
+            }
+            return;
+        case kJpegOrRle24:
+            // The same number means RLE24 in OS/2 files, which are 24-bit.
+            Refuse(DecodeErrorKind::Unsupported, bpp == 24 ? "RLE24 압축 BMP는 지원하지 않습니다."
+                                                           : "JPEG 압축 BMP는 지원하지 않습니다.");
+        case kPng:
+            Refuse(DecodeErrorKind::Unsupported, "PNG 압축 BMP는 지원하지 않습니다.");
+        case kCmyk:
+        case kCmykRle8:
+        case kCmykRle4:
+            Refuse(DecodeErrorKind::Unsupported, "CMYK BMP는 지원하지 않습니다.");
+        default:
+            Refuse(DecodeErrorKind::Unsupported,
+                   "알 수 없는 압축 방식(" + Number(header.compression) + ")입니다.");
+    }
+}
+
+void CheckDepth(const Header& header) {
+    switch (header.bitsPerPixel) {
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            return;
+        default:
+            Refuse(DecodeErrorKind::Unsupported,
+                   "픽셀당 " + Number(header.bitsPerPixel) +
+                       "비트인 그림은 지원하지 않습니다(1, 2, 4, 8, 16, 24, 32비트만 읽습니다).");
+    }
+}
+
+void CheckGeometry(const Header& header) {
+    if (header.width <= 0) {
+        Refuse(DecodeErrorKind::Malformed,
+               "그림 너비가 " + Number(header.width) + "입니다. 너비는 1 이상이어야 합니다.");
+    }
+    if (header.height == 0) {
+        Refuse(DecodeErrorKind::Malformed, "그림 높이가 0입니다.");
+    }
+    const std::int64_t height = header.height < 0 ? -header.height : header.height;
+    const std::string size = Number(header.width) + " x " + Number(height);
+    if (header.width > kMaxSide || height > kMaxSide) {
+        Refuse(DecodeErrorKind::Unsupported, "그림 크기 " + size +
+                                                 "이(가) 한계를 넘습니다. 가로와 세로는 각각 " +
+                                                 Number(kMaxSide) + "픽셀까지 읽습니다.");
+    }
+    if (header.width * height > kMaxPixelCount) {
+        Refuse(DecodeErrorKind::Unsupported,
+               "그림 크기 " + size + "이(가) 한계를 넘습니다. 픽셀은 " + Number(kMaxPixelCount) +
+                   "개(RGBA로 512MiB)까지 읽습니다.");
+    }
+}
+
+void CheckMasks(const ChannelMasks& masks, std::uint16_t bitsPerPixel) {
+    const std::array<std::pair<std::uint32_t, const char*>, 3> channels = {{
+        {masks.red, "빨강"},
+        {masks.green, "초록"},
+        {masks.blue, "파랑"},
+    }};
+    for (const auto& [mask, name] : channels) {
+        const std::string label = std::string(name) + " 비트 마스크";
+        if (mask == 0) {
+            Refuse(DecodeErrorKind::Malformed, label + "가 0입니다.");
+        }
+        if (bitsPerPixel == 16 && mask > 0xFFFFu) {
+            Refuse(DecodeErrorKind::Malformed,
+                   label + "(" + Hex(mask) + ")가 16비트 픽셀 밖의 비트를 가리킵니다.");
+        }
+        const std::uint32_t aligned = mask >> std::countr_zero(mask);
+        if ((aligned & (aligned + 1)) != 0) {
+            Refuse(DecodeErrorKind::Malformed,
+                   label + "(" + Hex(mask) + ")의 비트가 이어져 있지 않습니다.");
+        }
+    }
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        for (std::size_t j = i + 1; j < channels.size(); ++j) {
+            if ((channels[i].first & channels[j].first) != 0) {
+                Refuse(DecodeErrorKind::Malformed, std::string(channels[i].second) + "과(와) " +
+                                                       channels[j].second +
+                                                       " 비트 마스크가 겹칩니다.");
+            }
+        }
+    }
+}
+
+// The masks of a 16- or 32-bit picture; returns where the headers end. A
+// 40-byte header keeps its masks right after itself, a longer one inside.
+std::uint64_t ReadMasks(const Bytes& file, const Header& header, DecodedPicture& picture) {
+    const std::uint64_t infoEnd = kFileHeaderSize + header.size;
+    if (header.bitsPerPixel != 16 && header.bitsPerPixel != 32) {
+        return infoEnd;
+    }
+    if (!header.HasMasks()) {
+        picture.masks = header.bitsPerPixel == 16 ? ChannelMasks{0x7C00, 0x03E0, 0x001F}
+                                                  : ChannelMasks{0xFF0000, 0x00FF00, 0x0000FF};
+        return infoEnd;
+    }
+    const std::uint64_t at = kFileHeaderSize + kInfoHeaderSize;
+    std::uint64_t headersEnd = infoEnd;
+    if (header.size == kInfoHeaderSize) {
+        headersEnd += header.compression == kAlphaBitfields ? 16 : 12;
+        if (file.size() < headersEnd) {
+            Refuse(DecodeErrorKind::Truncated, "비트 마스크가 끝나기 전에 파일이 끝납니다.");
+        }
+    }
+    const ChannelMasks masks{file.U32(at), file.U32(at + 4), file.U32(at + 8)};
+    CheckMasks(masks, header.bitsPerPixel);
+    picture.masks = masks;
+    return headersEnd;
+}
+
+// The colour table as paletteCount entries of blue, green, red, reserved;
+// returns where it ends.
+std::uint64_t ReadPalette(const Bytes& file, const Header& header, DecodedPicture& picture) {
+    const std::uint64_t start = kFileHeaderSize + header.size;
+    const std::uint32_t full = 1u << header.bitsPerPixel;
+    const std::uint32_t entries = header.colorsUsed == 0 ? full : std::min(header.colorsUsed, full);
+    const std::uint64_t entrySize = header.IsCore() ? 3 : 4;
+    const std::uint64_t end = start + entries * entrySize;
+    if (file.size() < end) {
+        Refuse(DecodeErrorKind::Truncated,
+               "색상표(" + Number(entries) + "색)가 끝나기 전에 파일이 끝납니다.");
+    }
+    picture.paletteCount = static_cast<std::int32_t>(full);
+    picture.palette.assign(std::size_t{full} * 4, 0);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::uint8_t* entry = file.At(start + i * entrySize);
+        std::memcpy(picture.palette.data() + std::size_t{i} * 4, entry, entrySize);
+    }
+    return end;
+}
+
+void CopyRows(const Bytes& file, std::uint64_t offset, const Header& header,
+              DecodedPicture& picture) {
+    const auto width = static_cast<std::uint64_t>(picture.width);
+    const auto height = static_cast<std::uint64_t>(picture.height);
+    const std::uint64_t bits = width * header.bitsPerPixel;
+    const std::uint64_t fileStride = (bits + 31) / 32 * 4;
+    const std::uint64_t rowBytes = (bits + 7) / 8;
+    // The last row needs its pixels only, not its padding.
+    const std::uint64_t needed = offset + fileStride * (height - 1) + rowBytes;
+    if (file.size() < needed) {
+        Refuse(DecodeErrorKind::Truncated, "픽셀 데이터가 끝나기 전에 파일이 끝납니다(" +
+                                               Number(needed) + "바이트가 필요한데 파일은 " +
+                                               Number(file.size()) + "바이트입니다).");
+    }
+    // Bits of a partly used last byte that lie past the right edge are cleared,
+    // so that nothing but pixels and zero filler reaches the buffer.
+    const unsigned usedBits = static_cast<unsigned>(bits % 8);
+    const auto lastByteMask =
+        static_cast<std::uint8_t>(usedBits == 0 ? 0xFF : 0xFF << (8 - usedBits));
+    const bool bottomUp = header.height > 0;
+    const auto bytesPerRow = static_cast<std::size_t>(picture.bytesPerRow);
+    for (std::uint64_t row = 0; row < height; ++row) {
+        const std::uint64_t fileRow = bottomUp ? height - 1 - row : row;
+        std::uint8_t* out = picture.pixels.data() + row * bytesPerRow;
+        std::memcpy(out, file.At(offset + fileRow * fileStride), rowBytes);
+        out[rowBytes - 1] &= lastByteMask;
+    }
+}
+
+// RLE8 and RLE4, always stored bottom-up. The stream is a sequence of byte
+// pairs (count, value): a count above zero repeats the value's pixel (RLE8) or
+// its two nibbles in turn (RLE4) count times; a zero count is an escape whose
+// value says 0 end of line, 1 end of picture, 2 a move right and up by the next
+// two bytes, and 3 to 255 that many literal pixels follow, padded to an even
+// number of bytes. Pixels the stream never reaches keep index 0; pixels past
+// the right edge or the top row are dropped, as some encoders pad runs beyond
+// the edge. A stream that stops before its end code is accepted only when every
+// row has been ended.
+class RleExpander {
+  public:
+    RleExpander(DecodedPicture& picture, bool rle8)
+        : picture_(picture),
+          width_(picture.width),
+          height_(picture.height),
+          bytesPerRow_(static_cast<std::size_t>(picture.bytesPerRow)),
+          rle8_(rle8) {}
+
+    void Expand(const Bytes& file, std::uint64_t offset) {
+        std::uint64_t pos = offset;
+        const std::uint64_t end = file.size();
+        while (true) {
+            if (end - pos < 2) {
+                StreamEnded();
+                return;
+            }
+            const std::uint8_t count = file.U8(pos);
+            const std::uint8_t value = file.U8(pos + 1);
+            pos += 2;
+            if (count > 0) {
+                Run(count, value);
+                continue;
+            }
+            if (value == 0) {
+                x_ = 0;
+                ++y_;
+            } else if (value == 1) {
+                return;
+            } else if (value == 2) {
+                if (end - pos < 2) {
+                    StreamEnded();
+                    return;
+                }
+                x_ += file.U8(pos);
+                y_ += file.U8(pos + 1);
+                pos += 2;
+            } else {
+                const std::uint64_t dataBytes = rle8_ ? value : (value + 1u) / 2;
+                if (end - pos < dataBytes) {
+                    StreamEnded();
+                    return;
+                }
+                Literal(file.At(pos), value);
+                pos += std::min(end - pos, (dataBytes + 1) & ~std::uint64_t{1});
+            }
+        }
+    }
+
+  private:
+    void StreamEnded() const {
+        if (y_ < height_) {
+            Refuse(DecodeErrorKind::Truncated, "압축된 픽셀 데이터가 그림 끝 표시 전에 끝납니다.");
+        }
+    }
+
+    // How many of `count` pixels from the current position lie in the picture.
+    std::int64_t Visible(std::int64_t count) const {
+        if (y_ >= height_ || x_ >= width_) {
+            return 0;
+        }
+        return std::min(count, width_ - x_);
+    }
+
+    std::uint8_t* Row() const {
+        return picture_.pixels.data() + static_cast<std::size_t>(height_ - 1 - y_) * bytesPerRow_;
+    }
+
+    void Put(std::uint8_t* row, std::int64_t x, std::uint8_t index) const {
+        const auto at = static_cast<std::size_t>(x);
+        if (rle8_) {
+            row[at] = index;
+        } else {
+            std::uint8_t& byte = row[at / 2];
+            byte = (at % 2 == 0) ? static_cast<std::uint8_t>((byte & 0x0F) | index << 4)
+                                 : static_cast<std::uint8_t>((byte & 0xF0) | index);
+        }
+    }
+
+    void Run(std::uint8_t count, std::uint8_t value) {
+        const std::int64_t visible = Visible(count);
+        if (visible > 0) {
+            std::uint8_t* row = Row();
+            if (rle8_) {
+                std::memset(row + x_, value, static_cast<std::size_t>(visible));
+            } else {
+                const std::uint8_t pair[2] = {static_cast<std::uint8_t>(value >> 4),
+                                              static_cast<std::uint8_t>(value & 0x0F)};
+                for (std::int64_t i = 0; i < visible; ++i) {
+                    Put(row, x_ + i, pair[i % 2]);
+                }
+            }
+        }
+        x_ += count;
+    }
+
+    void Literal(const std::uint8_t* data, std::uint8_t count) {
+        const std::int64_t visible = Visible(count);
+        if (visible > 0) {
+            std::uint8_t* row = Row();
+            for (std::int64_t i = 0; i < visible; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                const std::uint8_t index =
+                    rle8_ ? data[at]
+                          : static_cast<std::uint8_t>(i % 2 == 0 ? data[at / 2] >> 4
+                                                                 : data[at / 2] & 0x0F);
+                Put(row, x_ + i, index);
+            }
+        }
+        x_ += count;
+    }
+
+    DecodedPicture& picture_;
+    const std::int64_t width_;
+    const std::int64_t height_;
+    const std::size_t bytesPerRow_;
+    const bool rle8_;
+    std::int64_t x_ = 0;
+    std::int64_t y_ = 0;  // rows from the bottom
+};
+
+DecodedPicture Decode(const Bytes& file) {
+    const Header header = ReadHeader(file);
+    CheckGeometry(header);
+    CheckCompression(header);
+    CheckDepth(header);
+
+    DecodedPicture picture;
+    picture.width = static_cast<std::int32_t>(header.width);
+    picture.height = static_cast<std::int32_t>(header.height < 0 ? -header.height : header.height);
+    picture.bitsPerPixel = header.bitsPerPixel;
+    picture.bytesPerRow =
+        static_cast<std::int32_t>(BytesPerRowFor(header.width, header.bitsPerPixel));
+
+    const std::uint64_t headersEnd = header.bitsPerPixel <= 8 ? ReadPalette(file, header, picture)
+                                                              : ReadMasks(file, header, picture);
+    const std::uint64_t offset = file.U32(10);
+    if (offset < headersEnd) {
+        Refuse(DecodeErrorKind::Malformed, "픽셀 데이터 위치(" + Number(offset) +
+                                               ")가 헤더나 색상표 안을 가리킵니다(" +
+                                               Number(headersEnd) + " 이상이어야 합니다).");
+    }
+    if (offset > file.size()) {
+        Refuse(DecodeErrorKind::Malformed, "픽셀 데이터 위치(" + Number(offset) + ")가 파일(" +
+                                               Number(file.size()) + "바이트) 밖을 가리킵니다.");
+    }
+
+    picture.pixels.assign(
+        static_cast<std::size_t>(picture.bytesPerRow) * static_cast<std::size_t>(picture.height),
+        0);
+    if (header.IsRle()) {
+        RleExpander(picture, header.compression == kRle8).Expand(file, offset);
+    } else {
+        CopyRows(file, offset, header, picture);
+    }
+    return picture;
+}
+
+}  // namespace
+
+DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes) {
+    try {
+        return DecodeResult{Decode(Bytes(bytes)), std::nullopt};
+    } catch (Refusal& refusal) {
+        return DecodeResult{std::nullopt, DecodeError{refusal.kind, std::move(refusal.reason)}};
+    }
+}
+
+std::string DecodeErrorText(const DecodeError& error, const std::string& path) {
+    const char* verdict = "";
+    switch (error.kind) {
+        case DecodeErrorKind::NotBmp:
+            verdict = "은(는) BMP 파일이 아닙니다.";
+            break;
+        case DecodeErrorKind::Truncated:
+            verdict = "은(는) 잘린 BMP 파일입니다.";
+            break;
+        case DecodeErrorKind::Malformed:
+            verdict = "은(는) 손상된 BMP 파일입니다.";
+            break;
+        case DecodeErrorKind::Unsupported:
+            verdict = "은(는) 지원하지 않는 형식의 BMP 파일입니다.";
+            break;
+    }
+    return path + verdict + "\n" + error.reason;
+}
+
+}  // namespace kestrin
