@@ -7,7 +7,7 @@ namespace kestrin {
 
 // A failure the user is told about. what() is the text shown, as it stands.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& userText) : std::runtime_error(userText) {}
 };
 

@@ -12,19 +12,22 @@ namespace kestrin {
 
 // The files of one export. They appear together at Commit, or not at all.
 class ExportTarget {
-public:
+  public:
     virtual ~ExportTarget() = default;
     // The file stays valid until the target is destroyed. Names are plain file
-    // names without a folder.
+    // names without a folder, each created at most once. Throws Error with the
+    // user's text when the file cannot be made at all.
     virtual OutputFile& Create(const std::string& fileName) = 0;
     // Makes every created file visible under its name, replacing older files.
     // Throws Error with the user's text when any file failed.
     virtual void Commit() = 0;
+    // Gives up the export: nothing created so far becomes visible.
+    virtual void Abandon() {}
 };
 
 // Keeps the files in memory: for tests and for callers that want the bytes.
 class MemoryTarget : public ExportTarget {
-public:
+  public:
     OutputFile& Create(const std::string& fileName) override;
     void Commit() override { committed_ = true; }
 
@@ -34,7 +37,7 @@ public:
     // The whole contents of a created file; throws std::out_of_range when absent.
     const std::string& Contents(const std::string& fileName) const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<OutputFile>> files_;
     std::vector<std::string> order_;
     bool committed_ = false;
@@ -44,15 +47,19 @@ private:
 // targets at Commit; temporaries left by a failed export are removed, so the
 // files of an earlier export stay as they were.
 class FolderTarget : public ExportTarget {
-public:
+  public:
     explicit FolderTarget(std::filesystem::path folder);
     ~FolderTarget() override;
+    FolderTarget(const FolderTarget&) = delete;
+    FolderTarget& operator=(const FolderTarget&) = delete;
 
     OutputFile& Create(const std::string& fileName) override;
     void Commit() override;
+    void Abandon() override;
 
-private:
+  private:
     class DiskFile;
+    [[noreturn]] void Fail(int errorNumber, const DiskFile& file);
     std::filesystem::path folder_;
     std::vector<std::unique_ptr<DiskFile>> files_;
 };

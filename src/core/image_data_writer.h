@@ -14,8 +14,7 @@ namespace kestrin {
 //
 // The dispatch: indexed pictures (8 bits per pixel or fewer) go to the tile
 // writer, deeper ones to the direct-colour writer.
-void WriteImageData(const SourceImage& image, const ExportSettings& settings,
-                    OutputFile& firstFile, OutputFile* secondFile, bool textMode,
-                    ExportTarget& target);
+void WriteImageData(const SourceImage& image, const ExportSettings& settings, OutputFile& firstFile,
+                    OutputFile* secondFile, bool textMode, ExportTarget& target);
 
 }  // namespace kestrin

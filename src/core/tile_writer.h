@@ -9,8 +9,7 @@ namespace kestrin {
 
 // 8 x 8 tiles of one-byte palette indices, then the palette and, for a
 // background, the tile map. Sprites reserve index 0 for the transparent colour.
-void WriteTileData(const SourceImage& image, const ExportSettings& settings,
-                   OutputFile& firstFile, OutputFile* secondFile, bool textMode,
-                   ExportTarget& target);
+void WriteTileData(const SourceImage& image, const ExportSettings& settings, OutputFile& firstFile,
+                   OutputFile* secondFile, bool textMode, ExportTarget& target);
 
 }  // namespace kestrin

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "core/c_source_writer.h"
+#include "core/export_target.h"
+#include "test_pictures.h"
+
+namespace kestrin {
+namespace {
+
+using test::Color;
+
+struct Pair {
+    std::string source;
+    std::string header;
+};
+
+Pair WritePair(const SourceImage& image, ImageKind kind, bool trueColor) {
+    ExportSettings settings;
+    settings.imageKind = kind;
+    settings.trueColor = trueColor;
+    MemoryTarget target;
+    WriteCSourcePair(image, settings, target);
+    EXPECT_EQ(target.FileNames(), (std::vector<std::string>{image.name + ".c", image.name + ".h"}));
+    return {target.Contents(image.name + ".c"), target.Contents(image.name + ".h")};
+}
+
+// An 8 x 8 one-bit checkerboard sprite: indices 0 and 1 are written as 1 and 2.
+SourceImage CheckerSprite() {
+    return test::PictureIndexed(
+        8, 8, 1, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 2); },
+        {{0, 0, 0}, {255, 255, 255}}, "spr");
+}
+
+// 16 x 8, two bits: index (x + y) % 4, palette red, green, blue, white.
+SourceImage StripedBackground() {
+    return test::PictureIndexed(
+        16, 8, 2, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 4); },
+        {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}}, "bg");
+}
+
+const std::string kCheckerRows[2] = {"0x1,0x2,0x1,0x2,0x1,0x2,0x1,0x2,\n",
+                                     "0x2,0x1,0x2,0x1,0x2,0x1,0x2,0x1,\n"};
+const std::string kStripeRows[4] = {
+    "0x0,0x1,0x2,0x3,0x0,0x1,0x2,0x3,\n", "0x1,0x2,0x3,0x0,0x1,0x2,0x3,0x0,\n",
+    "0x2,0x3,0x0,0x1,0x2,0x3,0x0,0x1,\n", "0x3,0x0,0x1,0x2,0x3,0x0,0x1,0x2,\n"};
+
+std::string Repeat(const std::string* rows, int period) {
+    std::string tile;
+    for (int r = 0; r < 8; ++r) tile += rows[r % period];
+    return tile;
+}
+
+TEST(CSourcePair, IndexedSprite) {
+    const Pair pair = WritePair(CheckerSprite(), ImageKind::Sprite, false);
+    EXPECT_EQ(pair.source,
+              "#include \"spr.h\"\n"
+              "#define spr_WIDTH 8\n"
+              "#define spr_HEIGHT 8\n"
+              "\n"
+              "const u8 spr_data[64] = {\n"
+              "//Tile number 0\n" +
+                  Repeat(kCheckerRows, 2) +
+                  "\n"
+                  "};\n"
+                  "\n"
+                  "extern const u16 spr_pal[2] = {\n"
+                  "0x0000,0x0,};\n");
+    EXPECT_EQ(pair.header,
+              "#define spr_WIDTH 8\n"
+              "#define spr_HEIGHT 8\n"
+              "\n"
+              "typedef unsigned short u16;\n"
+              "extern const u8 spr_data[64];\n"
+              "extern const u16 spr_pal[2];\n");
+}
+
+TEST(CSourcePair, IndexedBackground) {
+    const Pair pair = WritePair(StripedBackground(), ImageKind::Background, false);
+    const std::string tile = Repeat(kStripeRows, 4);
+    EXPECT_EQ(pair.source,
+              "#include \"bg.h\"\n"
+              "#define bg_WIDTH 16\n"
+              "#define bg_HEIGHT 8\n"
+              "\n"
+              "const u8 bg_data[128] = {\n"
+              "//Tile number 0\n" +
+                  tile +
+                  "\n"
+                  "//Tile number 1\n" +
+                  tile +
+                  "\n"
+                  "};\n"
+                  "\n"
+                  "extern const u16 bg_pal[4] = {\n"
+                  "0xF800,0x7E0,0x1F,0xFFFF,};\n"
+                  "\n"
+                  "extern const u16 bg_map[2] = {\n"
+                  "0x0,0x1,\n"
+                  "};");
+    EXPECT_EQ(pair.header,
+              "#define bg_WIDTH 16\n"
+              "#define bg_HEIGHT 8\n"
+              "\n"
+              "typedef unsigned short u16;\n"
+              "extern const u8 bg_data[128];\n"
+              "extern const u16 bg_pal[4];\n"
+              "\n"
+              "extern const u16 bg_map[2];\n");
+}
+
+TEST(CSourcePair, TrueColorDoesNotChangeAnIndexedPair) {
+    for (const ImageKind kind : {ImageKind::Sprite, ImageKind::Background}) {
+        const Pair plain = WritePair(StripedBackground(), kind, false);
+        const Pair ticked = WritePair(StripedBackground(), kind, true);
+        EXPECT_EQ(plain.source, ticked.source);
+        EXPECT_EQ(plain.header, ticked.header);
+    }
+}
+
+TEST(CSourcePair, Rgb565Sprite) {
+    const Pair pair = WritePair(test::WorkedExample("ex"), ImageKind::Sprite, false);
+    EXPECT_EQ(pair.source,
+              "#include \"ex.h\"\n"
+              "#define ex_WIDTH 3\n"
+              "#define ex_HEIGHT 2\n"
+              "\n"
+              "const u16 ex_data[6] = {\n"
+              "//line number 0\n"
+              "0xF800,0x7E0,0x1F,\n"
+              "//line number 1\n"
+              "0xFFFF,0x0,0x11AA,\n"
+              "};");
+    EXPECT_EQ(pair.header,
+              "#define ex_WIDTH 3\n"
+              "#define ex_HEIGHT 2\n"
+              "\n"
+              "typedef unsigned short u16;\n"
+              "extern const u16 ex_data[6];\n");
+}
+
+TEST(CSourcePair, DirectColourBackgroundDeclaresAMapItNeverDefines) {
+    const auto image = test::Picture24(
+        20, 9,
+        [](int, int) {
+            return Color{0, 0, 0};
+        },
+        "wide");
+    const Pair pair = WritePair(image, ImageKind::Background, false);
+    EXPECT_EQ(pair.header,
+              "#define wide_WIDTH 20\n"
+              "#define wide_HEIGHT 9\n"
+              "\n"
+              "typedef unsigned short u16;\n"
+              "extern const u16 wide_data[180];\n"
+              "\n"
+              "extern const u16 wide_map[2];\n");
+    EXPECT_EQ(pair.source.find("_map"), std::string::npos);
+    EXPECT_EQ(pair.source.substr(pair.source.size() - 3), "\n};");
+}
+
+TEST(CSourcePair, ThirtyTwoBitOpensItsArrayInTheHeader) {
+    for (const ImageKind kind : {ImageKind::Sprite, ImageKind::Background}) {
+        const Pair pair = WritePair(test::WorkedExample("ex"), kind, true);
+        EXPECT_EQ(pair.source,
+                  "#include \"ex.h\"\n"
+                  "#define ex_WIDTH 3\n"
+                  "#define ex_HEIGHT 2\n"
+                  "\n"
+                  "\n");
+        const std::string header =
+            "#define ex_WIDTH 3\n"
+            "#define ex_HEIGHT 2\n"
+            "\n"
+            "typedef unsigned short u16;\n"
+            "typedef unsigned int        u32;\n"
+            "typedef unsigned short      u16;\n"
+            "extern const u32 ex_data[6] = {\n"
+            "//line number 0\n"
+            "0xFF0000,0xFF00,0xFF,\n"
+            "//line number 1\n"
+            "0xFFFFFF,0x0,0x123456,\n"
+            "};";
+        EXPECT_EQ(pair.header,
+                  kind == ImageKind::Sprite ? header : header + "\nextern const u16 ex_map[0];\n");
+    }
+}
+
+TEST(CSourcePair, NamesAreUsedUnchanged) {
+    const Pair pair =
+        WritePair(test::PictureIndexed(
+                      320, 200, 8, [](int, int) { return std::uint8_t{1}; }, {}, "2 my pic"),
+                  ImageKind::Background, false);
+    EXPECT_TRUE(pair.source.starts_with(
+        "#include \"2 my pic.h\"\n#define 2 my pic_WIDTH 320\n#define 2 my pic_HEIGHT 200\n\n"));
+    EXPECT_NE(pair.source.find("const u8 2 my pic_data[64000] = {\n"), std::string::npos);
+    EXPECT_NE(pair.header.find("\nextern const u16 2 my pic_map[1000];\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrin

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/error.h"
+#include "core/export_command.h"
+#include "core/export_target.h"
+#include "core/file_error.h"
+#include "test_pictures.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderTargetTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kestrin-core-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    void WriteFile(const std::string& name, const std::string& contents) const {
+        std::ofstream(folder_ / name, std::ios::binary) << contents;
+    }
+
+    std::string ReadFile(const std::string& name) const {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        std::ostringstream contents;
+        contents << in.rdbuf();
+        return contents.str();
+    }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static ExportSettings Binary() {
+        ExportSettings settings;
+        settings.outputKind = OutputKind::Binary;
+        settings.imageKind = ImageKind::Background;
+        return settings;
+    }
+    static ExportSettings CSource() {
+        ExportSettings settings;
+        settings.outputKind = OutputKind::CSource;
+        settings.imageKind = ImageKind::Sprite;
+        return settings;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(FolderTargetTest, WritesTheSameBytesAsMemoryAndReplacesOlderFiles) {
+    WriteFile("hero.bin", std::string(100000, 'x'));
+    auto image = test::PictureIndexed(
+        64, 64, 8, [](int x, int y) { return static_cast<std::uint8_t>(x ^ y); }, {}, "hero");
+    MemoryTarget memory;
+    ASSERT_TRUE(RunExport(image, "hero", Binary(), memory).written);
+    {
+        FolderTarget target(folder_);
+        const ExportResult result = RunExport(image, "hero", Binary(), target);
+        EXPECT_TRUE(result.written) << result.message;
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.bin", "hero.map", "hero.pal"}));
+    for (const std::string& name : memory.FileNames()) {
+        EXPECT_EQ(ReadFile(name), memory.Contents(name)) << name;
+    }
+}
+
+TEST_F(FolderTargetTest, BigTextOutputIsDrainedInBlocksAndComesOutWhole) {
+    const auto image = test::Picture24(
+        600, 400,
+        [](int x, int y) {
+            return test::Color{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9};
+        },
+        "big");
+    SourceImage copy = image;
+    MemoryTarget memory;
+    ASSERT_TRUE(RunExport(copy, "big", CSource(), memory).written);
+    FolderTarget target(folder_);
+    ASSERT_TRUE(RunExport(copy, "big", CSource(), target).written);
+    EXPECT_GT(memory.Contents("big.c").size(), 1000000u);
+    EXPECT_EQ(ReadFile("big.c"), memory.Contents("big.c"));
+    EXPECT_EQ(ReadFile("big.h"), memory.Contents("big.h"));
+}
+
+TEST_F(FolderTargetTest, NewFilesGetTheUsualModeAndReplacedFilesKeepTheirs) {
+    WriteFile("keep.h", "old");
+    ASSERT_EQ(::chmod(PathOf("keep.h").c_str(), 0640), 0);
+    auto image = test::WorkedExample("keep");
+    FolderTarget target(folder_);
+    ASSERT_TRUE(RunExport(image, "keep", CSource(), target).written);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat source {};
+    struct stat header {};
+    ASSERT_EQ(::stat(PathOf("keep.c").c_str(), &source), 0);
+    ASSERT_EQ(::stat(PathOf("keep.h").c_str(), &header), 0);
+    EXPECT_EQ(source.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(header.st_mode & 07777, 0640u);
+}
+
+TEST_F(FolderTargetTest, MissingFolderNamesTheFileAndCreatesNothing) {
+    const fs::path missing = folder_ / "gone";
+    auto image = test::WorkedExample("hero");
+    FolderTarget target(missing);
+    const ExportResult result = RunExport(image, "hero", CSource(), target);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, (missing / "hero.c").string() + "을(를) 찾을 수 없습니다.");
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(FolderTargetTest, FolderInTheWayOfOneFileLeavesTheOtherUntouched) {
+    WriteFile("hero.c", "earlier source");
+    fs::create_directory(folder_ / "hero.h");
+    auto image = test::WorkedExample("hero");
+    FolderTarget target(folder_);
+    const ExportResult result = RunExport(image, "hero", CSource(), target);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, PathOf("hero.h") + " 액세스가 거부되었습니다.");
+    EXPECT_EQ(ReadFile("hero.c"), "earlier source");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.c", "hero.h"}));
+}
+
+TEST_F(FolderTargetTest, FailedWriteKeepsEarlierFilesAndRemovesTemporaries) {
+    WriteFile("hero.bin", "earlier binary");
+    WriteFile("hero.pal", "earlier palette");
+    auto image = test::PictureIndexed(
+        256, 256, 8, [](int x, int) { return static_cast<std::uint8_t>(x); }, {}, "hero");
+    // Files may not grow past 4 KiB: the .bin write fails midway with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ExportResult result;
+    {
+        FolderTarget target(folder_);
+        result = RunExport(image, "hero", Binary(), target);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, FileErrorText(EFBIG, PathOf("hero.bin")));
+    EXPECT_EQ(result.message,
+              PathOf("hero.bin") + "을(를) 액세스하는 동안 알 수 없는 오류가 발생했습니다.");
+    EXPECT_EQ(ReadFile("hero.bin"), "earlier binary");
+    EXPECT_EQ(ReadFile("hero.pal"), "earlier palette");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.bin", "hero.pal"}));
+}
+
+TEST_F(FolderTargetTest, AbandonedTargetLeavesNoTemporaries) {
+    {
+        FolderTarget target(folder_);
+        target.Create("a.c").Append("text");
+        target.Create("a.h").Append(std::string(600000, 'y'));
+        EXPECT_EQ(Entries().size(), 2u);  // the two temporaries
+    }
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(FolderTargetTest, CommitErrorIsAKestrinError) {
+    FolderTarget target(folder_);
+    fs::create_directory(folder_ / "x.bin");
+    target.Create("x.bin").Append("data");
+    try {
+        target.Commit();
+        FAIL() << "commit over a folder succeeded";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), PathOf("x.bin") + " 액세스가 거부되었습니다.");
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"x.bin"}));
+}
+
+struct ErrorCase {
+    int errorNumber;
+    const char* text;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << "errno " << c.errorNumber;
+}
+
+class FileErrorTextTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(FileErrorTextTest, NamesThePathInTheReasonsText) {
+    EXPECT_EQ(FileErrorText(GetParam().errorNumber, "/out/hero.c"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, FileErrorTextTest,
+    testing::Values(
+        ErrorCase{ENOENT, "/out/hero.c을(를) 찾을 수 없습니다."},
+        ErrorCase{EACCES, "/out/hero.c 액세스가 거부되었습니다."},
+        ErrorCase{EPERM, "/out/hero.c 액세스가 거부되었습니다."},
+        ErrorCase{EROFS, "/out/hero.c 액세스가 거부되었습니다."},
+        ErrorCase{EISDIR, "/out/hero.c 액세스가 거부되었습니다."},
+        ErrorCase{ENAMETOOLONG, "/out/hero.c에 잘못된 경로가 있습니다."},
+        ErrorCase{ENOTDIR, "/out/hero.c에 잘못된 경로가 있습니다."},
+        ErrorCase{EINVAL, "/out/hero.c에 잘못된 경로가 있습니다."},
+        ErrorCase{ELOOP, "/out/hero.c에 잘못된 경로가 있습니다."},
+        ErrorCase{EMFILE, "열려 있는 파일이 너무 많아서 /out/hero.c을(를) 열 수 없습니다."},
+        ErrorCase{ENFILE, "열려 있는 파일이 너무 많아서 /out/hero.c을(를) 열 수 없습니다."},
+        ErrorCase{ENOSPC, "/out/hero.c을(를) 액세스하는 동안 디스크가 꽉 찼습니다."},
+        ErrorCase{EDQUOT, "/out/hero.c을(를) 액세스하는 동안 디스크가 꽉 찼습니다."},
+        ErrorCase{EIO,
+                  "/out/hero.c을(를) 액세스하는 동안 하드웨어 입/출력(I/O) 오류가 보고되었습니다."},
+        ErrorCase{EBADF, "잘못된 파일 핸들이 /out/hero.c과(와) 연결되어 있습니다."},
+        ErrorCase{ESPIPE, "/out/hero.c에서 찾지 못했습니다."},
+        ErrorCase{ETXTBSY, "/out/hero.c을(를) 액세스하는 동안 공유 위반이 발생했습니다."},
+        ErrorCase{EBUSY, "/out/hero.c을(를) 액세스하는 동안 공유 위반이 발생했습니다."},
+        ErrorCase{ENOLCK, "/out/hero.c을(를) 액세스하는 동안 잠금 위반이 발생했습니다."},
+        ErrorCase{EDEADLK, "/out/hero.c을(를) 액세스하는 동안 잠금 위반이 발생했습니다."},
+        ErrorCase{EFBIG, "/out/hero.c을(를) 액세스하는 동안 알 수 없는 오류가 발생했습니다."},
+        ErrorCase{0, "/out/hero.c을(를) 액세스하는 동안 알 수 없는 오류가 발생했습니다."}));
+
+TEST(FileErrorText, PathIsInsertedAsItStands) {
+    EXPECT_EQ(FileErrorText(ENOENT, "%s 100%.c"), "%s 100%.c을(를) 찾을 수 없습니다.");
+}
+
+}  // namespace
+}  // namespace kestrin
