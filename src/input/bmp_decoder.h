@@ -46,7 +46,10 @@ struct DecodeResult {
     std::optional<DecodeError> error;  // set exactly when picture is not
 };
 
-// Bytes in, picture or error out; reads nothing outside `bytes`.
+// Bytes in, picture or error out; reads nothing outside `bytes`. Pictures are
+// limited to 32768 pixels a side and 2^27 pixels, so neither the pixels nor the
+// preview ever take more than 512 MiB; only when that memory cannot be had does
+// it throw (std::bad_alloc).
 DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes);
 
 // The message box text for a file that could not be decoded.

@@ -85,6 +85,20 @@ void TrueColorRows(const DecodedPicture& picture, std::uint8_t* out) {
     }
 }
 
+// 32 bits with the usual masks: blue, green, red and an unused byte, so the
+// bytes are reordered without looking at the masks for every pixel.
+void BlueGreenRedRows(const DecodedPicture& picture, std::uint8_t* out) {
+    const std::uint8_t* pixel = picture.pixels.data();
+    const std::size_t count =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    for (std::size_t i = 0; i < count; ++i, pixel += 4, out += 4) {
+        out[0] = pixel[2];
+        out[1] = pixel[1];
+        out[2] = pixel[0];
+        out[3] = 255;
+    }
+}
+
 void MaskedRows(const DecodedPicture& picture, std::uint8_t* out) {
     const ChannelMasks masks = *picture.masks;
     const Channel red(masks.red);
@@ -159,6 +173,9 @@ PreviewImage MakePreview(const DecodedPicture& picture) {
         IndexedRows(picture, out);
     } else if (picture.bitsPerPixel == 24) {
         TrueColorRows(picture, out);
+    } else if (picture.bitsPerPixel == 32 &&
+               *picture.masks == ChannelMasks{0xFF0000, 0x00FF00, 0x0000FF}) {
+        BlueGreenRedRows(picture, out);
     } else {
         MaskedRows(picture, out);
     }

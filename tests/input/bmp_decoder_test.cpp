@@ -314,6 +314,26 @@ const FormCase kForms[] = {
     {"Rle4", "alternating nibbles, a run past the edge, an odd literal with padding", Rle4Picture,
      5, 2, 4, 4, PaletteOf({0xAABBCC00}, 16), Bytes{0x34, 0x56, 0x70, 0x00, 0x12, 0x12, 0x10, 0x00},
      std::nullopt},
+    {"Rle8MovePastTheTop", "a move beyond the last row: what follows is dropped, not refused",
+     [] {
+         return BuildBmp({.width = 2,
+                          .height = 2,
+                          .bitsPerPixel = 8,
+                          .compression = 1,
+                          .colorTable = Zeros(1024),
+                          .pixelData = {1, 5, 0, 2, 0, 5, 2, 9, 0, 1}});
+     },
+     2, 2, 8, 2, Zeros(1024), Bytes{0, 0, 5, 0}, std::nullopt},
+    {"Rle4MoveRight", "a move within the row leaves index 0 behind it",
+     [] {
+         return BuildBmp({.width = 4,
+                          .height = 1,
+                          .bitsPerPixel = 4,
+                          .compression = 2,
+                          .colorTable = Zeros(64),
+                          .pixelData = {0, 2, 2, 0, 2, 0xAB, 0, 1}});
+     },
+     4, 1, 4, 2, Zeros(64), Bytes{0x00, 0xAB}, std::nullopt},
 };
 
 class HandBuiltForms : public ::testing::TestWithParam<FormCase> {};
