@@ -14,8 +14,9 @@ TILE_COLOURS = [
     (0x3A, 0xA7, 0xA3), (0xF3, 0xE3, 0xC3), (0xE8, 0x83, 0x3A),
 ]
 CORNER = 0.14  # radius of the outer rounded square, in icon widths
-MARGIN = 0.17
-GAP = 0.05
+# Margin, tile side and gap in whole pixels for each size, so that tile edges
+# fall on pixel edges and small sizes stay crisp: 2 * margin + 3 * tile + 2 * gap.
+GRIDS = {16: (1, 4, 1), 32: (4, 6, 3), 48: (6, 10, 3)}
 
 
 def rounded_square_contains(x, y, radius):
@@ -24,19 +25,20 @@ def rounded_square_contains(x, y, radius):
     return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
 
 
-def tile_rects():
-    side = (1 - 2 * MARGIN - 2 * GAP) / 3
+def tile_rects(size):
+    margin, tile, gap = GRIDS[size]
+    assert 2 * margin + 3 * tile + 2 * gap == size
     for row in range(3):
         for column in range(3):
-            x = MARGIN + column * (side + GAP)
-            y = MARGIN + row * (side + GAP)
-            yield x, y, side, TILE_COLOURS[row * 3 + column]
+            x = (margin + column * (tile + gap)) / size
+            y = (margin + row * (tile + gap)) / size
+            yield x, y, tile / size, TILE_COLOURS[row * 3 + column]
 
 
-def colour_at(x, y):
+def colour_at(size, x, y):
     if not rounded_square_contains(x, y, CORNER):
         return None
-    for tx, ty, side, colour in tile_rects():
+    for tx, ty, side, colour in tile_rects(size):
         if tx <= x < tx + side and ty <= y < ty + side:
             return colour
     return BACKGROUND
@@ -51,7 +53,7 @@ def render(size, samples=4):
             covered = 0
             for sy in range(samples):
                 for sx in range(samples):
-                    colour = colour_at((px + (sx + 0.5) / samples) / size,
+                    colour = colour_at(size, (px + (sx + 0.5) / samples) / size,
                                        (py + (sy + 0.5) / samples) / size)
                     if colour is not None:
                         covered += 1
@@ -82,7 +84,7 @@ def svg():
 
     parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="48" height="48" viewBox="0 0 1 1">',
              '<rect width="1" height="1" rx="%g" fill="%s"/>' % (CORNER, hex_colour(BACKGROUND))]
-    for x, y, side, colour in tile_rects():
+    for x, y, side, colour in tile_rects(48):
         parts.append('<rect x="%.4f" y="%.4f" width="%.4f" height="%.4f" fill="%s"/>'
                      % (x, y, side, side, hex_colour(colour)))
     parts.append("</svg>\n")

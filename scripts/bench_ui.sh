@@ -13,9 +13,7 @@ build=${KESTRIN_BUILD_DIR:-build/default}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 rounds=${ROUNDS:-15}
 
-if [ ! -f "$build/src/ui/libkestrin_ui.a" ]; then
-    cmake --preset default
-fi
+[ -f "$build/CMakeCache.txt" ] || cmake --preset default
 cmake --build "$build" --target kestrin_ui
 
 work=$(mktemp -d)

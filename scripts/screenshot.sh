@@ -8,12 +8,11 @@ root=$(pwd)
 output=${1:-docs/screenshot.png}
 case "$output" in /*) ;; *) output="$root/$output" ;; esac
 build=${KESTRIN_BUILD_DIR:-build/default}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
-if [ ! -x "$build/src/ui/kestrin" ]; then
-    cmake --preset default
-    cmake --build "$build" --target kestrin
-fi
-kestrin="$root/$build/src/ui/kestrin"
+[ -f "$build/CMakeCache.txt" ] || cmake --preset default
+cmake --build "$build" --target kestrin
+kestrin="$build/src/ui/kestrin"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
