@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "input/control_ids.h"
 #include "ui/app_icon.h"
 #include "ui/template_widgets.h"
 
@@ -95,7 +96,7 @@ void DialogBase::PostQuitRequest(int exitCode) {
 
 void DialogBase::SendCommand(int controlNumber) {
     if (Dispatch(Message{MessageKind::ButtonClicked, controlNumber, 0, 0})) return;
-    if (controlNumber == 1) {
+    if (controlNumber == ids::IDOK) {
         OnOK();
     } else if (controlNumber == kIdCancel) {
         OnCancel();
@@ -180,7 +181,7 @@ bool DialogBase::Dispatch(const Message&) {
 
 void DialogBase::OnOK() {
     DoDataExchange(true);
-    EndDialog(1);
+    EndDialog(ids::IDOK);
 }
 
 void DialogBase::OnCancel() {
@@ -309,7 +310,7 @@ void DialogBase::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-                SendCommand(1);
+                SendCommand(ids::IDOK);
                 return;
             }
             break;
