@@ -2,7 +2,8 @@
 # Builds the BMP decoder's libFuzzer target with the fuzz preset and runs it for
 # a bounded time, seeded with pictures that the real encoders write. Exits
 # nonzero on any finding (sanitizer report, crash, leak, timeout, memory limit);
-# the input that caused it is kept in build/fuzz/findings/.
+# the input that caused it is kept in build/fuzz/findings/. What the fuzzer
+# learns is kept in build/fuzz/corpus/, so a later run goes on from there.
 #
 #   scripts/fuzz.sh [seconds]     (default 60)
 set -euo pipefail
@@ -14,13 +15,14 @@ cmake --build --preset fuzz
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus" "$work/seeds"
+mkdir -p "$work/seeds"
 tests/input/make_pictures.py "$work/pictures"
 cp "$work/pictures"/*.bmp "$work/seeds/"
 echo "fuzz: $(ls "$work/seeds" | wc -l) seed pictures, ${seconds} s"
 
+corpus=build/fuzz/corpus
 findings=build/fuzz/findings
-mkdir -p "$findings"
+mkdir -p "$corpus" "$findings"
 # The decoder allocates at most 512 MiB at once; the malloc limit above that
 # turns any larger request into a finding. RLE can ask for the largest picture
 # in a few bytes, so one input may take a while under the sanitizers.
@@ -32,4 +34,4 @@ build/fuzz/fuzz/bmp_decoder_fuzzer \
     -dict=fuzz/bmp.dict \
     -artifact_prefix="$findings/" \
     -print_final_stats=1 \
-    "$work/corpus" "$work/seeds"
+    "$corpus" "$work/seeds"
