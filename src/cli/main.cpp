@@ -35,7 +35,8 @@ bool ConvertFile(const std::string& file, const ConversionOptions& options) {
     kestrin::FolderTarget target(options.outputDirectory);
     const kestrin::ExportResult result =
         kestrin::RunExport(image, options.name.value_or(image.name), settings, target);
-    (result.written ? std::cout : std::cerr) << result.message << '\n';
+    // Flushed per file, so that reports and errors keep their order in a shared log.
+    (result.written ? std::cout : std::cerr) << result.message << std::endl;
     return result.written;
 }
 
