@@ -177,6 +177,17 @@ const FormCase kForms[] = {
                           .pixelData = PaddedRows({{0xBF}})});
      },
      2, 1, 1, 2, Bytes{0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0}, Bytes{0x80, 0x00}, std::nullopt},
+    {"CoreHeader2", "the 12-byte header takes every depth the others take",
+     [] {
+         return BuildBmp({.headerSize = 12,
+                          .width = 3,
+                          .height = 1,
+                          .bitsPerPixel = 2,
+                          .colorTable = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                          .pixelData = PaddedRows({{0x1B}})});
+     },
+     3, 1, 2, 2, Bytes{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0}, Bytes{0x18, 0x00},
+     std::nullopt},
     {"CoreHeader24",
      "12-byte header, direct colour",
      [] {
