@@ -43,7 +43,8 @@ python3 - "$work/inprocess.json" "$work/whole.json" "$text_bytes" "$peak_c24" "$
 import json, sys
 
 inprocess = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
-whole = {r["command"]: r["mean"] for r in json.load(open(sys.argv[2]))["results"]}
+# Medians: other work on the machine lengthens single runs, not the middle one.
+whole = {r["command"]: r["median"] for r in json.load(open(sys.argv[2]))["results"]}
 text_bytes, peak24, peak8 = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 
 def seconds(name):
