@@ -1,5 +1,9 @@
 #include "core/direct_color_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -16,104 +20,145 @@ ChannelMasks EffectiveMasks(const SourceImage& image) {
 
 namespace {
 
-struct Rgb {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-};
-
-// Reads the pixels of one row, whatever the depth, as 8-bit channels.
+// Turns the pixels of one row, whatever the depth, into the values written:
+// RGB565 words, or 0x00RRGGBB with trueColor. The loops work on local
+// pointers, as byte stores may alias anything and members would be reloaded.
 class RowDecoder {
   public:
-    explicit RowDecoder(const SourceImage& image)
-        : image_(image),
+    RowDecoder(const SourceImage& image, bool trueColor)
+        : pixels_(image.pixels->data()),
+          bitsPerPixel_(image.bitsPerPixel),
           bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
           masks_(EffectiveMasks(image)),
-          red_(masks_.red),
-          green_(masks_.green),
-          blue_(masks_.blue),
-          colors_(static_cast<std::size_t>(image.width)) {}
+          trueColor_(trueColor),
+          values_(static_cast<std::size_t>(image.width)) {}
 
-    const std::vector<Rgb>& Decode(std::int32_t rowNumber) {
-        const std::uint8_t* row =
-            image_.pixels->data() + bytesPerRow_ * static_cast<std::size_t>(rowNumber);
-        switch (image_.bitsPerPixel) {
-            case 16:
-                for (Rgb& color : colors_) {
-                    const std::uint32_t pixel = std::uint32_t{row[0]} | std::uint32_t{row[1]} << 8;
-                    color = {red_(pixel), green_(pixel), blue_(pixel)};
-                    row += 2;
-                }
-                break;
-            case 32:
-                for (Rgb& color : colors_) {
-                    const std::uint32_t pixel = std::uint32_t{row[0]} | std::uint32_t{row[1]} << 8 |
-                                                std::uint32_t{row[2]} << 16 |
-                                                std::uint32_t{row[3]} << 24;
-                    color = {red_(pixel), green_(pixel), blue_(pixel)};
-                    row += 4;
-                }
-                break;
-            default:  // 24 bits: blue, green, red
-                for (Rgb& color : colors_) {
-                    color = {row[2], row[1], row[0]};
-                    row += 3;
-                }
-                break;
+    std::span<const std::uint32_t> Decode(std::int32_t rowNumber) {
+        const std::uint8_t* row = pixels_ + bytesPerRow_ * static_cast<std::size_t>(rowNumber);
+        if (trueColor_) {
+            DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+                return PackRgb24(red, green, blue);
+            });
+        } else {
+            DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+                return std::uint32_t{PackRgb565(red, green, blue)};
+            });
         }
-        return colors_;
+        return values_;
     }
 
   private:
-    const SourceImage& image_;
+    template <typename Pack>
+    void DecodeRow(const std::uint8_t* row, Pack pack) {
+        std::uint32_t* out = values_.data();
+        std::uint32_t* const end = out + values_.size();
+        const ChannelReader red(masks_.red);
+        const ChannelReader green(masks_.green);
+        const ChannelReader blue(masks_.blue);
+        switch (bitsPerPixel_) {
+            case 16:
+                for (; out != end; ++out, row += 2) {
+                    const std::uint32_t pixel = std::uint32_t{row[0]} | std::uint32_t{row[1]} << 8;
+                    *out = pack(red(pixel), green(pixel), blue(pixel));
+                }
+                break;
+            case 32:
+                for (; out != end; ++out, row += 4) {
+                    const std::uint32_t pixel = std::uint32_t{row[0]} | std::uint32_t{row[1]} << 8 |
+                                                std::uint32_t{row[2]} << 16 |
+                                                std::uint32_t{row[3]} << 24;
+                    *out = pack(red(pixel), green(pixel), blue(pixel));
+                }
+                break;
+            default:  // 24 bits: blue, green, red
+                for (; out != end; ++out, row += 3) *out = pack(row[2], row[1], row[0]);
+                break;
+        }
+    }
+
+    const std::uint8_t* pixels_;
+    std::uint16_t bitsPerPixel_;
     std::size_t bytesPerRow_;
     ChannelMasks masks_;
-    ChannelReader red_;
-    ChannelReader green_;
-    ChannelReader blue_;
-    std::vector<Rgb> colors_;
+    bool trueColor_;
+    std::vector<std::uint32_t> values_;
 };
 
-void WriteText(const SourceImage& image, bool trueColor, OutputFile& file) {
-    RowDecoder decoder(image);
-    // Runs across rows: a line break after every eighth value of the whole call.
-    int valueCounter = 0;
+// Values are formatted straight into the file's buffer, this many at a time.
+constexpr std::size_t kValuesPerPiece = 1024;
+constexpr std::size_t kValuesPerLine = 8;
+
+template <typename FormatValue>
+void WriteText(const SourceImage& image, bool trueColor, OutputFile& file, FormatValue format) {
+    RowDecoder decoder(image, trueColor);
+    // Values on the current line. It runs across rows: a line break follows
+    // every eighth value since the start of the call, wherever it falls.
+    std::size_t lineFill = 0;
     for (std::int32_t rowNumber = 0; rowNumber < image.height; ++rowNumber) {
         file.Append("//line number ");
         file.AppendDecimal(rowNumber);
         file.Put('\n');
-        for (const Rgb& color : decoder.Decode(rowNumber)) {
-            file.AppendHexValue(trueColor ? PackRgb24(color.red, color.green, color.blue)
-                                          : PackRgb565(color.red, color.green, color.blue));
-            if (valueCounter == 7) {
-                file.Put('\n');
-                valueCounter = 0;
-            } else {
-                ++valueCounter;
+        const std::span<const std::uint32_t> values = decoder.Decode(rowNumber);
+        for (std::size_t first = 0; first < values.size(); first += kValuesPerPiece) {
+            const std::size_t count = std::min(kValuesPerPiece, values.size() - first);
+            char* const begin = file.Room(count * (OutputFile::kMaxHexValueLength + 1));
+            char* out = begin;
+            const std::uint32_t* next = values.data() + first;
+            const std::uint32_t* const end = next + count;
+            while (next != end) {
+                // Up to the next line break, with no test per value.
+                const auto run =
+                    std::min(kValuesPerLine - lineFill, static_cast<std::size_t>(end - next));
+                for (const std::uint32_t* stop = next + run; next != stop; ++next)
+                    out = format(out, *next);
+                lineFill += run;
+                if (lineFill == kValuesPerLine) {
+                    *out++ = '\n';
+                    lineFill = 0;
+                }
             }
+            file.Advance(static_cast<std::size_t>(out - begin));
         }
         file.Put('\n');
     }
     file.Append("};");
 }
 
+void WriteText(const SourceImage& image, bool trueColor, OutputFile& file) {
+    if (trueColor) {
+        WriteText(image, trueColor, file, [](char* out, std::uint32_t value) {
+            return OutputFile::WriteHexValue(out, value);
+        });
+    } else {
+        WriteText(image, trueColor, file, [](char* out, std::uint32_t value) {
+            return OutputFile::WriteHexValue16(out, static_cast<std::uint16_t>(value));
+        });
+    }
+}
+
 void WriteBinary(const SourceImage& image, bool trueColor, OutputFile& file) {
-    RowDecoder decoder(image);
-    std::vector<std::uint8_t> rowBytes(static_cast<std::size_t>(image.width) * (trueColor ? 3 : 2));
+    RowDecoder decoder(image, trueColor);
+    const std::size_t bytesPerValue = trueColor ? 3 : 2;
     for (std::int32_t rowNumber = 0; rowNumber < image.height; ++rowNumber) {
-        std::uint8_t* out = rowBytes.data();
-        for (const Rgb& color : decoder.Decode(rowNumber)) {
+        const std::span<const std::uint32_t> values = decoder.Decode(rowNumber);
+        for (std::size_t first = 0; first < values.size(); first += kValuesPerPiece) {
+            const std::size_t count = std::min(kValuesPerPiece, values.size() - first);
+            char* out = file.Room(count * bytesPerValue);
             if (trueColor) {
-                *out++ = color.red;
-                *out++ = color.green;
-                *out++ = color.blue;
+                // Red, green, blue: the value's bytes from the top.
+                for (const std::uint32_t value : values.subspan(first, count)) {
+                    *out++ = static_cast<char>(value >> 16);
+                    *out++ = static_cast<char>(value >> 8);
+                    *out++ = static_cast<char>(value);
+                }
             } else {
-                const std::uint16_t word = PackRgb565(color.red, color.green, color.blue);
-                *out++ = static_cast<std::uint8_t>(word & 0xFF);
-                *out++ = static_cast<std::uint8_t>(word >> 8);
+                for (const std::uint32_t value : values.subspan(first, count)) {
+                    *out++ = static_cast<char>(value & 0xFF);
+                    *out++ = static_cast<char>(value >> 8);
+                }
             }
+            file.Advance(count * bytesPerValue);
         }
-        file.PutBytes(rowBytes.data(), rowBytes.size());
     }
 }
 

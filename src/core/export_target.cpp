@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "core/error.h"
 #include "core/file_error.h"
@@ -53,8 +58,11 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
-// A temporary file in the target's folder. The first error of any write, the
-// mode change or the close is kept for Commit; after it nothing more is written.
+// A temporary file in the target's folder. Full blocks go to a writer thread
+// while the writers format the next one, so formatting and the system's
+// copying overlap; two blocks are the whole memory it holds. The first error
+// of any write, the mode change or the close is kept for Commit; after it
+// nothing more is written.
 class FolderTarget::DiskFile final : public OutputFile {
   public:
     DiskFile(std::string fileName, std::string targetPath, std::string tempPath, int descriptor)
@@ -68,12 +76,14 @@ class FolderTarget::DiskFile final : public OutputFile {
 
     const std::string& TargetPath() const { return targetPath_; }
     const std::string& TempPath() const { return tempPath_; }
+    // Only read once the writer thread has stopped.
     int ErrorNumber() const { return errorNumber_; }
     bool Pending() const { return tempExists_; }
 
     // Writes out the rest of the buffer and closes the file.
     void Finish() {
-        Drain(BufferForDrain());
+        DrainBuffer();
+        StopWriter();
         if (descriptor_ < 0) return;
         if (::fchmod(descriptor_, ModeForTarget(targetPath_)) != 0) Record(errno);
         if (::close(descriptor_) != 0) Record(errno);
@@ -83,6 +93,7 @@ class FolderTarget::DiskFile final : public OutputFile {
     void MarkCommitted() { tempExists_ = false; }
     // Closes and removes the temporary; later writes are dropped.
     void Discard() {
+        StopWriter();
         if (descriptor_ >= 0) ::close(descriptor_);
         descriptor_ = -1;
         if (tempExists_) ::unlink(tempPath_.c_str());
@@ -90,28 +101,74 @@ class FolderTarget::DiskFile final : public OutputFile {
     }
 
   protected:
-    void Drain(std::string& buffer) override {
-        if (descriptor_ >= 0 && errorNumber_ == 0) WriteAll(buffer);
-        buffer.clear();
+    bool Drain(std::string& buffer, std::size_t size) override {
+        if (descriptor_ < 0 || size == 0) return true;
+        if (!writer_.joinable() && !stopped_) StartWriter();
+        if (!writer_.joinable()) {
+            if (errorNumber_ == 0) Record(WriteAll(std::string_view(buffer.data(), size)));
+            return true;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return inFlightSize_ == 0; });
+        if (errorNumber_ != 0) return true;
+        // The writers carry on in the block just written out.
+        buffer.swap(inFlight_);
+        inFlightSize_ = size;
+        changed_.notify_all();
+        return true;
     }
 
   private:
+    void StartWriter() {
+        try {
+            writer_ = std::thread([this] { WriterLoop(); });
+        } catch (const std::system_error&) {
+            stopped_ = true;  // no thread to be had: write in place instead
+        }
+    }
+    void WriterLoop() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return inFlightSize_ != 0 || stopping_; });
+            if (inFlightSize_ == 0) return;
+            lock.unlock();
+            const int errorNumber = WriteAll(std::string_view(inFlight_.data(), inFlightSize_));
+            lock.lock();
+            Record(errorNumber);
+            inFlightSize_ = 0;
+            changed_.notify_all();
+        }
+    }
+    // Waits for the block in flight, then ends the thread.
+    void StopWriter() {
+        if (writer_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            changed_.notify_all();
+            writer_.join();
+        }
+        stopped_ = true;
+    }
+    // While the writer thread lives, only under the mutex.
     void Record(int errorNumber) {
         if (errorNumber_ == 0) errorNumber_ = errorNumber;
     }
-    void WriteAll(const std::string& bytes) {
+    // The error number of the first failed write, or 0.
+    int WriteAll(std::string_view bytes) const {
         const char* next = bytes.data();
         std::size_t left = bytes.size();
         while (left > 0) {
             const ssize_t written = ::write(descriptor_, next, left);
             if (written < 0) {
                 if (errno == EINTR) continue;
-                Record(errno);
-                return;
+                return errno;
             }
             next += written;
             left -= static_cast<std::size_t>(written);
         }
+        return 0;
     }
 
     std::string targetPath_;
@@ -119,6 +176,14 @@ class FolderTarget::DiskFile final : public OutputFile {
     int descriptor_;
     int errorNumber_ = 0;
     bool tempExists_ = true;
+
+    std::thread writer_;
+    bool stopped_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string inFlight_;
+    std::size_t inFlightSize_ = 0;  // nonzero while the writer thread has a block
+    bool stopping_ = false;
 };
 
 FolderTarget::FolderTarget(std::filesystem::path folder) : folder_(std::move(folder)) {}
@@ -146,17 +211,52 @@ void FolderTarget::Commit() {
         file->Finish();
         if (file->ErrorNumber() != 0) Fail(file->ErrorNumber(), *file);
     }
-    // rename() would replace the first files before it meets a folder in the
-    // way of a later one; look first so that a refused export replaces nothing.
+    // A folder in the way of a later file would only show at its rename; look
+    // first so that a refused export replaces nothing.
     for (auto& file : files_) {
         if (file->Pending() && IsDirectory(file->TargetPath())) Fail(EISDIR, *file);
     }
+
+    // Each older file is first moved aside, then the new one takes its name.
+    // Renaming over an existing file makes ext4 write the new file's data out
+    // at once, which took longer than writing it; and with the older files at
+    // hand a failure part way restores every file this export had replaced.
+    struct Placed {
+        const DiskFile* file;
+        std::optional<std::string> asidePath;
+    };
+    std::vector<Placed> placed;
+    const auto restore = [&placed] {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            const std::string& target = it->file->TargetPath();
+            if (it->asidePath) {
+                std::rename(it->asidePath->c_str(), target.c_str());
+            } else {
+                ::unlink(target.c_str());
+            }
+        }
+    };
     for (auto& file : files_) {
         if (!file->Pending()) continue;
-        if (std::rename(file->TempPath().c_str(), file->TargetPath().c_str()) != 0) {
-            Fail(errno, *file);
+        const std::string& target = file->TargetPath();
+        std::optional<std::string> asidePath = file->TempPath() + ".old";
+        // Without an older file, or where the file system cannot refuse to
+        // replace, the plain rename below replaces in one step.
+        if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, asidePath->c_str(), RENAME_NOREPLACE) !=
+            0) {
+            asidePath.reset();
+        }
+        if (std::rename(file->TempPath().c_str(), target.c_str()) != 0) {
+            const int errorNumber = errno;
+            if (asidePath) std::rename(asidePath->c_str(), target.c_str());
+            restore();
+            Fail(errorNumber, *file);
         }
         file->MarkCommitted();
+        placed.push_back({file.get(), std::move(asidePath)});
+    }
+    for (const Placed& done : placed) {
+        if (done.asidePath) ::unlink(done.asidePath->c_str());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/output_file.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kestrin {
@@ -10,14 +11,12 @@ void OutputFile::AppendDecimal(std::int64_t value) {
     Append(std::string_view(text.data(), static_cast<std::size_t>(result.ptr - text.data())));
 }
 
-void OutputFile::PutWord16(std::uint16_t value) {
-    const std::array<char, 2> bytes = {static_cast<char>(value & 0xFF),
-                                       static_cast<char>(value >> 8)};
-    Append(std::string_view(bytes.data(), bytes.size()));
-}
-
-void OutputFile::PutBytes(const std::uint8_t* data, std::size_t size) {
-    Append(std::string_view(reinterpret_cast<const char*>(data), size));
+void OutputFile::MakeRoom(std::size_t size) {
+    // A file on disk settles at one drain block plus the largest piece asked
+    // for; a file in memory doubles as it grows.
+    constexpr std::size_t kSlack = 64 * 1024;
+    const std::size_t needed = used_ + size;
+    buffer_.resize(std::max({needed, buffer_.size() * 2, kDrainSize + kSlack}));
 }
 
 }  // namespace kestrin

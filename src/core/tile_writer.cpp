@@ -63,55 +63,59 @@ void WriteTileData(const SourceImage& image, const ExportSettings& settings, Out
     if (!image.IsIndexed()) throw std::logic_error("tile writer given a direct-colour picture");
 
     const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
-    std::array<std::array<char, OutputFile::kMaxHexValueLength>, 256> valueTexts;
-    std::array<std::uint8_t, 256> valueTextStarts;
+    // "0x%X," of every byte value, padded so that each copy moves 8 bytes.
+    struct ValueText {
+        std::array<char, 16> text;
+        std::size_t length;
+    };
+    std::array<ValueText, 256> valueTexts;
     for (std::size_t value = 0; value < 256; ++value) {
-        valueTextStarts[value] = static_cast<std::uint8_t>(
-            OutputFile::FormatHexValue(static_cast<std::uint32_t>(value), valueTexts[value]));
+        char* start = valueTexts[value].text.data();
+        valueTexts[value].length = static_cast<std::size_t>(
+            OutputFile::WriteHexValue(start, static_cast<std::uint32_t>(value)) - start);
     }
+    // Eight lines of eight values of at most "0xFF,", their line breaks, the
+    // empty line, and room for the last padded copy.
+    constexpr std::size_t kTileTextRoom = kTileSide * (kTileSide * 5 + 1) + 1 + 8;
 
     const auto bytesPerRow =
         static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
     const std::uint8_t* pixels = image.pixels->data();
     std::array<std::uint8_t, kTileSide> indices;
-    // One tile row of text: 8 values of at most "0xFF," and the line break.
-    std::array<char, kTileSide * 5 + 1> line;
     std::int64_t tileNumber = 0;
     for (std::int32_t tileTop = 0; tileTop < image.height;
          tileTop += static_cast<std::int32_t>(kTileSide)) {
         for (std::int32_t tileLeft = 0; tileLeft < image.width;
              tileLeft += static_cast<std::int32_t>(kTileSide)) {
-            if (textMode) {
-                firstFile.Append("//Tile number ");
-                firstFile.AppendDecimal(tileNumber++);
-                firstFile.Put('\n');
-            }
-            const std::size_t leftByte =
+            const std::uint8_t* tileStart =
+                pixels + static_cast<std::size_t>(tileTop) * bytesPerRow +
                 static_cast<std::size_t>(tileLeft) * image.bitsPerPixel / 8;
-            for (std::size_t row = 0; row < kTileSide; ++row) {
-                const std::size_t rowStart =
-                    (static_cast<std::size_t>(tileTop) + row) * bytesPerRow;
-                UnpackTileRow(pixels + rowStart + leftByte, image.bitsPerPixel, indices);
-                if (!textMode) {
-                    std::array<std::uint8_t, kTileSide> bytes;
-                    for (std::size_t column = 0; column < kTileSide; ++column) {
-                        bytes[column] = values[indices[column]];
-                    }
-                    firstFile.PutBytes(bytes.data(), bytes.size());
-                    continue;
+            if (!textMode) {
+                char* out = firstFile.Room(kTileSide * kTileSide);
+                for (std::size_t row = 0; row < kTileSide; ++row) {
+                    UnpackTileRow(tileStart + row * bytesPerRow, image.bitsPerPixel, indices);
+                    for (const std::uint8_t index : indices)
+                        *out++ = static_cast<char>(values[index]);
                 }
-                std::size_t length = 0;
-                for (const std::uint8_t index : indices) {
-                    const std::uint8_t value = values[index];
-                    const std::size_t start = valueTextStarts[value];
-                    const std::size_t size = OutputFile::kMaxHexValueLength - start;
-                    std::memcpy(line.data() + length, valueTexts[value].data() + start, size);
-                    length += size;
-                }
-                line[length++] = '\n';
-                firstFile.Append(std::string_view(line.data(), length));
+                firstFile.Advance(kTileSide * kTileSide);
+                continue;
             }
-            if (textMode) firstFile.Put('\n');
+            firstFile.Append("//Tile number ");
+            firstFile.AppendDecimal(tileNumber++);
+            firstFile.Put('\n');
+            char* const begin = firstFile.Room(kTileTextRoom);
+            char* out = begin;
+            for (std::size_t row = 0; row < kTileSide; ++row) {
+                UnpackTileRow(tileStart + row * bytesPerRow, image.bitsPerPixel, indices);
+                for (const std::uint8_t index : indices) {
+                    const ValueText& text = valueTexts[values[index]];
+                    std::memcpy(out, text.text.data(), 8);
+                    out += text.length;
+                }
+                *out++ = '\n';
+            }
+            *out++ = '\n';
+            firstFile.Advance(static_cast<std::size_t>(out - begin));
         }
     }
     if (textMode) firstFile.Append("};\n");
