@@ -166,6 +166,34 @@ TEST_F(FolderTargetTest, FailedWriteKeepsEarlierFilesAndRemovesTemporaries) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.bin", "hero.pal"}));
 }
 
+TEST_F(FolderTargetTest, RenameFailingPartWayRestoresTheFilesAlreadyReplaced) {
+    WriteFile("a.c", "earlier a");
+    // Too long for a file name: only its rename fails, after a.c's.
+    const std::string longName = std::string(300, 'n') + ".h";
+    FolderTarget target(folder_);
+    target.Create("a.c").Append("new a");
+    target.Create("b.c").Append("new b");
+    target.Create(longName).Append("new header");
+    try {
+        target.Commit();
+        FAIL() << "commit of an impossible name succeeded";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), PathOf(longName) + "에 잘못된 경로가 있습니다.");
+    }
+    EXPECT_EQ(ReadFile("a.c"), "earlier a");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c"}));
+}
+
+TEST_F(FolderTargetTest, OverlongNameIsReportedAsAnInvalidPath) {
+    const std::string name(300, 'n');
+    auto image = test::WorkedExample();
+    FolderTarget target(folder_);
+    const ExportResult result = RunExport(image, name, CSource(), target);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, PathOf(name + ".c") + "에 잘못된 경로가 있습니다.");
+    EXPECT_TRUE(Entries().empty());
+}
+
 TEST_F(FolderTargetTest, AbandonedTargetLeavesNoTemporaries) {
     {
         FolderTarget target(folder_);
