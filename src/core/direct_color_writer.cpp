@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/pack.h"
+#include "core/parallel_text.h"
 #include "core/picture_check.h"
 
 namespace kestrin {
@@ -88,29 +89,34 @@ class RowDecoder {
 constexpr std::size_t kValuesPerPiece = 1024;
 constexpr std::size_t kValuesPerLine = 8;
 
+// Rows [first, last) of the text form. The line break after every eighth
+// value runs across rows, so a row's place on its line follows from the
+// number of values before it.
 template <typename FormatValue>
-void WriteText(const SourceImage& image, bool trueColor, OutputFile& file, FormatValue format) {
+void WriteTextRows(const SourceImage& image, bool trueColor, std::size_t first, std::size_t last,
+                   OutputFile& file, FormatValue format) {
     RowDecoder decoder(image, trueColor);
-    // Values on the current line. It runs across rows: a line break follows
-    // every eighth value since the start of the call, wherever it falls.
-    std::size_t lineFill = 0;
-    for (std::int32_t rowNumber = 0; rowNumber < image.height; ++rowNumber) {
+    const auto width = static_cast<std::uint64_t>(image.width);
+    std::size_t lineFill = static_cast<std::size_t>(first * width % kValuesPerLine);
+    for (std::size_t rowNumber = first; rowNumber < last; ++rowNumber) {
         file.Append("//line number ");
-        file.AppendDecimal(rowNumber);
+        file.AppendDecimal(static_cast<std::int64_t>(rowNumber));
         file.Put('\n');
-        const std::span<const std::uint32_t> values = decoder.Decode(rowNumber);
-        for (std::size_t first = 0; first < values.size(); first += kValuesPerPiece) {
-            const std::size_t count = std::min(kValuesPerPiece, values.size() - first);
+        const std::span<const std::uint32_t> values =
+            decoder.Decode(static_cast<std::int32_t>(rowNumber));
+        for (std::size_t piece = 0; piece < values.size(); piece += kValuesPerPiece) {
+            const std::size_t count = std::min(kValuesPerPiece, values.size() - piece);
             char* const begin = file.Room(count * (OutputFile::kMaxHexValueLength + 1));
             char* out = begin;
-            const std::uint32_t* next = values.data() + first;
+            const std::uint32_t* next = values.data() + piece;
             const std::uint32_t* const end = next + count;
             while (next != end) {
                 // Up to the next line break, with no test per value.
                 const auto run =
                     std::min(kValuesPerLine - lineFill, static_cast<std::size_t>(end - next));
-                for (const std::uint32_t* stop = next + run; next != stop; ++next)
+                for (const std::uint32_t* stop = next + run; next != stop; ++next) {
                     out = format(out, *next);
+                }
                 lineFill += run;
                 if (lineFill == kValuesPerLine) {
                     *out++ = '\n';
@@ -121,38 +127,50 @@ void WriteText(const SourceImage& image, bool trueColor, OutputFile& file, Forma
         }
         file.Put('\n');
     }
-    file.Append("};");
 }
 
 void WriteText(const SourceImage& image, bool trueColor, OutputFile& file) {
-    if (trueColor) {
-        WriteText(image, trueColor, file, [](char* out, std::uint32_t value) {
-            return OutputFile::WriteHexValue(out, value);
+    const auto rowCount = static_cast<std::size_t>(image.height);
+    // A value is at most "0xFFFFFF," and a line break; then the row heading.
+    const std::size_t bytesPerRow =
+        static_cast<std::size_t>(image.width) * (trueColor ? 10 : 8) + 24;
+    FormatInParallel(
+        file, rowCount, bytesPerRow, [&](std::size_t first, std::size_t last, OutputFile& out) {
+            if (trueColor) {
+                WriteTextRows(image, trueColor, first, last, out,
+                              [](char* text, std::uint32_t value) {
+                                  return OutputFile::WriteHexValue(text, value);
+                              });
+            } else {
+                WriteTextRows(
+                    image, trueColor, first, last, out, [](char* text, std::uint32_t value) {
+                        return OutputFile::WriteHexValue16(text, static_cast<std::uint16_t>(value));
+                    });
+            }
         });
-    } else {
-        WriteText(image, trueColor, file, [](char* out, std::uint32_t value) {
-            return OutputFile::WriteHexValue16(out, static_cast<std::uint16_t>(value));
-        });
-    }
+    file.Append("};");
 }
 
-void WriteBinary(const SourceImage& image, bool trueColor, OutputFile& file) {
+// Rows [first, last) of the binary form.
+void WriteBinaryRows(const SourceImage& image, bool trueColor, std::size_t first, std::size_t last,
+                     OutputFile& file) {
     RowDecoder decoder(image, trueColor);
     const std::size_t bytesPerValue = trueColor ? 3 : 2;
-    for (std::int32_t rowNumber = 0; rowNumber < image.height; ++rowNumber) {
-        const std::span<const std::uint32_t> values = decoder.Decode(rowNumber);
-        for (std::size_t first = 0; first < values.size(); first += kValuesPerPiece) {
-            const std::size_t count = std::min(kValuesPerPiece, values.size() - first);
+    for (std::size_t rowNumber = first; rowNumber < last; ++rowNumber) {
+        const std::span<const std::uint32_t> values =
+            decoder.Decode(static_cast<std::int32_t>(rowNumber));
+        for (std::size_t piece = 0; piece < values.size(); piece += kValuesPerPiece) {
+            const std::size_t count = std::min(kValuesPerPiece, values.size() - piece);
             char* out = file.Room(count * bytesPerValue);
             if (trueColor) {
                 // Red, green, blue: the value's bytes from the top.
-                for (const std::uint32_t value : values.subspan(first, count)) {
+                for (const std::uint32_t value : values.subspan(piece, count)) {
                     *out++ = static_cast<char>(value >> 16);
                     *out++ = static_cast<char>(value >> 8);
                     *out++ = static_cast<char>(value);
                 }
             } else {
-                for (const std::uint32_t value : values.subspan(first, count)) {
+                for (const std::uint32_t value : values.subspan(piece, count)) {
                     *out++ = static_cast<char>(value & 0xFF);
                     *out++ = static_cast<char>(value >> 8);
                 }
@@ -160,6 +178,14 @@ void WriteBinary(const SourceImage& image, bool trueColor, OutputFile& file) {
             file.Advance(count * bytesPerValue);
         }
     }
+}
+
+void WriteBinary(const SourceImage& image, bool trueColor, OutputFile& file) {
+    FormatInParallel(file, static_cast<std::size_t>(image.height),
+                     static_cast<std::size_t>(image.width) * (trueColor ? 3 : 2),
+                     [&](std::size_t first, std::size_t last, OutputFile& out) {
+                         WriteBinaryRows(image, trueColor, first, last, out);
+                     });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/palette_writer.h"
+#include "core/parallel_text.h"
 #include "core/picture_check.h"
 
 namespace kestrin {
@@ -54,6 +55,87 @@ void UnpackTileRow(const std::uint8_t* source, std::uint16_t bitsPerPixel,
     }
 }
 
+// "0x%X," of every tile value, padded so that each copy moves 8 bytes.
+struct ValueText {
+    std::array<char, 16> text;
+    std::size_t length;
+};
+
+// Eight lines of eight values of at most "0xFF,", their line breaks, the
+// empty line, and room for the last padded copy.
+constexpr std::size_t kTileTextRoom = kTileSide * (kTileSide * 5 + 1) + 1 + 8;
+
+// Walks the picture's tiles: rows of tiles from the top, each from the left.
+class TileWalk {
+  public:
+    explicit TileWalk(const SourceImage& image)
+        : pixels_(image.pixels->data()),
+          bitsPerPixel_(image.bitsPerPixel),
+          bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
+          tilesPerRow_(static_cast<std::size_t>(image.width) / kTileSide),
+          tileRows_(static_cast<std::size_t>(image.height) / kTileSide) {}
+
+    std::size_t TilesPerRow() const { return tilesPerRow_; }
+    std::size_t TileRows() const { return tileRows_; }
+
+    // The indices of row `row` (0 to 7) of a tile.
+    void IndicesOf(std::size_t tileRow, std::size_t tileColumn, std::size_t row,
+                   std::array<std::uint8_t, kTileSide>& indices) const {
+        const std::uint8_t* source = pixels_ + (tileRow * kTileSide + row) * bytesPerRow_ +
+                                     tileColumn * kTileSide * bitsPerPixel_ / 8;
+        UnpackTileRow(source, bitsPerPixel_, indices);
+    }
+
+  private:
+    const std::uint8_t* pixels_;
+    std::uint16_t bitsPerPixel_;
+    std::size_t bytesPerRow_;
+    std::size_t tilesPerRow_;
+    std::size_t tileRows_;
+};
+
+void WriteTileText(const TileWalk& walk, const std::array<std::uint8_t, 256>& values,
+                   const std::array<ValueText, 256>& valueTexts, std::size_t firstTileRow,
+                   std::size_t lastTileRow, OutputFile& file) {
+    std::array<std::uint8_t, kTileSide> indices;
+    for (std::size_t tileRow = firstTileRow; tileRow < lastTileRow; ++tileRow) {
+        for (std::size_t tileColumn = 0; tileColumn < walk.TilesPerRow(); ++tileColumn) {
+            file.Append("//Tile number ");
+            file.AppendDecimal(
+                static_cast<std::int64_t>(tileRow * walk.TilesPerRow() + tileColumn));
+            file.Put('\n');
+            char* const begin = file.Room(kTileTextRoom);
+            char* out = begin;
+            for (std::size_t row = 0; row < kTileSide; ++row) {
+                walk.IndicesOf(tileRow, tileColumn, row, indices);
+                for (const std::uint8_t index : indices) {
+                    const ValueText& text = valueTexts[values[index]];
+                    std::memcpy(out, text.text.data(), 8);
+                    out += text.length;
+                }
+                *out++ = '\n';
+            }
+            *out++ = '\n';
+            file.Advance(static_cast<std::size_t>(out - begin));
+        }
+    }
+}
+
+void WriteTileBinary(const TileWalk& walk, const std::array<std::uint8_t, 256>& values,
+                     std::size_t firstTileRow, std::size_t lastTileRow, OutputFile& file) {
+    std::array<std::uint8_t, kTileSide> indices;
+    for (std::size_t tileRow = firstTileRow; tileRow < lastTileRow; ++tileRow) {
+        for (std::size_t tileColumn = 0; tileColumn < walk.TilesPerRow(); ++tileColumn) {
+            char* out = file.Room(kTileSide * kTileSide);
+            for (std::size_t row = 0; row < kTileSide; ++row) {
+                walk.IndicesOf(tileRow, tileColumn, row, indices);
+                for (const std::uint8_t index : indices) *out++ = static_cast<char>(values[index]);
+            }
+            file.Advance(kTileSide * kTileSide);
+        }
+    }
+}
+
 }  // namespace
 
 void WriteTileData(const SourceImage& image, const ExportSettings& settings, OutputFile& firstFile,
@@ -63,62 +145,26 @@ void WriteTileData(const SourceImage& image, const ExportSettings& settings, Out
     if (!image.IsIndexed()) throw std::logic_error("tile writer given a direct-colour picture");
 
     const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
-    // "0x%X," of every byte value, padded so that each copy moves 8 bytes.
-    struct ValueText {
-        std::array<char, 16> text;
-        std::size_t length;
-    };
-    std::array<ValueText, 256> valueTexts;
-    for (std::size_t value = 0; value < 256; ++value) {
-        char* start = valueTexts[value].text.data();
-        valueTexts[value].length = static_cast<std::size_t>(
-            OutputFile::WriteHexValue(start, static_cast<std::uint32_t>(value)) - start);
-    }
-    // Eight lines of eight values of at most "0xFF,", their line breaks, the
-    // empty line, and room for the last padded copy.
-    constexpr std::size_t kTileTextRoom = kTileSide * (kTileSide * 5 + 1) + 1 + 8;
-
-    const auto bytesPerRow =
-        static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
-    const std::uint8_t* pixels = image.pixels->data();
-    std::array<std::uint8_t, kTileSide> indices;
-    std::int64_t tileNumber = 0;
-    for (std::int32_t tileTop = 0; tileTop < image.height;
-         tileTop += static_cast<std::int32_t>(kTileSide)) {
-        for (std::int32_t tileLeft = 0; tileLeft < image.width;
-             tileLeft += static_cast<std::int32_t>(kTileSide)) {
-            const std::uint8_t* tileStart =
-                pixels + static_cast<std::size_t>(tileTop) * bytesPerRow +
-                static_cast<std::size_t>(tileLeft) * image.bitsPerPixel / 8;
-            if (!textMode) {
-                char* out = firstFile.Room(kTileSide * kTileSide);
-                for (std::size_t row = 0; row < kTileSide; ++row) {
-                    UnpackTileRow(tileStart + row * bytesPerRow, image.bitsPerPixel, indices);
-                    for (const std::uint8_t index : indices)
-                        *out++ = static_cast<char>(values[index]);
-                }
-                firstFile.Advance(kTileSide * kTileSide);
-                continue;
-            }
-            firstFile.Append("//Tile number ");
-            firstFile.AppendDecimal(tileNumber++);
-            firstFile.Put('\n');
-            char* const begin = firstFile.Room(kTileTextRoom);
-            char* out = begin;
-            for (std::size_t row = 0; row < kTileSide; ++row) {
-                UnpackTileRow(tileStart + row * bytesPerRow, image.bitsPerPixel, indices);
-                for (const std::uint8_t index : indices) {
-                    const ValueText& text = valueTexts[values[index]];
-                    std::memcpy(out, text.text.data(), 8);
-                    out += text.length;
-                }
-                *out++ = '\n';
-            }
-            *out++ = '\n';
-            firstFile.Advance(static_cast<std::size_t>(out - begin));
+    const TileWalk walk(image);
+    if (textMode) {
+        std::array<ValueText, 256> valueTexts;
+        for (std::size_t value = 0; value < 256; ++value) {
+            char* start = valueTexts[value].text.data();
+            valueTexts[value].length = static_cast<std::size_t>(
+                OutputFile::WriteHexValue(start, static_cast<std::uint32_t>(value)) - start);
         }
+        // Width and height are whole multiples of 8 (checked), so tiles cover the picture.
+        FormatInParallel(firstFile, walk.TileRows(), walk.TilesPerRow() * (kTileTextRoom + 24),
+                         [&](std::size_t first, std::size_t last, OutputFile& out) {
+                             WriteTileText(walk, values, valueTexts, first, last, out);
+                         });
+        firstFile.Append("};\n");
+    } else {
+        FormatInParallel(firstFile, walk.TileRows(), walk.TilesPerRow() * kTileSide * kTileSide,
+                         [&](std::size_t first, std::size_t last, OutputFile& out) {
+                             WriteTileBinary(walk, values, first, last, out);
+                         });
     }
-    if (textMode) firstFile.Append("};\n");
 
     OutputFile* sourceFile = textMode ? &firstFile : nullptr;
     WritePalette(image, settings, textMode, sourceFile, target);
