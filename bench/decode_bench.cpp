@@ -1,17 +1,64 @@
-// In-process timings of the load and export steps on 4096 x 4096 pictures.
+// In-process timings of the steps of one conversion of a 4096 x 4096 picture:
+// reading the file, decoding it, the whole load step, and the export to disk.
 // The whole-process comparisons with ImageMagick and dd are in scripts/bench.sh.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "input/bmp_decoder.h"
 #include "input/info_panel.h"
+#include "input/picture_loader.h"
 #include "large_picture.h"
 
 namespace kestrin::bench {
 namespace {
+
+// The pictures as files in a temporary folder, written once per run; the
+// exports write into the same folder.
+class PictureFolder {
+  public:
+    PictureFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kestrin-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        for (const int bitsPerPixel : {8, 24}) {
+            const std::vector<std::uint8_t> bytes = LargePictureBytes(bitsPerPixel);
+            std::ofstream out(PicturePath(bitsPerPixel), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+            if (!out.flush()) throw std::runtime_error("cannot write " + PicturePath(bitsPerPixel));
+        }
+    }
+    ~PictureFolder() { std::filesystem::remove_all(path_); }
+    PictureFolder(const PictureFolder&) = delete;
+    PictureFolder& operator=(const PictureFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string PicturePath(int bitsPerPixel) const {
+        return (path_ / ("large" + std::to_string(bitsPerPixel) + ".bmp")).string();
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+const PictureFolder& Pictures() {
+    static const PictureFolder folder;
+    return folder;
+}
+
+SourceImage LoadedPicture(int bitsPerPixel) {
+    SourceImage image;
+    const LoadOutcome outcome = PressLoad(image, nullptr, Pictures().PicturePath(bitsPerPixel));
+    if (!outcome.complete) throw std::runtime_error(outcome.errorMessage);
+    return image;
+}
 
 void DecodeLargePicture(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = LargePictureBytes(static_cast<int>(state.range(0)));
@@ -24,33 +71,36 @@ void DecodeLargePicture(benchmark::State& state) {
 }
 BENCHMARK(DecodeLargePicture)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// The export of a decoded picture into memory: the writers without the disk.
-void ExportLargePicture(benchmark::State& state) {
-    const int bitsPerPixel = static_cast<int>(state.range(0));
-    const OutputKind outputKind = state.range(1) == 0 ? OutputKind::CSource : OutputKind::Binary;
-    DecodeResult decoded = DecodeBmp(LargePictureBytes(bitsPerPixel));
-    if (!decoded.picture) throw std::runtime_error(decoded.error->reason);
-    SourceImage image;
-    image.name = "large";
-    image.width = decoded.picture->width;
-    image.height = decoded.picture->height;
-    image.bytesPerRow = decoded.picture->bytesPerRow;
-    image.bitsPerPixel = decoded.picture->bitsPerPixel;
-    if (image.IsIndexed()) {
-        image.paletteCount = decoded.picture->paletteCount;
-        image.palette = decoded.picture->palette;
+void ReadLargePictureFile(benchmark::State& state) {
+    const std::string path = Pictures().PicturePath(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+        benchmark::DoNotOptimize(bytes.data());
     }
-    image.pixels = std::move(decoded.picture->pixels);
+}
+BENCHMARK(ReadLargePictureFile)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// The load step as the command line runs it: read, decode, fill the picture.
+void LoadLargePicture(benchmark::State& state) {
+    const int bitsPerPixel = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const SourceImage image = LoadedPicture(bitsPerPixel);
+        benchmark::DoNotOptimize(image.pixels->data());
+    }
+}
+BENCHMARK(LoadLargePicture)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// The export step as the command line runs it, into files on disk.
+void ExportLargePicture(benchmark::State& state) {
+    SourceImage image = LoadedPicture(static_cast<int>(state.range(0)));
     ExportSettings settings;
-    settings.outputKind = outputKind;
+    settings.outputKind = state.range(1) == 0 ? OutputKind::CSource : OutputKind::Binary;
     settings.imageKind = GuessImageKind(image.width);
     settings.depth15Indicated = Depth15IndicatedFor(image.bitsPerPixel);
-
     for (auto _ : state) {
-        MemoryTarget target;
-        const ExportResult result = RunExport(image, "large", settings, target);
+        FolderTarget target(Pictures().Path());
+        const ExportResult result = RunExport(image, "out", settings, target);
         if (!result.written) throw std::runtime_error(result.message);
-        benchmark::DoNotOptimize(target.FileNames().data());
     }
 }
 BENCHMARK(ExportLargePicture)
@@ -58,7 +108,8 @@ BENCHMARK(ExportLargePicture)
     ->Args({8, 0})
     ->Args({24, 0})
     ->Args({24, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kestrin::bench
