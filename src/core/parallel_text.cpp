@@ -13,8 +13,8 @@ namespace kestrin {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 512 * 1024;
-constexpr unsigned kMaxThreads = 8;
+constexpr std::size_t kChunkBytes = 192 * 1024;
+constexpr unsigned kMaxThreads = 4;
 
 // A chunk's text in memory, emptied for the next chunk once it is appended.
 class ChunkText : public OutputFile {

@@ -12,7 +12,7 @@ namespace kestrin {
 using FormatItems = std::function<void(std::size_t first, std::size_t last, OutputFile& out)>;
 
 // Appends the output of `itemCount` items (rows, rows of tiles) to `file`, in
-// order. The items are formatted in chunks of about half a MiB on a few
+// order. The items are formatted in chunks of about 200 KiB on a few
 // threads at once, so that an export keeps pace with the disk; at most one
 // chunk per thread is held. `bytesPerItem`, a rough size of one item's
 // output, sizes the chunks.

@@ -1,0 +1,147 @@
+// Big exports are formatted in chunks on several threads; their bytes must be
+// those of one pass from the top, checked here against plain printf.
+#include "core/parallel_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/direct_color_writer.h"
+#include "core/export_target.h"
+#include "core/pack.h"
+#include "core/tile_writer.h"
+#include "test_pictures.h"
+
+namespace kestrin {
+namespace {
+
+using test::Color;
+
+std::string Printf(const char* format, unsigned long long value) {
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, format, value);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+TEST(FormatInParallel, KeepsTheOrderOfManySmallChunks) {
+    OutputFile file("x");
+    std::string expected;
+    for (std::size_t item = 0; item < 5000; ++item) expected += Printf("item %llu\n", item);
+    // 100 KiB per item claimed: one item per chunk, far more chunks than threads.
+    FormatInParallel(file, 5000, 100 * 1024,
+                     [](std::size_t first, std::size_t last, OutputFile& out) {
+                         for (std::size_t item = first; item < last; ++item)
+                             out.Append(Printf("item %llu\n", item));
+                     });
+    EXPECT_EQ(file.Buffered(), expected);
+}
+
+TEST(FormatInParallel, PassesOnAFailureWithoutWritingPastIt) {
+    OutputFile file("x");
+    const auto format = [](std::size_t first, std::size_t last, OutputFile& out) {
+        for (std::size_t item = first; item < last; ++item) {
+            if (item == 500) throw std::runtime_error("item 500");
+            out.Append("x");
+        }
+    };
+    EXPECT_THROW(FormatInParallel(file, 1000, 100 * 1024, format), std::runtime_error);
+    EXPECT_LE(file.Buffered().size(), 500u);
+}
+
+// 1003 wide: a row's first value sits at a different place on its line from
+// row to row, also where a chunk begins.
+TEST(ParallelDirectColorText, EqualsOnePassOfPrintf) {
+    const auto colorAt = [](int x, int y) {
+        return Color{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(x ^ y),
+                     static_cast<std::uint8_t>(y * 3)};
+    };
+    const SourceImage image = test::Picture24(1003, 300, colorAt);
+    for (const bool trueColor : {false, true}) {
+        std::string expected;
+        int counter = 0;
+        for (int y = 0; y < image.height; ++y) {
+            expected += Printf("//line number %llu\n", static_cast<unsigned long long>(y));
+            for (int x = 0; x < image.width; ++x) {
+                const Color c = colorAt(x, y);
+                const std::uint32_t value = trueColor ? PackRgb24(c.red, c.green, c.blue)
+                                                      : PackRgb565(c.red, c.green, c.blue);
+                expected += Printf("0x%llX,", value);
+                if (counter == 7) {
+                    expected += "\n";
+                    counter = 0;
+                } else {
+                    ++counter;
+                }
+            }
+            expected += "\n";
+        }
+        expected += "};";
+        OutputFile source("pic.c");
+        OutputFile header("pic.h");
+        ExportSettings settings;
+        settings.trueColor = trueColor;
+        WriteDirectColorData(image, settings, source, &header, true);
+        EXPECT_EQ(trueColor ? header.Buffered() : source.Buffered(), expected) << trueColor;
+    }
+}
+
+TEST(ParallelDirectColorBinary, HoldsEveryPixelInOrder) {
+    const auto colorAt = [](int x, int y) {
+        return Color{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                     static_cast<std::uint8_t>(x + y)};
+    };
+    const SourceImage image = test::Picture24(999, 500, colorAt);
+    std::string expected;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Color c = colorAt(x, y);
+            expected.append(
+                {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)});
+        }
+    }
+    OutputFile bin("pic.bin");
+    ExportSettings settings;
+    settings.trueColor = true;
+    WriteDirectColorData(image, settings, bin, nullptr, false);
+    EXPECT_EQ(bin.Buffered(), expected);
+}
+
+TEST(ParallelTiles, TextAndBinaryEqualOnePassOfTheTileWalk) {
+    const auto indexAt = [](int x, int y) { return static_cast<std::uint8_t>(x * 5 + y * 3); };
+    SourceImage image = test::PictureIndexed(1024, 512, 8, indexAt);
+    const std::vector<std::uint8_t> palette = *image.palette;
+    image.transparent = {palette[7 * 4 + 2], palette[7 * 4 + 1], palette[7 * 4]};
+    const auto valueOf = [](std::uint8_t p) { return p == 7 ? 0 : p == 255 ? 254 : p + 1; };
+    std::string text;
+    std::string bytes;
+    int tile = 0;
+    for (int top = 0; top < image.height; top += 8) {
+        for (int left = 0; left < image.width; left += 8) {
+            text += Printf("//Tile number %llu\n", static_cast<unsigned long long>(tile++));
+            for (int y = top; y < top + 8; ++y) {
+                for (int x = left; x < left + 8; ++x) {
+                    const int value = valueOf(indexAt(x, y));
+                    text += Printf("0x%llX,", static_cast<unsigned long long>(value));
+                    bytes.push_back(static_cast<char>(value));
+                }
+                text += "\n";
+            }
+            text += "\n";
+        }
+    }
+    text += "};\n";
+    ExportSettings settings;
+    settings.imageKind = ImageKind::Sprite;
+    MemoryTarget target;
+    OutputFile source("pic.c");
+    WriteTileData(image, settings, source, nullptr, true, target);
+    ASSERT_GE(source.Buffered().size(), text.size());
+    EXPECT_EQ(source.Buffered().substr(0, text.size()), text);
+    OutputFile& bin = target.Create("pic.bin");
+    WriteTileData(image, settings, bin, nullptr, false, target);
+    EXPECT_EQ(bin.Buffered(), bytes);
+}
+
+}  // namespace
+}  // namespace kestrin
