@@ -26,7 +26,6 @@ class OpenFile {
     ~OpenFile() { ::close(descriptor_); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
-    int Descriptor() const { return descriptor_; }
 
   private:
     int descriptor_;
