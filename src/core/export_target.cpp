@@ -194,6 +194,10 @@ FolderTarget::~FolderTarget() {
 
 OutputFile& FolderTarget::Create(const std::string& fileName) {
     const std::string targetPath = (folder_ / fileName).string();
+    // A folder in the name would place the file outside the target's folder.
+    if (fileName.find('/') != std::string::npos || fileName.find('\0') != std::string::npos) {
+        throw Error(FileErrorText(EINVAL, targetPath));
+    }
     // In the target's own folder, so that Commit's rename never crosses file systems.
     std::string tempPath = (folder_ / ".kestrin-XXXXXX").string();
     const int descriptor = ::mkostemp(tempPath.data(), O_CLOEXEC);

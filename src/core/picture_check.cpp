@@ -1,5 +1,7 @@
 #include "core/picture_check.h"
 
+#include <algorithm>
+
 #include "core/error.h"
 #include "core/text_format.h"
 
@@ -29,10 +31,12 @@ std::string ConversionRefusal(const SourceImage& image) {
             "%d비트 그림은 변환할 수 없습니다. 1, 2, 4, 8, 16, 24, 32비트 그림만 변환합니다.",
             {Decimal(image.bitsPerPixel)});
     }
-    const bool geometryMatches =
-        image.width >= 0 && image.height >= 0 &&
-        image.pixels->size() >= static_cast<std::uint64_t>(
-                                    BytesPerRowFor(image.width, image.bitsPerPixel) * image.height);
+    // Divided rather than multiplied: absurd sizes must not overflow the test.
+    const auto rowBytes =
+        static_cast<std::uint64_t>(BytesPerRowFor(std::max(image.width, 0), image.bitsPerPixel));
+    const bool geometryMatches = image.width >= 0 && image.height >= 0 &&
+                                 (rowBytes == 0 || static_cast<std::uint64_t>(image.height) <=
+                                                       image.pixels->size() / rowBytes);
     const bool paletteMatches =
         !image.IsIndexed() ||
         (image.paletteCount == (1 << image.bitsPerPixel) &&

@@ -218,6 +218,18 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "odd.bin으로 변환이 완료 되었습니다",
                     {"odd.bin"}},
+        CommandCase{"a size whose byte count would overflow is refused, not multiplied",
+                    [] {
+                        SourceImage image = Hero24();
+                        image.width = 0x7FFFFFFF;
+                        image.height = 0x7FFFFFFF;
+                        return image;
+                    },
+                    "hero",
+                    Settings(OutputKind::Binary, ImageKind::Background, true),
+                    false,
+                    kLoadFirst,
+                    {}},
         CommandCase{
             "a depth the writers cannot walk",
             [] { return WithDepth(Hero24(), 12); },

@@ -194,6 +194,15 @@ TEST_F(FolderTargetTest, OverlongNameIsReportedAsAnInvalidPath) {
     EXPECT_TRUE(Entries().empty());
 }
 
+TEST_F(FolderTargetTest, FileNamesWithAFolderAreRefused) {
+    fs::create_directory(folder_ / "sub");
+    FolderTarget target(folder_);
+    EXPECT_THROW(target.Create("sub/x.c"), Error);
+    EXPECT_THROW(target.Create("../x.c"), Error);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"sub"}));
+    EXPECT_TRUE(fs::is_empty(folder_ / "sub"));
+}
+
 TEST_F(FolderTargetTest, AbandonedTargetLeavesNoTemporaries) {
     {
         FolderTarget target(folder_);
