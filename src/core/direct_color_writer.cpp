@@ -1,8 +1,6 @@
 #include "core/direct_color_writer.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <vector>

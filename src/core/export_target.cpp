@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -33,22 +33,32 @@ const std::string& MemoryTarget::Contents(const std::string& fileName) const {
 
 namespace {
 
-mode_t ProcessUmask() {
-    static const mode_t mask = [] {
-        const mode_t current = ::umask(0);
-        ::umask(current);
-        return current;
-    }();
-    return mask;
-}
-
-// The mode a freshly opened output file would get; a replaced file keeps its own.
-mode_t ModeForTarget(const std::string& targetPath) {
+// A replaced file keeps its mode; a new one has what the process's umask
+// left of 0666 when it was created.
+std::optional<mode_t> ModeOfExisting(const std::string& targetPath) {
     struct stat existing {};
     if (::stat(targetPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         return existing.st_mode & 07777;
     }
-    return 0666 & ~ProcessUmask();
+    return std::nullopt;
+}
+
+// Creates a file of a fresh name in `folder`, the way mkstemp does, but with
+// mode 0666 so that the umask applies as to any new file. Returns the
+// descriptor, or -1 with errno set.
+int CreateTemporary(const std::filesystem::path& folder, std::string& path) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".kestrin-";
+        for (int i = 0; i < 10; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
+        path = (folder / name).string();
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -85,7 +95,8 @@ class FolderTarget::DiskFile final : public OutputFile {
         DrainBuffer();
         StopWriter();
         if (descriptor_ < 0) return;
-        if (::fchmod(descriptor_, ModeForTarget(targetPath_)) != 0) Record(errno);
+        const std::optional<mode_t> mode = ModeOfExisting(targetPath_);
+        if (mode && ::fchmod(descriptor_, *mode) != 0) Record(errno);
         if (::close(descriptor_) != 0) Record(errno);
         descriptor_ = -1;
     }
@@ -199,8 +210,8 @@ OutputFile& FolderTarget::Create(const std::string& fileName) {
         throw Error(FileErrorText(EINVAL, targetPath));
     }
     // In the target's own folder, so that Commit's rename never crosses file systems.
-    std::string tempPath = (folder_ / ".kestrin-XXXXXX").string();
-    const int descriptor = ::mkostemp(tempPath.data(), O_CLOEXEC);
+    std::string tempPath;
+    const int descriptor = CreateTemporary(folder_, tempPath);
     if (descriptor < 0) {
         const int errorNumber = errno;
         throw Error(FileErrorText(errorNumber, targetPath));

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
 
 #include "core/palette_writer.h"
 #include "core/parallel_text.h"
