@@ -309,15 +309,31 @@ std::uint64_t ReadPalette(const Bytes& file, const Header& header, DecodedPictur
     return end;
 }
 
-void CopyRows(const Bytes& file, std::uint64_t offset, const Header& header,
-              DecodedPicture& picture) {
+// Where the rows of an uncompressed picture lie in the file, checked against
+// its length.
+struct RowLayout {
+    std::uint64_t offset = 0;      // of the first row in the file
+    std::uint64_t fileStride = 0;  // rows in the file are padded to 4 bytes
+    std::uint64_t rowBytes = 0;    // bytes that hold a row's pixels
+    std::uint8_t lastByteMask = 0xFF;
+    bool bottomUp = true;
+
+    std::uint64_t FileRowOf(std::uint64_t row, std::uint64_t height) const {
+        return bottomUp ? height - 1 - row : row;
+    }
+};
+
+RowLayout CheckRows(const Bytes& file, std::uint64_t offset, const Header& header,
+                    const DecodedPicture& picture) {
     const auto width = static_cast<std::uint64_t>(picture.width);
     const auto height = static_cast<std::uint64_t>(picture.height);
     const std::uint64_t bits = width * header.bitsPerPixel;
-    const std::uint64_t fileStride = (bits + 31) / 32 * 4;
-    const std::uint64_t rowBytes = (bits + 7) / 8;
+    RowLayout layout;
+    layout.offset = offset;
+    layout.fileStride = (bits + 31) / 32 * 4;
+    layout.rowBytes = (bits + 7) / 8;
     // The last row needs its pixels only, not its padding.
-    const std::uint64_t needed = offset + fileStride * (height - 1) + rowBytes;
+    const std::uint64_t needed = offset + layout.fileStride * (height - 1) + layout.rowBytes;
     if (file.size() < needed) {
         Refuse(DecodeErrorKind::Truncated, "픽셀 데이터가 끝나기 전에 파일이 끝납니다(" +
                                                Number(needed) + "바이트가 필요한데 파일은 " +
@@ -326,16 +342,49 @@ void CopyRows(const Bytes& file, std::uint64_t offset, const Header& header,
     // Bits of a partly used last byte that lie past the right edge are cleared,
     // so that nothing but pixels and zero filler reaches the buffer.
     const unsigned usedBits = static_cast<unsigned>(bits % 8);
-    const auto lastByteMask =
-        static_cast<std::uint8_t>(usedBits == 0 ? 0xFF : 0xFF << (8 - usedBits));
-    const bool bottomUp = header.height > 0;
+    layout.lastByteMask = static_cast<std::uint8_t>(usedBits == 0 ? 0xFF : 0xFF << (8 - usedBits));
+    layout.bottomUp = header.height > 0;
+    return layout;
+}
+
+void CopyRows(const Bytes& file, const RowLayout& layout, DecodedPicture& picture) {
+    const auto height = static_cast<std::uint64_t>(picture.height);
     const auto bytesPerRow = static_cast<std::size_t>(picture.bytesPerRow);
+    picture.pixels.assign(bytesPerRow * height, 0);
     for (std::uint64_t row = 0; row < height; ++row) {
-        const std::uint64_t fileRow = bottomUp ? height - 1 - row : row;
         std::uint8_t* out = picture.pixels.data() + row * bytesPerRow;
-        std::memcpy(out, file.At(offset + fileRow * fileStride), rowBytes);
-        out[rowBytes - 1] &= lastByteMask;
+        std::memcpy(out, file.At(layout.offset + layout.FileRowOf(row, height) * layout.fileStride),
+                    layout.rowBytes);
+        out[layout.rowBytes - 1] &= layout.lastByteMask;
     }
+}
+
+// The same rows as CopyRows, rearranged inside the file's own buffer, so that a
+// large picture is never held twice. Bottom-up rows are first swapped into top
+// first order, then packed down to their shorter stride: every row moves to a
+// place at or before its own, so nothing is overwritten before it is read.
+void RearrangeRows(std::vector<std::uint8_t>& file, const RowLayout& layout,
+                   DecodedPicture& picture) {
+    const auto height = static_cast<std::uint64_t>(picture.height);
+    const auto bytesPerRow = static_cast<std::size_t>(picture.bytesPerRow);
+    const auto rowBytes = static_cast<std::size_t>(layout.rowBytes);
+    std::uint8_t* data = file.data();
+    auto fileRow = [&](std::uint64_t index) {
+        return data + layout.offset + index * layout.fileStride;
+    };
+    if (layout.bottomUp) {
+        for (std::uint64_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            std::swap_ranges(fileRow(top), fileRow(top) + rowBytes, fileRow(bottom));
+        }
+    }
+    for (std::uint64_t row = 0; row < height; ++row) {
+        std::uint8_t* out = data + row * bytesPerRow;
+        std::memmove(out, fileRow(row), rowBytes);
+        out[rowBytes - 1] &= layout.lastByteMask;
+        std::fill(out + rowBytes, out + bytesPerRow, std::uint8_t{0});
+    }
+    file.resize(bytesPerRow * height);
+    picture.pixels = std::move(file);
 }
 
 // RLE8 and RLE4, always stored bottom-up. The stream is a sequence of byte
@@ -468,7 +517,9 @@ class RleExpander {
     std::int64_t y_ = 0;  // rows from the bottom
 };
 
-DecodedPicture Decode(const Bytes& file) {
+// `reusable`, when given, holds the same bytes as `file` and may become the
+// pixel buffer.
+DecodedPicture Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
     const Header header = ReadHeader(file);
     CheckGeometry(header);
     CheckCompression(header);
@@ -494,25 +545,44 @@ DecodedPicture Decode(const Bytes& file) {
                                                Number(file.size()) + "바이트) 밖을 가리킵니다.");
     }
 
-    picture.pixels.assign(
-        static_cast<std::size_t>(picture.bytesPerRow) * static_cast<std::size_t>(picture.height),
-        0);
     if (header.IsRle()) {
+        picture.pixels.assign(static_cast<std::size_t>(picture.bytesPerRow) *
+                                  static_cast<std::size_t>(picture.height),
+                              0);
         RleExpander(picture, header.compression == kRle8).Expand(file, offset);
+        return picture;
+    }
+    const RowLayout layout = CheckRows(file, offset, header, picture);
+    if (reusable != nullptr) {
+        RearrangeRows(*reusable, layout, picture);
     } else {
-        CopyRows(file, offset, header, picture);
+        CopyRows(file, layout, picture);
     }
     return picture;
 }
 
 }  // namespace
 
-DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes) {
+namespace {
+
+DecodeResult DecodeOrRefuse(std::span<const std::uint8_t> bytes,
+                            std::vector<std::uint8_t>* reusable) {
     try {
-        return DecodeResult{Decode(Bytes(bytes)), std::nullopt};
+        return DecodeResult{Decode(Bytes(bytes), reusable), std::nullopt};
     } catch (Refusal& refusal) {
         return DecodeResult{std::nullopt, DecodeError{refusal.kind, std::move(refusal.reason)}};
     }
+}
+
+}  // namespace
+
+DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes) {
+    return DecodeOrRefuse(bytes, nullptr);
+}
+
+DecodeResult DecodeBmp(std::vector<std::uint8_t>&& bytes) {
+    std::vector<std::uint8_t> file = std::move(bytes);
+    return DecodeOrRefuse(file, &file);
 }
 
 std::string DecodeErrorText(const DecodeError& error, const std::string& path) {

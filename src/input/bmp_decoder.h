@@ -52,6 +52,11 @@ struct DecodeResult {
 // it throw (std::bad_alloc).
 DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes);
 
+// The same, taking the file's bytes over: an uncompressed picture's rows are
+// rearranged in that buffer, which becomes the pixel buffer, so a large
+// picture is never held twice.
+DecodeResult DecodeBmp(std::vector<std::uint8_t>&& bytes);
+
 // The message box text for a file that could not be decoded.
 std::string DecodeErrorText(const DecodeError& error, const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp_builder.h"
@@ -20,6 +21,14 @@ using testing::PaddedRows;
 using testing::Put16;
 using testing::Put32;
 
+bool SamePicture(const DecodedPicture& a, const DecodedPicture& b) {
+    return a.width == b.width && a.height == b.height && a.bytesPerRow == b.bytesPerRow &&
+           a.bitsPerPixel == b.bitsPerPixel && a.paletteCount == b.paletteCount &&
+           a.palette == b.palette && a.pixels == b.pixels && a.masks == b.masks;
+}
+
+// Decodes through both entries: the one that copies out of the file's bytes and
+// the one that rearranges them in place must agree.
 DecodedPicture DecodeOk(const Bytes& file) {
     DecodeResult result = DecodeBmp(file);
     EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->reason : "");
@@ -27,6 +36,9 @@ DecodedPicture DecodeOk(const Bytes& file) {
         ADD_FAILURE() << "no picture";
         return {};
     }
+    DecodeResult inPlace = DecodeBmp(Bytes(file));
+    EXPECT_TRUE(inPlace.picture && SamePicture(*inPlace.picture, *result.picture))
+        << "decoding in place gave another picture";
     return *result.picture;
 }
 
@@ -735,6 +747,7 @@ TEST(DecoderSweep, EveryChangedByteIsAnErrorOrAPicture) {
                 Bytes changed = file;
                 changed[at] = value;
                 ExpectWellFormed(DecodeBmp(changed));
+                ExpectWellFormed(DecodeBmp(std::move(changed)));
             }
         }
     }
