@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/picture_check.h"
+
 namespace kestrin {
 namespace {
 
@@ -191,20 +193,12 @@ void CheckCompression(const Header& header) {
     }
 }
 
+// The decoder reads exactly the depths the writers convert.
 void CheckDepth(const Header& header) {
-    switch (header.bitsPerPixel) {
-        case 1:
-        case 2:
-        case 4:
-        case 8:
-        case 16:
-        case 24:
-        case 32:
-            return;
-        default:
-            Refuse(DecodeErrorKind::Unsupported,
-                   "픽셀당 " + Number(header.bitsPerPixel) +
-                       "비트인 그림은 지원하지 않습니다(1, 2, 4, 8, 16, 24, 32비트만 읽습니다).");
+    if (!IsConvertibleDepth(header.bitsPerPixel)) {
+        Refuse(DecodeErrorKind::Unsupported,
+               "픽셀당 " + Number(header.bitsPerPixel) +
+                   "비트인 그림은 지원하지 않습니다(1, 2, 4, 8, 16, 24, 32비트만 읽습니다).");
     }
 }
 
