@@ -2,12 +2,11 @@
 // reading the file, decoding it, the whole load step, and the export to disk.
 // The whole-process comparisons with ImageMagick and dd are in scripts/bench.sh.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
+#include "bmp_fixtures.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "input/bmp_decoder.h"
@@ -23,29 +22,18 @@ namespace {
 class PictureFolder {
   public:
     PictureFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kestrin-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
         for (const int bitsPerPixel : {8, 24}) {
-            const std::vector<std::uint8_t> bytes = LargePictureBytes(bitsPerPixel);
-            std::ofstream out(PicturePath(bitsPerPixel), std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-            if (!out.flush()) throw std::runtime_error("cannot write " + PicturePath(bitsPerPixel));
+            fixtures::WriteBytes(PicturePath(bitsPerPixel), LargePictureBytes(bitsPerPixel));
         }
     }
-    ~PictureFolder() { std::filesystem::remove_all(path_); }
-    PictureFolder(const PictureFolder&) = delete;
-    PictureFolder& operator=(const PictureFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return folder_.Path(); }
     std::string PicturePath(int bitsPerPixel) const {
-        return (path_ / ("large" + std::to_string(bitsPerPixel) + ".bmp")).string();
+        return (folder_ / ("large" + std::to_string(bitsPerPixel) + ".bmp")).string();
     }
 
   private:
-    std::filesystem::path path_;
+    fixtures::ScratchFolder folder_;
 };
 
 const PictureFolder& Pictures() {

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <map>
 
+#include "bmp_fixtures.h"
 #include "cli/command_line.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
-#include "fixture_files.h"
 #include "input/bmp_decoder.h"
 #include "input/picture_loader.h"
 
@@ -22,7 +22,7 @@ namespace kestrin {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::BuildBmp;
+using fixtures::BuildPictureBmp;
 using fixtures::ScratchFolder;
 
 struct RunResult {
@@ -85,12 +85,13 @@ void WritePictures(const fs::path& folder) {
     const auto indices = [](int x, int y) {
         return static_cast<std::uint32_t>((x / 3 + y * 7) % 11);
     };
-    fixtures::WriteBytes(folder / "ball.bmp", BuildBmp({16, 24, 8, palette, indices}));
-    fixtures::WriteBytes(folder / "map.bmp", BuildBmp({24, 16, 8, palette, indices}));
-    fixtures::WriteBytes(folder / "hero.bmp", BuildBmp({5, 3, 24, {}, [](int x, int y) {
-                                                            return static_cast<std::uint32_t>(
-                                                                0x0F1E2D * (x + 1) ^ 0x330077 * y);
-                                                        }}));
+    fixtures::WriteBytes(folder / "ball.bmp", BuildPictureBmp({16, 24, 8, palette, indices}));
+    fixtures::WriteBytes(folder / "map.bmp", BuildPictureBmp({24, 16, 8, palette, indices}));
+    fixtures::WriteBytes(
+        folder / "hero.bmp",
+        BuildPictureBmp({5, 3, 24, {}, [](int x, int y) {
+                             return static_cast<std::uint32_t>(0x0F1E2D * (x + 1) ^ 0x330077 * y);
+                         }}));
 }
 
 struct ConvertCase {

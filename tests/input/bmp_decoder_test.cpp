@@ -7,19 +7,19 @@
 #include <utility>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "bmp_fixtures.h"
 #include "input/preview_image.h"
 
 namespace kestrin {
 namespace {
 
-using testing::BmpParts;
-using testing::BuildBmp;
-using testing::Bytes;
-using testing::ColorTable;
-using testing::PaddedRows;
-using testing::Put16;
-using testing::Put32;
+using fixtures::BmpParts;
+using fixtures::BuildBmp;
+using fixtures::Bytes;
+using fixtures::ColorTable;
+using fixtures::PaddedRows;
+using fixtures::Put16;
+using fixtures::Put32;
 
 bool SamePicture(const DecodedPicture& a, const DecodedPicture& b) {
     return a.width == b.width && a.height == b.height && a.bytesPerRow == b.bytesPerRow &&
@@ -398,32 +398,32 @@ Bytes Indexed8() {
 }
 
 Bytes WithGapBeforePixels(Bytes file) {
-    const std::size_t offset = file[testing::kPixelOffsetField];
+    const std::size_t offset = file[fixtures::kPixelOffsetField];
     file.insert(file.begin() + static_cast<std::ptrdiff_t>(offset), 6, 0xEE);
-    Put32(file, testing::kPixelOffsetField, static_cast<std::uint32_t>(offset + 6));
+    Put32(file, fixtures::kPixelOffsetField, static_cast<std::uint32_t>(offset + 6));
     return file;
 }
 
 const OddityCase kOddities[] = {
     {"PlanesZero", "the planes field is not used", Indexed8,
-     [](Bytes& f) { Put16(f, testing::kPlanesField, 0); }},
+     [](Bytes& f) { Put16(f, fixtures::kPlanesField, 0); }},
     {"PlanesSeven", "the planes field is not used", Indexed8,
-     [](Bytes& f) { Put16(f, testing::kPlanesField, 7); }},
+     [](Bytes& f) { Put16(f, fixtures::kPlanesField, 7); }},
     {"Densities", "the densities are not used", Indexed8,
      [](Bytes& f) {
-         Put32(f, testing::kDensityField, 0xFFFFFFFF);
-         Put32(f, testing::kDensityField + 4, 0);
+         Put32(f, fixtures::kDensityField, 0xFFFFFFFF);
+         Put32(f, fixtures::kDensityField + 4, 0);
      }},
     {"FileSizeZero", "the file-size field is not trusted", Indexed8,
-     [](Bytes& f) { Put32(f, 2, 0); }},
+     [](Bytes& f) { Put32(f, fixtures::kFileSizeField, 0); }},
     {"FileSizeHuge", "the file-size field is not trusted", Indexed8,
-     [](Bytes& f) { Put32(f, 2, 0xFFFFFFFF); }},
+     [](Bytes& f) { Put32(f, fixtures::kFileSizeField, 0xFFFFFFFF); }},
     {"ImageSizeHuge", "the image-size field is not trusted", Indexed8,
-     [](Bytes& f) { Put32(f, testing::kImageSizeField, 0xFFFFFFFF); }},
+     [](Bytes& f) { Put32(f, fixtures::kImageSizeField, 0xFFFFFFFF); }},
     {"ImageSizeWrongForRle", "an RLE stream runs to its end code, whatever the field says",
-     Rle8Picture, [](Bytes& f) { Put32(f, testing::kImageSizeField, 3); }},
+     Rle8Picture, [](Bytes& f) { Put32(f, fixtures::kImageSizeField, 3); }},
     {"ColorsImportant", "the important-colours count is not used", Indexed8,
-     [](Bytes& f) { Put32(f, testing::kColorsImportantField, 999); }},
+     [](Bytes& f) { Put32(f, fixtures::kColorsImportantField, 999); }},
     {"LastRowPaddingMissing", "the last row's pixels are all there", [] { return Rgb24(false); },
      [](Bytes& f) { f.resize(f.size() - 3); }},
     {"TrailingBytes", "bytes after the pixels are ignored", [] { return Rgb24(true); },
@@ -496,8 +496,8 @@ Bytes WithField32(std::size_t at, std::uint32_t value) {
 
 Bytes WithDepth(std::uint16_t bits, std::uint32_t compression) {
     return Altered(Indexed8(), [&](Bytes& f) {
-        Put16(f, testing::kBitsField, bits);
-        Put32(f, testing::kCompressionField, compression);
+        Put16(f, fixtures::kBitsField, bits);
+        Put32(f, fixtures::kCompressionField, compression);
     });
 }
 
@@ -523,20 +523,20 @@ const RefusalCase kRefusals[] = {
      [] { return Altered(Indexed8(), [](Bytes& f) { f.resize(40); }); }, Kind::Truncated,
      "정보 헤더(40바이트)"},
     {"HeaderSizeZero", "no header is that small",
-     [] { return WithField32(testing::kHeaderSizeField, 0); }, Kind::Malformed, "0바이트"},
+     [] { return WithField32(fixtures::kHeaderSizeField, 0); }, Kind::Malformed, "0바이트"},
     {"HeaderSizeEleven", "no header is that small",
-     [] { return WithField32(testing::kHeaderSizeField, 11); }, Kind::Malformed, "11바이트"},
+     [] { return WithField32(fixtures::kHeaderSizeField, 11); }, Kind::Malformed, "11바이트"},
     {"HeaderSizeOs2Version2", "the 64-byte OS/2 2.x header is a form we do not read",
-     [] { return WithField32(testing::kHeaderSizeField, 64); }, Kind::Unsupported, "64바이트"},
+     [] { return WithField32(fixtures::kHeaderSizeField, 64); }, Kind::Unsupported, "64바이트"},
     {"HeaderSizeUnknown", "a size no header form has",
-     [] { return WithField32(testing::kHeaderSizeField, 41); }, Kind::Unsupported, "41바이트"},
-    {"WidthZero", "no pixels in a row", [] { return WithField32(testing::kWidthField, 0); },
+     [] { return WithField32(fixtures::kHeaderSizeField, 41); }, Kind::Unsupported, "41바이트"},
+    {"WidthZero", "no pixels in a row", [] { return WithField32(fixtures::kWidthField, 0); },
      Kind::Malformed, "너비"},
     {"WidthNegative", "a width has no direction",
-     [] { return WithField32(testing::kWidthField, static_cast<std::uint32_t>(-3)); },
+     [] { return WithField32(fixtures::kWidthField, static_cast<std::uint32_t>(-3)); },
      Kind::Malformed, "-3"},
-    {"HeightZero", "no rows", [] { return WithField32(testing::kHeightField, 0); }, Kind::Malformed,
-     "높이"},
+    {"HeightZero", "no rows", [] { return WithField32(fixtures::kHeightField, 0); },
+     Kind::Malformed, "높이"},
     {"WidthOverLimit", "one pixel past 32768 on a side", [] { return Header(32769, 1, 1, 0); },
      Kind::Unsupported, "32768"},
     {"TopDownHeightOverLimit", "the limit holds for top-down rows too",
@@ -572,7 +572,7 @@ const RefusalCase kRefusals[] = {
     {"TopDownRle", "compressed rows are always stored bottom-up",
      [] {
          return Altered(Rle8Picture(), [](Bytes& f) {
-             Put32(f, testing::kHeightField, static_cast<std::uint32_t>(-3));
+             Put32(f, fixtures::kHeightField, static_cast<std::uint32_t>(-3));
          });
      },
      Kind::Malformed, "위에서 아래로"},
@@ -591,11 +591,11 @@ const RefusalCase kRefusals[] = {
      [] { return Altered(Indexed8(), [](Bytes& f) { f.resize(58); }); }, Kind::Truncated,
      "색상표(2색)"},
     {"PixelOffsetInsideColorTable", "pixels cannot start inside the colour table",
-     [] { return WithField32(testing::kPixelOffsetField, 58); }, Kind::Malformed, "58"},
+     [] { return WithField32(fixtures::kPixelOffsetField, 58); }, Kind::Malformed, "58"},
     {"PixelOffsetZero", "pixels cannot start inside the headers",
-     [] { return WithField32(testing::kPixelOffsetField, 0); }, Kind::Malformed, "헤더나 색상표"},
+     [] { return WithField32(fixtures::kPixelOffsetField, 0); }, Kind::Malformed, "헤더나 색상표"},
     {"PixelOffsetPastEnd", "the pixels would start after the file ends",
-     [] { return WithField32(testing::kPixelOffsetField, 1000); }, Kind::Malformed,
+     [] { return WithField32(fixtures::kPixelOffsetField, 1000); }, Kind::Malformed,
      "파일(70바이트) 밖"},
     {"PixelsCut", "the last row is short of a pixel byte",
      [] { return Altered(Indexed8(), [](Bytes& f) { f.resize(f.size() - 2); }); }, Kind::Truncated,
@@ -667,7 +667,7 @@ TEST(DecodeErrorText, NamesTheFileTheKindAndTheReason) {
 }
 
 TEST(DecodeErrorText, ReadsAsOneMessage) {
-    const DecodeResult result = DecodeBmp(WithField32(testing::kWidthField, 0));
+    const DecodeResult result = DecodeBmp(WithField32(fixtures::kWidthField, 0));
     ASSERT_TRUE(result.error);
     EXPECT_EQ(
         DecodeErrorText(*result.error, "/home/me/a.bmp"),
@@ -723,7 +723,7 @@ std::vector<Bytes> SweepFiles() {
 
 TEST(DecoderSweep, EveryTruncationIsAnErrorOrAPicture) {
     for (const Bytes& file : SweepFiles()) {
-        const std::size_t pixelOffset = file[testing::kPixelOffsetField];
+        const std::size_t pixelOffset = file[fixtures::kPixelOffsetField];
         for (std::size_t length = 0; length < file.size(); ++length) {
             SCOPED_TRACE("cut at " + std::to_string(length) + " of " + std::to_string(file.size()));
             const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));

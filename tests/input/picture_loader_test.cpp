@@ -6,15 +6,15 @@
 
 #include <cerrno>
 
+#include "bmp_fixtures.h"
 #include "core/error.h"
 #include "core/file_error.h"
-#include "fixture_files.h"
 #include "input/bmp_decoder.h"
 
 namespace kestrin {
 namespace {
 
-using fixtures::BuildBmp;
+using fixtures::BuildPictureBmp;
 using fixtures::RampPalette;
 using fixtures::ScratchFolder;
 
@@ -47,20 +47,20 @@ std::string FileName(Fixture fixture) {
 std::vector<std::uint8_t> FixtureBytes(Fixture fixture) {
     switch (fixture) {
         case Fixture::Indexed8:
-            return BuildBmp({10, 3, 8, RampPalette(256),
-                             [](int x, int y) { return Checker(x, y, 256) * 9 % 256; }});
+            return BuildPictureBmp({10, 3, 8, RampPalette(256),
+                                    [](int x, int y) { return Checker(x, y, 256) * 9 % 256; }});
         case Fixture::Indexed4:
-            return BuildBmp(
+            return BuildPictureBmp(
                 {5, 2, 4, RampPalette(16), [](int x, int y) { return Checker(x, y, 16); }});
         case Fixture::Direct24:
-            return BuildBmp({3, 5, 24, {}, [](int x, int y) {
-                                 return static_cast<std::uint32_t>(0x102030 * (x + 1) +
-                                                                   0x010101 * y);
-                             }});
+            return BuildPictureBmp({3, 5, 24, {}, [](int x, int y) {
+                                        return static_cast<std::uint32_t>(0x102030 * (x + 1) +
+                                                                          0x010101 * y);
+                                    }});
         case Fixture::Direct16:
-            return BuildBmp({7, 2, 16, {}, [](int x, int y) {
-                                 return static_cast<std::uint32_t>(0x1234 + x * 0x0421 + y);
-                             }});
+            return BuildPictureBmp({7, 2, 16, {}, [](int x, int y) {
+                                        return static_cast<std::uint32_t>(0x1234 + x * 0x0421 + y);
+                                    }});
         case Fixture::NotBmp:
             return {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'};
         case Fixture::Missing:

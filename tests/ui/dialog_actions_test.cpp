@@ -36,7 +36,7 @@ class DialogWithPictures : public ::testing::Test {
   protected:
     std::string Picture(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::filesystem::path path = folder.Path() / name;
-        WriteFile(path, bytes);
+        fixtures::WriteBytes(path, bytes);
         return path.string();
     }
     void Load(const std::optional<std::string>& path) {
@@ -44,7 +44,7 @@ class DialogWithPictures : public ::testing::Test {
         Click(dialog, ids::IDC_LOAD);
     }
 
-    TempFolder folder;
+    fixtures::ScratchFolder folder;
     ScriptedModals modals;
     CKestrinDlg dialog{modals, nullptr};
 };

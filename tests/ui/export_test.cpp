@@ -130,11 +130,11 @@ std::vector<ConversionCase> Cases() {
 TEST(WholeConversion, WritesWhatTheCommandLineToolWritesAndSaysSo) {
     for (const ConversionCase& c : Cases()) {
         SCOPED_TRACE(c.reason);
-        TempFolder pictures;
-        TempFolder dialogOutput;
-        TempFolder cliOutput;
+        fixtures::ScratchFolder pictures;
+        fixtures::ScratchFolder dialogOutput;
+        fixtures::ScratchFolder cliOutput;
         const std::filesystem::path picture = pictures.Path() / "hero.bmp";
-        WriteFile(picture, c.picture);
+        fixtures::WriteBytes(picture, c.picture);
 
         ScriptedModals modals;
         CKestrinDlg dialog(modals, nullptr);
@@ -164,19 +164,21 @@ TEST(WholeConversion, WritesWhatTheCommandLineToolWritesAndSaysSo) {
         EXPECT_EQ(cli.standardOutput, c.expectedMessage + "\n");
         ASSERT_EQ(FileNamesIn(cliOutput.Path()), c.expectedFiles);
         for (const std::string& file : c.expectedFiles) {
-            EXPECT_EQ(ReadFile(dialogOutput.Path() / file), ReadFile(cliOutput.Path() / file))
+            EXPECT_EQ(fixtures::ReadWholeFile(dialogOutput.Path() / file),
+                      fixtures::ReadWholeFile(cliOutput.Path() / file))
                 << file;
         }
     }
 }
 
 TEST(WholeConversion, AnExistingFileIsReplacedAndARepeatGivesTheSameBytes) {
-    TempFolder folder;
+    fixtures::ScratchFolder folder;
     const std::filesystem::path picture = folder.Path() / "hero.bmp";
-    WriteFile(picture, Bmp24(9, 5, [](int x, int y) {
-                  return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1};
-              }));
-    WriteFile(folder.Path() / "hero.bin", std::vector<std::uint8_t>(5000, 0xAA));
+    fixtures::WriteBytes(
+        picture, Bmp24(9, 5, [](int x, int y) {
+            return Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 1};
+        }));
+    fixtures::WriteBytes(folder.Path() / "hero.bin", std::vector<std::uint8_t>(5000, 0xAA));
     ScriptedModals modals;
     CKestrinDlg dialog(modals, nullptr);
     const CurrentFolder output(folder.Path());
@@ -186,20 +188,20 @@ TEST(WholeConversion, AnExistingFileIsReplacedAndARepeatGivesTheSameBytes) {
         Click(dialog, ids::IDC_LOAD);
         Click(dialog, ids::IDC_OUT_BIN);
         Click(dialog, ids::IDC_OUTPUT);
-        first = ReadFile(folder.Path() / "hero.bin");
+        first = fixtures::ReadWholeFile(folder.Path() / "hero.bin");
         Click(dialog, ids::IDC_OUTPUT);
     });
     // Nine RGB565 words per row, five rows.
     EXPECT_EQ(first.size(), 9u * 5u * 2u);
-    EXPECT_EQ(ReadFile(folder.Path() / "hero.bin"), first);
+    EXPECT_EQ(fixtures::ReadWholeFile(folder.Path() / "hero.bin"), first);
     EXPECT_EQ(modals.messages, std::vector<std::string>(2, "hero.bin으로 변환이 완료 되었습니다"));
 }
 
 TEST(WholeConversion, RefusesUntilAPictureIsLoaded) {
     const std::string refusal = "그림부터 불러오시오!";
-    TempFolder folder;
+    fixtures::ScratchFolder folder;
     const std::filesystem::path picture = folder.Path() / "hero.bmp";
-    WriteFile(picture, Bmp24(8, 8, [](int, int) { return Rgb{1, 2, 3}; }));
+    fixtures::WriteBytes(picture, Bmp24(8, 8, [](int, int) { return Rgb{1, 2, 3}; }));
     ScriptedModals modals;
     CKestrinDlg dialog(modals, nullptr);
     const CurrentFolder output(folder.Path());
@@ -229,9 +231,9 @@ TEST(WholeConversion, RefusesUntilAPictureIsLoaded) {
 }
 
 TEST(WholeConversion, CompressedAndNoOutputKindWriteNothing) {
-    TempFolder folder;
+    fixtures::ScratchFolder folder;
     const std::filesystem::path picture = folder.Path() / "hero.bmp";
-    WriteFile(picture, Bmp24(8, 8, [](int, int) { return Rgb{1, 2, 3}; }));
+    fixtures::WriteBytes(picture, Bmp24(8, 8, [](int, int) { return Rgb{1, 2, 3}; }));
     ScriptedModals modals;
     CKestrinDlg dialog(modals, nullptr);
     const CurrentFolder output(folder.Path());

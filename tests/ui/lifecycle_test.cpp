@@ -79,11 +79,11 @@ void QuitThe(CKestrinDlg& dialog, Quit way) {
 }
 
 TEST(Quitting, EveryWayEndsTheRunAndReleasesTheBuffersOnce) {
-    TempFolder folder;
+    fixtures::ScratchFolder folder;
     const std::filesystem::path indexed = folder.Path() / "indexed.bmp";
-    WriteFile(indexed, BmpIndexed(16, 8, 4, {{1, 2, 3}}, [](int x, int) { return x; }));
+    fixtures::WriteBytes(indexed, BmpIndexed(16, 8, 4, {{1, 2, 3}}, [](int x, int) { return x; }));
     const std::filesystem::path direct = folder.Path() / "direct.bmp";
-    WriteFile(direct, Bmp24(3, 2, [](int, int) { return Rgb{4, 5, 6}; }));
+    fixtures::WriteBytes(direct, Bmp24(3, 2, [](int, int) { return Rgb{4, 5, 6}; }));
     struct Held {
         const char* reason;
         std::vector<std::optional<std::string>> loads;
@@ -257,7 +257,7 @@ TEST(RealModalBoxes, MessageBoxHasOkOnlyTheWarningIconAndTheProgramsName) {
 }
 
 TEST(RealModalBoxes, FileDialogOffersBmpFilesAndAcceptsATypedName) {
-    TempFolder folder;
+    fixtures::ScratchFolder folder;
     const QString typed = QString::fromStdString((folder.Path() / "not-there.bmp").string());
     for (const bool accept : {true, false}) {
         QtModalServices modals;
@@ -312,7 +312,7 @@ TEST(RealModalBoxes, ColourDialogStartsAtPureGreenAndReportsCancel) {
 // The probe opens Qt's file and colour dialogs, defines a custom colour and
 // quits; Qt stores such state at exit unless told otherwise.
 std::vector<std::string> FilesLeftByProbe(const QStringList& arguments) {
-    TempFolder home;
+    fixtures::ScratchFolder home;
     QProcess probe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString homePath = QString::fromStdString(home.Path().string());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixtures.h"
 #include "ui/kestrin_dlg.h"
 #include "ui/modal_services.h"
 
@@ -22,29 +23,14 @@ struct Rgb {
 };
 
 // Uncompressed BMP files with a 40-byte information header, rows stored
-// bottom-up and padded to four bytes.
+// bottom-up and padded to four bytes; indexed ones carry a full colour table.
 std::vector<std::uint8_t> Bmp24(int width, int height,
                                 const std::function<Rgb(int x, int y)>& colour);
 std::vector<std::uint8_t> BmpIndexed(int width, int height, int bitsPerPixel,
                                      const std::vector<Rgb>& palette,
                                      const std::function<int(int x, int y)>& index);
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-std::string ReadFile(const std::filesystem::path& path);
 // Names of the regular files in `folder`, sorted.
 std::vector<std::string> FileNamesIn(const std::filesystem::path& folder);
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Makes `folder` the current working directory for its lifetime.
 class CurrentFolder {
