@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/export_command.h"
+#include "scratch_files.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -178,9 +179,8 @@ class GeneratedPairCompiles : public testing::TestWithParam<CompileCase> {};
 
 TEST_P(GeneratedPairCompiles, AndHoldsThePicture) {
     const CompileCase& c = GetParam();
-    std::string pattern = (fs::temp_directory_path() / "kestrin-cc-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const fixtures::ScratchFolder scratch;
+    const fs::path& folder = scratch.Path();
 
     SourceImage image = PictureFor(c);
     ExportSettings settings;
@@ -209,17 +209,11 @@ TEST_P(GeneratedPairCompiles, AndHoldsThePicture) {
                                       " -o " + dir + "/data.o >>" + log + " 2>&1";
     const std::string link = compiler + " -std=c11 -o " + dir + "/check " + dir + "/check.c " +
                              (dataInHeader ? "" : dir + "/data.o") + " >>" + log + " 2>&1";
-    const auto readLog = [&] {
-        std::ifstream in(log);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    const auto readLog = [&] { return fixtures::ReadWholeFile(log); };
     // Warnings are expected (the pair defines arrays declared extern); errors are not.
     ASSERT_EQ(RunCommand(compileSource), 0) << readLog();
     ASSERT_EQ(RunCommand(link), 0) << readLog();
     EXPECT_EQ(RunCommand(dir + "/check >>" + log + " 2>&1"), 0) << readLog();
-    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, GeneratedPairCompiles,

@@ -12,6 +12,7 @@
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
+#include "scratch_files.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -21,13 +22,6 @@ namespace fs = std::filesystem;
 
 class FolderTargetTest : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kestrin-core-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     void WriteFile(const std::string& name, const std::string& contents) const {
@@ -35,10 +29,7 @@ class FolderTargetTest : public testing::Test {
     }
 
     std::string ReadFile(const std::string& name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        std::ostringstream contents;
-        contents << in.rdbuf();
-        return contents.str();
+        return fixtures::ReadWholeFile(folder_ / name);
     }
 
     std::vector<std::string> Entries() const {
@@ -63,7 +54,8 @@ class FolderTargetTest : public testing::Test {
         return settings;
     }
 
-    fs::path folder_;
+    const fixtures::ScratchFolder scratch_;
+    const fs::path folder_ = scratch_.Path();
 };
 
 TEST_F(FolderTargetTest, WritesTheSameBytesAsMemoryAndReplacesOlderFiles) {

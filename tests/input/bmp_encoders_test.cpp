@@ -20,6 +20,7 @@
 
 #include "input/bmp_decoder.h"
 #include "input/preview_image.h"
+#include "scratch_files.h"
 
 namespace kestrin {
 namespace {
@@ -160,25 +161,6 @@ void CheckPicture(const fs::path& dir, const Entry& entry) {
     }
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kestrin-pictures-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
 class EncoderPictures : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EncoderPictures, DecodeToTheColoursTheEncoderWasGiven) {
@@ -186,9 +168,9 @@ TEST_P(EncoderPictures, DecodeToTheColoursTheEncoderWasGiven) {
     if (access(kPython, X_OK) != 0) {
         GTEST_SKIP() << kPython << " is not installed (scripts/setup.sh installs it)";
     }
-    const TempDir dir;
+    const fixtures::ScratchFolder dir;
     const std::string command = std::string(kPython) + " '" + KESTRIN_MAKE_PICTURES + "' '" +
-                                dir.path().string() + "' " + encoder;
+                                dir.Path().string() + "' " + encoder;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << command;
     if (WEXITSTATUS(status) == 77) {
@@ -196,11 +178,11 @@ TEST_P(EncoderPictures, DecodeToTheColoursTheEncoderWasGiven) {
     }
     ASSERT_EQ(WEXITSTATUS(status), 0) << command;
 
-    const std::vector<Entry> entries = ReadManifest(dir.path() / "manifest.txt");
+    const std::vector<Entry> entries = ReadManifest(dir.Path() / "manifest.txt");
     ASSERT_FALSE(entries.empty());
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.bmp);
-        CheckPicture(dir.path(), entry);
+        CheckPicture(dir.Path(), entry);
     }
 }
 
