@@ -15,17 +15,24 @@ struct Color {
     std::uint8_t blue = 0;
 };
 
+// The geometry every picture builder starts from; the buffers are left absent.
+inline SourceImage EmptyPicture(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel,
+                                std::string name) {
+    SourceImage image;
+    image.name = std::move(name);
+    image.width = width;
+    image.height = height;
+    image.bitsPerPixel = bitsPerPixel;
+    image.bytesPerRow = static_cast<std::int32_t>(BytesPerRowFor(width, bitsPerPixel));
+    return image;
+}
+
 // A 24-bit picture in the layout the loader produces: blue, green, red per
 // pixel, rows padded to an even length.
 inline SourceImage Picture24(std::int32_t width, std::int32_t height,
                              const std::function<Color(int x, int y)>& colorAt,
                              std::string name = "pic") {
-    SourceImage image;
-    image.name = std::move(name);
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = 24;
-    image.bytesPerRow = static_cast<std::int32_t>(BytesPerRowFor(width, 24));
+    SourceImage image = EmptyPicture(width, height, 24, std::move(name));
     std::vector<std::uint8_t> pixels(
         static_cast<std::size_t>(image.bytesPerRow) * static_cast<std::size_t>(height),
         0xEE);  // filler bytes must never show up
@@ -46,12 +53,7 @@ inline SourceImage Picture24(std::int32_t width, std::int32_t height,
 inline SourceImage PictureWords(std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel,
                                 const std::function<std::uint32_t(int x, int y)>& wordAt,
                                 std::string name = "pic") {
-    SourceImage image;
-    image.name = std::move(name);
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = bitsPerPixel;
-    image.bytesPerRow = static_cast<std::int32_t>(BytesPerRowFor(width, bitsPerPixel));
+    SourceImage image = EmptyPicture(width, height, bitsPerPixel, std::move(name));
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(image.bytesPerRow) *
                                      static_cast<std::size_t>(height));
     const int bytesPerPixel = bitsPerPixel / 8;
@@ -75,12 +77,7 @@ inline SourceImage PictureIndexed(std::int32_t width, std::int32_t height,
                                   std::uint16_t bitsPerPixel,
                                   const std::function<std::uint8_t(int x, int y)>& indexAt,
                                   const std::vector<Color>& colors = {}, std::string name = "pic") {
-    SourceImage image;
-    image.name = std::move(name);
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = bitsPerPixel;
-    image.bytesPerRow = static_cast<std::int32_t>(BytesPerRowFor(width, bitsPerPixel));
+    SourceImage image = EmptyPicture(width, height, bitsPerPixel, std::move(name));
     image.paletteCount = 1 << bitsPerPixel;
     std::vector<std::uint8_t> palette;
     for (int i = 0; i < image.paletteCount; ++i) {
