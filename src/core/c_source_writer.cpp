@@ -1,18 +1,41 @@
 #include "core/c_source_writer.h"
 
-#include "core/image_data_writer.h"
+#include <optional>
+
+#include "core/c_frame.h"
+#include "core/direct_color_writer.h"
+#include "core/palette_writer.h"
 #include "core/picture_check.h"
-#include "core/text_format.h"
+#include "core/tile_set.h"
+#include "core/tile_writer.h"
 
 namespace kestrin {
 
 namespace {
 
-enum class PairVariant { Indexed, Rgb565, TrueColor };
-
-PairVariant VariantOf(const SourceImage& image, const ExportSettings& settings) {
-    if (image.IsIndexed()) return PairVariant::Indexed;
-    return settings.trueColor ? PairVariant::TrueColor : PairVariant::Rgb565;
+// The arrays of the pair in the order of their definitions, sized from what
+// the writers will write.
+CPair PairFor(const SourceImage& image, const ExportSettings& settings, const TileSet* tileSet) {
+    CPair pair;
+    pair.name = image.name;
+    pair.width = image.width;
+    pair.height = image.height;
+    pair.background = settings.imageKind == ImageKind::Background;
+    pair.tileCount = TileCount(image);
+    if (tileSet == nullptr) {
+        pair.arrays.push_back(PixelArray(image, settings));
+        return pair;
+    }
+    pair.arrays.push_back(
+        {CArrayRole::Data, CElement::U8,
+         static_cast<std::int64_t>(tileSet->TileCount() * tileSet->BytesPerTile()), false});
+    pair.arrays.push_back(
+        {CArrayRole::Palette, CElement::U16, PaletteWordCount(image, settings), false});
+    if (pair.background) {
+        pair.arrays.push_back({CArrayRole::Map, CElement::U16,
+                               static_cast<std::int64_t>(tileSet->MapLength()), false});
+    }
+    return pair;
 }
 
 }  // namespace
@@ -20,61 +43,25 @@ PairVariant VariantOf(const SourceImage& image, const ExportSettings& settings) 
 void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
                       ExportTarget& target) {
     CheckConvertible(image);
-    const PairVariant variant = VariantOf(image, settings);
-    const std::string& name = image.name;
-    const std::string width = Decimal(image.width);
-    const std::string height = Decimal(image.height);
-    const std::string pixelCount = Decimal(PixelCount(image));
+    std::optional<TileSet> tileSet;
+    if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
+    const CPair pair = PairFor(image, settings, tileSet ? &*tileSet : nullptr);
+    const CFrame& frame = FrameFor(settings.cStyle);
 
-    OutputFile& source = target.Create(name + ".c");
-    OutputFile& header = target.Create(name + ".h");
+    OutputFile& source = target.Create(image.name + ".c");
+    OutputFile& header = target.Create(image.name + ".h");
+    frame.BeginSource(source, pair);
+    frame.BeginHeader(header, pair);
 
-    source.Append(FormatText("#include \"%s.h\"\n", {name}));
-    source.Append(FormatText("#define %s_WIDTH %d\n", {name, width}));
-    source.Append(FormatText("#define %s_HEIGHT %d\n\n", {name, height}));
-    switch (variant) {
-        case PairVariant::Indexed:
-            source.Append(FormatText("const u8 %s_data[%d] = {\n", {name, pixelCount}));
-            break;
-        case PairVariant::Rgb565:
-            source.Append(FormatText("const u16 %s_data[%d] = {\n", {name, pixelCount}));
-            break;
-        case PairVariant::TrueColor:
-            source.Append("\n");
-            break;
+    // The writers close the data array and write the palette and map whole.
+    const CArray& data = pair.arrays.front();
+    frame.OpenArray(frame.DefinedInHeader(data) ? header : source, image.name, data);
+    if (tileSet) {
+        WriteTileData(image, settings, *tileSet, source, true, target);
+    } else {
+        WriteDirectColorData(image, settings, source, &header, true);
     }
-
-    header.Append(FormatText("#define %s_WIDTH %d\n", {name, width}));
-    header.Append(FormatText("#define %s_HEIGHT %d\n\n", {name, height}));
-    header.Append("typedef unsigned short u16;\n");
-    switch (variant) {
-        case PairVariant::Indexed:
-            header.Append(FormatText("extern const u8 %s_data[%d];\n", {name, pixelCount}));
-            break;
-        case PairVariant::Rgb565:
-            header.Append(FormatText("extern const u16 %s_data[%d];\n", {name, pixelCount}));
-            break;
-        case PairVariant::TrueColor:
-            // Target projects rely on this form: the array is defined in the
-            // header, and u16 is defined a second time.
-            header.Append(
-                FormatText("typedef unsigned int        u32;\ntypedef unsigned short      u16;\n"
-                           "extern const u32 %s_data[%d] = {\n",
-                           {name, pixelCount}));
-            break;
-    }
-
-    WriteImageData(image, settings, source, &header, true, target);
-
-    if (variant == PairVariant::Indexed) {
-        header.Append(
-            FormatText("extern const u16 %s_pal[%d];\n", {name, Decimal(image.paletteCount)}));
-    }
-    // Declared for a direct-colour background too, though no map is defined.
-    if (settings.imageKind == ImageKind::Background) {
-        header.Append(
-            FormatText("\nextern const u16 %s_map[%d];\n", {name, Decimal(TileCount(image))}));
-    }
+    frame.EndHeader(header, pair);
 }
 
 }  // namespace kestrin

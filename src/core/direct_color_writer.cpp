@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/c_frame.h"
 #include "core/pack.h"
 #include "core/parallel_text.h"
 #include "core/picture_check.h"
@@ -19,29 +20,66 @@ ChannelMasks EffectiveMasks(const SourceImage& image) {
 
 namespace {
 
+// The value written for each pixel, chosen once per export.
+enum class PixelValue { Rgb565, Rgb24, Bgr555, Bgr555a };
+
+PixelValue PixelValueFor(const ExportSettings& settings) {
+    if (settings.trueColor) return PixelValue::Rgb24;
+    switch (settings.colorFormat) {
+        case ColorFormat::Bgr555:
+            return PixelValue::Bgr555;
+        case ColorFormat::Bgr555a:
+            return PixelValue::Bgr555a;
+        case ColorFormat::Rgb565:
+            break;
+    }
+    return PixelValue::Rgb565;
+}
+
 // Turns the pixels of one row, whatever the depth, into the values written:
-// RGB565 words, or 0x00RRGGBB with trueColor. The loops work on local
-// pointers, as byte stores may alias anything and members would be reloaded.
+// RGB565 or BGR555 words, or 0x00RRGGBB with trueColor. The loops work on
+// local pointers, as byte stores may alias anything and members would be
+// reloaded.
 class RowDecoder {
   public:
-    RowDecoder(const SourceImage& image, bool trueColor)
+    RowDecoder(const SourceImage& image, const ExportSettings& settings)
         : pixels_(image.pixels->data()),
           bitsPerPixel_(image.bitsPerPixel),
           bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
           masks_(EffectiveMasks(image)),
-          trueColor_(trueColor),
+          pixelValue_(PixelValueFor(settings)),
+          transparent_(image.transparent),
           values_(static_cast<std::size_t>(image.width)) {}
 
     std::span<const std::uint32_t> Decode(std::int32_t rowNumber) {
         const std::uint8_t* row = pixels_ + bytesPerRow_ * static_cast<std::size_t>(rowNumber);
-        if (trueColor_) {
-            DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-                return PackRgb24(red, green, blue);
-            });
-        } else {
-            DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-                return std::uint32_t{PackRgb565(red, green, blue)};
-            });
+        switch (pixelValue_) {
+            case PixelValue::Rgb24:
+                DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+                    return PackRgb24(red, green, blue);
+                });
+                break;
+            case PixelValue::Rgb565:
+                DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+                    return std::uint32_t{PackRgb565(red, green, blue)};
+                });
+                break;
+            case PixelValue::Bgr555:
+                DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+                    return std::uint32_t{PackBgr555(red, green, blue)};
+                });
+                break;
+            case PixelValue::Bgr555a:
+                // The transparent colour, when one is picked, is the one pixel
+                // value left undrawn.
+                DecodeRow(row, [key = transparent_](std::uint8_t red, std::uint8_t green,
+                                                    std::uint8_t blue) {
+                    if (!key.IsNone() && red == key.red && green == key.green && blue == key.blue) {
+                        return std::uint32_t{0};
+                    }
+                    return std::uint32_t{PackBgr555(red, green, blue)} | kBgr555Opaque;
+                });
+                break;
         }
         return values_;
     }
@@ -79,7 +117,8 @@ class RowDecoder {
     std::uint16_t bitsPerPixel_;
     std::size_t bytesPerRow_;
     ChannelMasks masks_;
-    bool trueColor_;
+    PixelValue pixelValue_;
+    TransparentColor transparent_;
     std::vector<std::uint32_t> values_;
 };
 
@@ -91,14 +130,17 @@ constexpr std::size_t kValuesPerLine = 8;
 // value runs across rows, so a row's place on its line follows from the
 // number of values before it.
 template <typename FormatValue>
-void WriteTextRows(const SourceImage& image, bool trueColor, std::size_t first, std::size_t last,
-                   OutputFile& file, FormatValue format) {
-    RowDecoder decoder(image, trueColor);
+void WriteTextRows(const SourceImage& image, const ExportSettings& settings, std::size_t first,
+                   std::size_t last, OutputFile& file, FormatValue format) {
+    const CFrame& frame = FrameFor(settings.cStyle);
+    RowDecoder decoder(image, settings);
     const auto width = static_cast<std::uint64_t>(image.width);
     std::size_t lineFill = static_cast<std::size_t>(first * width % kValuesPerLine);
     for (std::size_t rowNumber = first; rowNumber < last; ++rowNumber) {
-        file.Append("//line number ");
+        file.Append(frame.CommentStart());
+        file.Append("line number ");
         file.AppendDecimal(static_cast<std::int64_t>(rowNumber));
+        file.Append(frame.CommentEnd());
         file.Put('\n');
         const std::span<const std::uint32_t> values =
             decoder.Decode(static_cast<std::int32_t>(rowNumber));
@@ -127,7 +169,8 @@ void WriteTextRows(const SourceImage& image, bool trueColor, std::size_t first, 
     }
 }
 
-void WriteText(const SourceImage& image, bool trueColor, OutputFile& file) {
+void WriteText(const SourceImage& image, const ExportSettings& settings, OutputFile& file) {
+    const bool trueColor = settings.trueColor;
     const auto rowCount = static_cast<std::size_t>(image.height);
     // A value is at most "0xFFFFFF," and a line break; then the row heading.
     const std::size_t bytesPerRow =
@@ -135,24 +178,25 @@ void WriteText(const SourceImage& image, bool trueColor, OutputFile& file) {
     FormatInParallel(
         file, rowCount, bytesPerRow, [&](std::size_t first, std::size_t last, OutputFile& out) {
             if (trueColor) {
-                WriteTextRows(image, trueColor, first, last, out,
+                WriteTextRows(image, settings, first, last, out,
                               [](char* text, std::uint32_t value) {
                                   return OutputFile::WriteHexValue(text, value);
                               });
             } else {
                 WriteTextRows(
-                    image, trueColor, first, last, out, [](char* text, std::uint32_t value) {
+                    image, settings, first, last, out, [](char* text, std::uint32_t value) {
                         return OutputFile::WriteHexValue16(text, static_cast<std::uint16_t>(value));
                     });
             }
         });
-    file.Append("};");
+    FrameFor(settings.cStyle).CloseArray(file, PixelArray(image, settings));
 }
 
 // Rows [first, last) of the binary form.
-void WriteBinaryRows(const SourceImage& image, bool trueColor, std::size_t first, std::size_t last,
-                     OutputFile& file) {
-    RowDecoder decoder(image, trueColor);
+void WriteBinaryRows(const SourceImage& image, const ExportSettings& settings, std::size_t first,
+                     std::size_t last, OutputFile& file) {
+    const bool trueColor = settings.trueColor;
+    RowDecoder decoder(image, settings);
     const std::size_t bytesPerValue = trueColor ? 3 : 2;
     for (std::size_t rowNumber = first; rowNumber < last; ++rowNumber) {
         const std::span<const std::uint32_t> values =
@@ -178,28 +222,34 @@ void WriteBinaryRows(const SourceImage& image, bool trueColor, std::size_t first
     }
 }
 
-void WriteBinary(const SourceImage& image, bool trueColor, OutputFile& file) {
+void WriteBinary(const SourceImage& image, const ExportSettings& settings, OutputFile& file) {
     FormatInParallel(file, static_cast<std::size_t>(image.height),
-                     static_cast<std::size_t>(image.width) * (trueColor ? 3 : 2),
+                     static_cast<std::size_t>(image.width) * (settings.trueColor ? 3 : 2),
                      [&](std::size_t first, std::size_t last, OutputFile& out) {
-                         WriteBinaryRows(image, trueColor, first, last, out);
+                         WriteBinaryRows(image, settings, first, last, out);
                      });
 }
 
 }  // namespace
+
+CArray PixelArray(const SourceImage& image, const ExportSettings& settings) {
+    return {CArrayRole::Data, settings.trueColor ? CElement::U32 : CElement::U16, PixelCount(image),
+            false};
+}
 
 void WriteDirectColorData(const SourceImage& image, const ExportSettings& settings,
                           OutputFile& firstFile, OutputFile* secondFile, bool textMode) {
     CheckConvertible(image);
     if (image.IsIndexed()) throw std::logic_error("direct-colour writer given an indexed picture");
     if (!textMode) {
-        WriteBinary(image, settings.trueColor, firstFile);
+        WriteBinary(image, settings, firstFile);
         return;
     }
-    if (settings.trueColor && secondFile == nullptr) {
+    const bool inHeader = FrameFor(settings.cStyle).DefinedInHeader(PixelArray(image, settings));
+    if (inHeader && secondFile == nullptr) {
         throw std::logic_error("32-bit text output needs the header file");
     }
-    WriteText(image, settings.trueColor, settings.trueColor ? *secondFile : firstFile);
+    WriteText(image, settings, inHeader ? *secondFile : firstFile);
 }
 
 }  // namespace kestrin

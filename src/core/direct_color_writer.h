@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/c_frame.h"
 #include "core/export_settings.h"
 #include "core/output_file.h"
 #include "core/source_image.h"
@@ -40,6 +41,9 @@ class ChannelReader {
 // The masks a 16- or 32-bit picture uses: its own, or the BMP defaults
 // (5-5-5 at 16 bits; blue, green, red, unused at 32 bits).
 ChannelMasks EffectiveMasks(const SourceImage& image);
+
+// The pixel array of a C pair: one value per pixel.
+CArray PixelArray(const SourceImage& image, const ExportSettings& settings);
 
 // One RGB565 word (or 0x00RRGGBB value with trueColor) per pixel, top row first.
 // 16- and 32-bit pixels are widened from their own encoding first.

@@ -63,15 +63,15 @@ TEST(CSourcePair, IndexedSprite) {
                   "\n"
                   "};\n"
                   "\n"
-                  "extern const u16 spr_pal[2] = {\n"
-                  "0x0000,0x0,};\n");
+                  "extern const u16 spr_pal[3] = {\n"
+                  "0x0000,0x0,0xFFFF,};\n");
     EXPECT_EQ(pair.header,
               "#define spr_WIDTH 8\n"
               "#define spr_HEIGHT 8\n"
               "\n"
               "typedef unsigned short u16;\n"
               "extern const u8 spr_data[64];\n"
-              "extern const u16 spr_pal[2];\n");
+              "extern const u16 spr_pal[3];\n");
 }
 
 TEST(CSourcePair, IndexedBackground) {

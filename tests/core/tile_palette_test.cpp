@@ -215,13 +215,42 @@ TEST(Unpack, LeftmostPixelIsInTheMostSignificantBits) {
     }
 }
 
-TEST(Unpack, SpriteOfOneBitMovesItsHighestIndexPastThePalette) {
-    const auto image =
-        test::PictureIndexed(8, 8, 1, [](int x, int) { return std::uint8_t(x % 2); });
-    BinaryFiles files;
-    WriteTileBinary(image, ImageKind::Sprite, files);
-    EXPECT_EQ(files.bin.substr(0, 8), Bytes({1, 2, 1, 2, 1, 2, 1, 2}));
-    EXPECT_EQ(files.target.Contents("pic.pal").size(), 4u);
+// Below 8 bits the shift moves the top index to 2^bpp: the palette must then
+// hold the transparent word and every source entry, so each value written
+// finds its own colour.
+TEST(Unpack, SpritesBelowEightBitsKeepEveryColour) {
+    for (const std::uint16_t bits : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{4}}) {
+        SCOPED_TRACE(bits);
+        const int colourCount = 1 << bits;
+        std::vector<Color> colors;
+        for (int i = 0; i < colourCount; ++i) {
+            colors.push_back({static_cast<std::uint8_t>(8 * i + 8),
+                              static_cast<std::uint8_t>(4 * i),
+                              static_cast<std::uint8_t>(255 - 8 * i)});
+        }
+        const auto image = test::PictureIndexed(
+            8, 8, bits,
+            [&](int x, int y) { return static_cast<std::uint8_t>((x + 8 * y) % colourCount); },
+            colors);
+        BinaryFiles files;
+        WriteTileBinary(image, ImageKind::Sprite, files);
+        const std::string& pal = files.target.Contents("pic.pal");
+        ASSERT_EQ(pal.size(), 2u * static_cast<std::size_t>(colourCount + 1));
+        EXPECT_EQ(pal.substr(0, 2), Bytes({0, 0}));
+        for (std::size_t k = 0; k < files.bin.size(); ++k) {
+            const auto value = static_cast<std::uint8_t>(files.bin[k]);
+            const int source = static_cast<int>(k) % colourCount;
+            ASSERT_EQ(value, source + 1);
+            const Color& c = colors[static_cast<std::size_t>(source)];
+            const int word = ((c.red >> 3) << 11) | ((c.green >> 2) << 5) | (c.blue >> 3);
+            EXPECT_EQ(pal.substr(2u * value, 2), Bytes({word & 0xFF, word >> 8}))
+                << "value " << int(value);
+        }
+        // The text form declares the same count.
+        const std::string text = TileText(image, ImageKind::Sprite);
+        EXPECT_NE(text.find("pic_pal[" + std::to_string(colourCount + 1) + "] = {\n0x0000,"),
+                  std::string::npos);
+    }
 }
 
 TEST(TileBinary, Picture256x192IsOneBytePerPixel) {

@@ -1,0 +1,223 @@
+#include "core/tile_set.h"
+
+#include <bit>
+#include <cstring>
+
+#include "core/error.h"
+#include "core/text_format.h"
+
+namespace kestrin {
+
+namespace {
+
+// The indices of the 8 pixels of one tile row. The row starts on a byte
+// boundary since the tile's left column is a multiple of 8; packed indices hold
+// the leftmost pixel in the most significant bits.
+void UnpackTileRow(const std::uint8_t* source, std::uint16_t bitsPerPixel, std::uint8_t* indices) {
+    if (bitsPerPixel == 8) {
+        std::memcpy(indices, source, kTileSide);
+        return;
+    }
+    const unsigned indexMask = (1u << bitsPerPixel) - 1;
+    for (std::size_t column = 0; column < kTileSide; ++column) {
+        const std::size_t bitOffset = column * bitsPerPixel;
+        const std::size_t shift = 8 - bitsPerPixel - bitOffset % 8;
+        indices[column] = static_cast<std::uint8_t>((source[bitOffset / 8] >> shift) & indexMask);
+    }
+}
+
+// Two pixels a byte, the left one in the low nibble.
+void PackTile4(const std::uint8_t* values, std::uint8_t* out) {
+    for (std::size_t i = 0; i < kTilePixels; i += 2) {
+        *out++ = static_cast<std::uint8_t>(values[i] | values[i + 1] << 4);
+    }
+}
+
+// A tile as eight row words: a byte swap mirrors a row, reversing the words
+// turns the tile upside down.
+struct TileRows {
+    std::array<std::uint64_t, kTileSide> rows;
+
+    static TileRows Of(const std::uint8_t* values) {
+        TileRows tile;
+        std::memcpy(tile.rows.data(), values, kTilePixels);
+        return tile;
+    }
+    TileRows Mirrored(bool horizontal, bool vertical) const {
+        TileRows mirrored;
+        for (std::size_t row = 0; row < kTileSide; ++row) {
+            const std::uint64_t word = rows[vertical ? kTileSide - 1 - row : row];
+            mirrored.rows[row] = horizontal ? __builtin_bswap64(word) : word;
+        }
+        return mirrored;
+    }
+    std::uint64_t Hash() const {
+        std::uint64_t hash = 0x9E3779B97F4A7C15u;
+        for (const std::uint64_t word : rows) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+            hash ^= hash >> 32;
+        }
+        return hash;
+    }
+};
+
+// Tile numbers by content, open addressing: linear in the picture however
+// many tiles repeat.
+class TileIndex {
+  public:
+    explicit TileIndex(std::size_t expected)
+        : slots_(std::bit_ceil(std::max<std::size_t>(expected * 2, 16)), kEmpty) {}
+
+    // The stored tile equal to `tile`, or kEmpty.
+    std::uint32_t Find(const TileRows& tile, const std::vector<std::uint8_t>& tiles) const {
+        for (std::size_t slot = Start(tile);; slot = (slot + 1) & (slots_.size() - 1)) {
+            const std::uint32_t number = slots_[slot];
+            if (number == kEmpty) return kEmpty;
+            if (std::memcmp(tiles.data() + std::size_t{number} * kTilePixels, tile.rows.data(),
+                            kTilePixels) == 0) {
+                return number;
+            }
+        }
+    }
+    void Insert(const TileRows& tile, std::uint32_t number) {
+        std::size_t slot = Start(tile);
+        while (slots_[slot] != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = number;
+    }
+
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  private:
+    std::size_t Start(const TileRows& tile) const {
+        return static_cast<std::size_t>(tile.Hash()) & (slots_.size() - 1);
+    }
+    std::vector<std::uint32_t> slots_;
+};
+
+// The first pixel, in reading order, whose written value needs more than 4 bits.
+void CheckFitsFourBits(const SourceImage& image, const std::array<std::uint8_t, 256>& values) {
+    const auto bytesPerRow =
+        static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
+    std::array<std::uint8_t, kTileSide> indices;
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.pixels->data() + static_cast<std::size_t>(y) * bytesPerRow;
+        for (std::int32_t x = 0; x < image.width; x += static_cast<std::int32_t>(kTileSide)) {
+            UnpackTileRow(row + static_cast<std::size_t>(x) * image.bitsPerPixel / 8,
+                          image.bitsPerPixel, indices.data());
+            for (std::size_t column = 0; column < kTileSide; ++column) {
+                const std::uint8_t value = values[indices[column]];
+                if (value <= 15) continue;
+                throw Error(FormatText(
+                    "(%d, %d) 픽셀의 값이 %d입니다. 4비트 타일에는 0부터 15까지의 값만 "
+                    "들어갑니다.",
+                    {Decimal(x + static_cast<std::int32_t>(column)), Decimal(y), Decimal(value)}));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind imageKind) {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        const auto p = static_cast<std::uint8_t>(index);
+        if (imageKind == ImageKind::Background) {
+            values[index] = p;
+            continue;
+        }
+        const auto shifted = static_cast<std::uint8_t>(p == 255 ? 254 : p + 1);
+        const auto& palette = *image.palette;
+        const bool hasEntry = index < static_cast<std::size_t>(image.paletteCount);
+        const bool transparent = !image.transparent.IsNone() && hasEntry &&
+                                 palette[index * 4 + 2] == image.transparent.red &&
+                                 palette[index * 4 + 1] == image.transparent.green &&
+                                 palette[index * 4] == image.transparent.blue;
+        values[index] = transparent ? 0 : shifted;
+    }
+    return values;
+}
+
+TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values,
+                 int tileBits)
+    : image_(&image),
+      values_(values),
+      tileBits_(tileBits),
+      tilesPerRow_(static_cast<std::size_t>(image.width) / kTileSide),
+      mapLength_(tilesPerRow_ * (static_cast<std::size_t>(image.height) / kTileSide)),
+      tileCount_(mapLength_) {}
+
+TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
+    const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
+    TileSet set(image, values, settings.tileBits == 4 ? 4 : 8);
+    if (set.tileBits_ == 4) CheckFitsFourBits(image, values);
+    if (settings.dedup != TileDedup::None) set.Deduplicate(settings.dedup == TileDedup::Flips);
+    return set;
+}
+
+void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const {
+    const auto bytesPerRow =
+        static_cast<std::size_t>(BytesPerRowFor(image_->width, image_->bitsPerPixel));
+    const std::size_t tileRow = pictureTile / tilesPerRow_;
+    const std::size_t tileColumn = pictureTile % tilesPerRow_;
+    const std::uint8_t* source = image_->pixels->data() + tileRow * kTileSide * bytesPerRow +
+                                 tileColumn * kTileSide * image_->bitsPerPixel / 8;
+    for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow, out += kTileSide) {
+        UnpackTileRow(source, image_->bitsPerPixel, out);
+        for (std::size_t column = 0; column < kTileSide; ++column)
+            out[column] = values_[out[column]];
+    }
+}
+
+void TileSet::TileBytes(std::size_t tile, std::uint8_t* out) const {
+    std::array<std::uint8_t, kTilePixels> values;
+    std::uint8_t* const target = tileBits_ == 4 ? values.data() : out;
+    if (map_.empty()) {
+        PictureTileValues(tile, target);
+    } else {
+        std::memcpy(target, tiles_.data() + tile * kTilePixels, kTilePixels);
+    }
+    if (tileBits_ == 4) PackTile4(values.data(), out);
+}
+
+void TileSet::Deduplicate(bool mirrors) {
+    // Mirror forms tried in this order; the first use of a tile is kept as it is.
+    static constexpr struct {
+        bool horizontal;
+        bool vertical;
+        std::uint32_t flags;
+    } kForms[] = {{false, false, 0},
+                  {true, false, kMapFlipHorizontal},
+                  {false, true, kMapFlipVertical},
+                  {true, true, kMapFlipHorizontal | kMapFlipVertical}};
+    const std::size_t formCount = mirrors ? 4 : 1;
+
+    map_.resize(mapLength_);
+    TileIndex index(mapLength_);
+    std::array<std::uint8_t, kTilePixels> values;
+    for (std::size_t pictureTile = 0; pictureTile < mapLength_; ++pictureTile) {
+        PictureTileValues(pictureTile, values.data());
+        const TileRows tile = TileRows::Of(values.data());
+        std::uint32_t entry = TileIndex::kEmpty;
+        for (std::size_t form = 0; form < formCount && entry == TileIndex::kEmpty; ++form) {
+            const std::uint32_t number =
+                index.Find(tile.Mirrored(kForms[form].horizontal, kForms[form].vertical), tiles_);
+            if (number != TileIndex::kEmpty) entry = number | kForms[form].flags;
+        }
+        if (entry == TileIndex::kEmpty) {
+            entry = static_cast<std::uint32_t>(tiles_.size() / kTilePixels);
+            tiles_.insert(tiles_.end(), values.begin(), values.end());
+            index.Insert(tile, entry);
+        }
+        map_[pictureTile] = entry;
+    }
+    tileCount_ = tiles_.size() / kTilePixels;
+    if (mirrors && tileCount_ > kMaxMirroredTiles) {
+        throw Error(FormatText(
+            "같은 타일을 합쳐도 타일이 %d개입니다. 뒤집기를 쓰는 타일 맵에는 타일 번호가 10비트라 "
+            "1024개까지만 들어갑니다.",
+            {Decimal(static_cast<long long>(tileCount_))}));
+    }
+}
+
+}  // namespace kestrin
