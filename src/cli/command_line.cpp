@@ -7,20 +7,34 @@
 namespace kestrin::cli {
 
 const char* const kUsageText =
-    "Usage: kestrin-cli [options] FILE.bmp...\n"
+    "Usage: kestrin-cli [options] FILE...\n"
     "Converts each BMP picture into a C source pair or binary files, as the dialog does.\n"
     "\n"
     "  --format c|bin           C source pair (default) or binary files\n"
     "  --kind sprite|background default: sprite for widths 8, 16, 32 and 64, else background\n"
     "  --true-color             24-bit values instead of RGB565 (the \"16bit 출력?!\" box)\n"
     "  --transparent RRGGBB     a sprite's transparent colour in hex (000000, the default, is\n"
-    "                           none)\n"
+    "                           none); with --color bgr555a, the direct-colour pixels left\n"
+    "                           undrawn\n"
     "  --name NAME              output base name (only with one FILE; default: the FILE's name\n"
     "                           without folder and extension)\n"
-    "  --output-dir DIR         where the files go (default: the current directory)\n"
+    "  --output-dir DIR         where the files go, an existing folder (default: the current\n"
+    "                           directory)\n"
+    "  --c-style classic|modern the dialog's C pair (default), or one with include guards,\n"
+    "                           <stdint.h> types and aligned arrays that compiles cleanly\n"
+    "  --color rgb565|bgr555|bgr555a\n"
+    "                           colour words: RGB565 (default), the handheld's BGR555, or\n"
+    "                           BGR555 with bit 15 set on every direct-colour pixel\n"
+    "  --tile-bits 8|4          tile pixels of one byte (default) or packed two a byte, the\n"
+    "                           left one in the low nibble, with a 16-word palette\n"
+    "  --dedup exact|flips      a background's repeated tiles stored once; with flips also\n"
+    "                           mirrored ones, flagged 0x400 and 0x800 in the map\n"
+    "  --quiet                  no report on success; warnings and errors still go to\n"
+    "                           standard error\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 when every FILE was converted, 1 when any failed, 2 for bad usage.\n";
+    "Exit status: 0 when every FILE was converted, 1 when any failed, 2 for bad usage\n"
+    "(including an option that does not fit a FILE's picture).\n";
 
 namespace {
 
@@ -45,12 +59,39 @@ std::optional<TransparentColor> ParseColor(std::string_view text) {
 
 bool TakesValue(std::string_view option) {
     return option == "--format" || option == "--kind" || option == "--transparent" ||
-           option == "--name" || option == "--output-dir";
+           option == "--name" || option == "--output-dir" || option == "--c-style" ||
+           option == "--color" || option == "--tile-bits" || option == "--dedup";
 }
 
 bool IsFlag(std::string_view option) {
-    return option == "--true-color" || option == "--help" || option == "--version";
+    return option == "--true-color" || option == "--help" || option == "--version" ||
+           option == "--quiet";
 }
+
+// An option whose value is one of a few words.
+template <typename Value>
+struct Choice {
+    std::string_view word;
+    Value value;
+};
+
+template <typename Value, std::size_t N>
+std::optional<Value> Choose(const Choice<Value> (&choices)[N], std::string_view word) {
+    for (const Choice<Value>& choice : choices) {
+        if (choice.word == word) return choice.value;
+    }
+    return std::nullopt;
+}
+
+constexpr Choice<OutputKind> kFormats[] = {{"c", OutputKind::CSource}, {"bin", OutputKind::Binary}};
+constexpr Choice<ImageKind> kKinds[] = {{"sprite", ImageKind::Sprite},
+                                        {"background", ImageKind::Background}};
+constexpr Choice<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", CStyle::Modern}};
+constexpr Choice<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
+                                                 {"bgr555", ColorFormat::Bgr555},
+                                                 {"bgr555a", ColorFormat::Bgr555a}};
+constexpr Choice<int> kTileBits[] = {{"4", 4}, {"8", 8}};
+constexpr Choice<TileDedup> kDedups[] = {{"exact", TileDedup::Exact}, {"flips", TileDedup::Flips}};
 
 class Parser {
   public:
@@ -120,6 +161,8 @@ class Parser {
         if (!FirstTime(option)) return;
         if (option == "--true-color") {
             result_.options.trueColor = true;
+        } else if (option == "--quiet") {
+            result_.options.quiet = true;
         } else if (option == "--help") {
             help_ = true;
         } else {
@@ -135,21 +178,22 @@ class Parser {
         std::string quoted = "'";
         quoted.append(value).append("'");
         if (option == "--format") {
-            if (value == "c") {
-                options.outputKind = OutputKind::CSource;
-            } else if (value == "bin") {
-                options.outputKind = OutputKind::Binary;
-            } else {
-                Refuse("--format must be c or bin, not " + quoted);
-            }
+            Take(kFormats, value, options.outputKind, "--format must be c or bin, not " + quoted);
         } else if (option == "--kind") {
-            if (value == "sprite") {
-                options.imageKind = ImageKind::Sprite;
-            } else if (value == "background") {
-                options.imageKind = ImageKind::Background;
-            } else {
-                Refuse("--kind must be sprite or background, not " + quoted);
+            ImageKind kind{};
+            if (Take(kKinds, value, kind, "--kind must be sprite or background, not " + quoted)) {
+                options.imageKind = kind;
             }
+        } else if (option == "--c-style") {
+            Take(kCStyles, value, options.cStyle,
+                 "--c-style must be classic or modern, not " + quoted);
+        } else if (option == "--color") {
+            Take(kColorFormats, value, options.colorFormat,
+                 "--color must be rgb565, bgr555 or bgr555a, not " + quoted);
+        } else if (option == "--tile-bits") {
+            Take(kTileBits, value, options.tileBits, "--tile-bits must be 4 or 8, not " + quoted);
+        } else if (option == "--dedup") {
+            Take(kDedups, value, options.dedup, "--dedup must be exact or flips, not " + quoted);
         } else if (option == "--transparent") {
             const std::optional<TransparentColor> color = ParseColor(value);
             if (color) {
@@ -175,9 +219,30 @@ class Parser {
         }
     }
 
+    template <typename Value, std::size_t N>
+    bool Take(const Choice<Value> (&choices)[N], std::string_view word, Value& target,
+              std::string problem) {
+        const std::optional<Value> chosen = Choose(choices, word);
+        if (!chosen) {
+            Refuse(std::move(problem));
+            return false;
+        }
+        target = *chosen;
+        return true;
+    }
+
     void CheckTogether() {
         const ConversionOptions& options = result_.options;
         if (help_ || version_) return;
+        if (options.trueColor && options.colorFormat != ColorFormat::Rgb565) {
+            Refuse(
+                "--true-color writes 24-bit values; it cannot go with --color bgr555 or bgr555a");
+            return;
+        }
+        if (options.dedup != TileDedup::None && options.imageKind == ImageKind::Sprite) {
+            Refuse("--dedup is for backgrounds only, not with --kind sprite");
+            return;
+        }
         if (options.files.empty()) {
             Refuse("no FILE given");
             return;

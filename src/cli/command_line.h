@@ -18,6 +18,12 @@ struct ConversionOptions {
     std::optional<ImageKind> imageKind;
     bool trueColor = false;
     TransparentColor transparent;
+    CStyle cStyle = CStyle::Classic;
+    ColorFormat colorFormat = ColorFormat::Rgb565;
+    int tileBits = 8;
+    TileDedup dedup = TileDedup::None;
+    // No report on success; warnings and errors still go to standard error.
+    bool quiet = false;
     // None: each picture's own name, as the load step takes it.
     std::optional<std::string> name;
     std::filesystem::path outputDirectory = ".";

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -15,13 +16,36 @@ namespace {
 
 using kestrin::cli::ConversionOptions;
 
+enum class Outcome { Converted, Failed, DoesNotFit };
+
+// Every line about a FILE names it first, so that a batch run's log shows
+// which file each line is about; a reason of several lines keeps its own.
+void Report(const std::string& file, std::string_view kind, const std::string& text) {
+    std::cerr << "kestrin-cli: " << file << ": " << kind << text << std::endl;
+}
+
+// The options that only some pictures take; the reason, or empty.
+std::string MisfitOf(const kestrin::SourceImage& image, const kestrin::ExportSettings& settings,
+                     bool kindGuessed) {
+    if (settings.tileBits == 4 && !image.IsIndexed()) {
+        return "--tile-bits 4 is for indexed pictures; this one has " +
+               std::to_string(image.bitsPerPixel) + " bits per pixel";
+    }
+    if (settings.dedup != kestrin::TileDedup::None &&
+        settings.imageKind == kestrin::ImageKind::Sprite && kindGuessed) {
+        return "--dedup is for backgrounds, and a picture " + std::to_string(image.width) +
+               " pixels wide is taken for a sprite: add --kind background";
+    }
+    return {};
+}
+
 // Loads and exports one picture; prints the report, or the reason it failed.
-bool ConvertFile(const std::string& file, const ConversionOptions& options) {
+Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
     kestrin::SourceImage image;
     const kestrin::LoadOutcome loaded = kestrin::PressLoad(image, nullptr, file);
     if (!loaded.complete) {
-        std::cerr << loaded.errorMessage << '\n';
-        return false;
+        Report(file, "", loaded.errorMessage);
+        return Outcome::Failed;
     }
     // Picked after the load, as in the dialog, since every load clears it.
     image.transparent = options.transparent;
@@ -31,13 +55,26 @@ bool ConvertFile(const std::string& file, const ConversionOptions& options) {
     settings.imageKind = options.imageKind.value_or(kestrin::GuessImageKind(image.width));
     settings.trueColor = options.trueColor;
     settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
+    settings.cStyle = options.cStyle;
+    settings.colorFormat = options.colorFormat;
+    settings.tileBits = options.tileBits;
+    settings.dedup = options.dedup;
+    if (const std::string misfit = MisfitOf(image, settings, !options.imageKind); !misfit.empty()) {
+        Report(file, "", misfit);
+        return Outcome::DoesNotFit;
+    }
 
     kestrin::FolderTarget target(options.outputDirectory);
     const kestrin::ExportResult result =
         kestrin::RunExport(image, options.name.value_or(image.name), settings, target);
+    if (!result.written) {
+        Report(file, "", result.message);
+        return Outcome::Failed;
+    }
+    for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
     // Flushed per file, so that reports and errors keep their order in a shared log.
-    (result.written ? std::cout : std::cerr) << result.message << std::endl;
-    return result.written;
+    if (!options.quiet) std::cout << result.message << std::endl;
+    return Outcome::Converted;
 }
 
 }  // namespace
@@ -60,13 +97,29 @@ int main(int argc, char** argv) {
             break;
     }
 
-    bool allConverted = true;
-    for (const std::string& file : commandLine.options.files) {
-        allConverted = ConvertFile(file, commandLine.options) && allConverted;
+    const ConversionOptions& options = commandLine.options;
+    // A missing folder is the user's to make: files are never put anywhere else.
+    std::error_code folderError;
+    const std::filesystem::file_status folder =
+        std::filesystem::status(options.outputDirectory, folderError);
+    if (!std::filesystem::is_directory(folder)) {
+        std::cerr << "kestrin-cli: " << options.outputDirectory.string()
+                  << (std::filesystem::exists(folder) ? ": the output folder is not a folder\n"
+                                                      : ": the output folder does not exist\n");
+        return 1;
+    }
+
+    bool anyFailed = false;
+    bool anyMisfit = false;
+    for (const std::string& file : options.files) {
+        const Outcome outcome = ConvertFile(file, options);
+        anyFailed = anyFailed || outcome == Outcome::Failed;
+        anyMisfit = anyMisfit || outcome == Outcome::DoesNotFit;
     }
     if (!std::cout.flush()) {
         std::cerr << "kestrin-cli: the report could not be written to standard output\n";
         return 1;
     }
-    return allConverted ? 0 : 1;
+    if (anyMisfit) return 2;
+    return anyFailed ? 1 : 0;
 }

@@ -4,10 +4,10 @@
 
 #include "core/c_frame.h"
 #include "core/direct_color_writer.h"
+#include "core/image_data_writer.h"
 #include "core/palette_writer.h"
 #include "core/picture_check.h"
 #include "core/tile_set.h"
-#include "core/tile_writer.h"
 
 namespace kestrin {
 
@@ -45,7 +45,13 @@ void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
     CheckConvertible(image);
     std::optional<TileSet> tileSet;
     if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
-    const CPair pair = PairFor(image, settings, tileSet ? &*tileSet : nullptr);
+    WriteCSourcePair(image, settings, tileSet ? &*tileSet : nullptr, target);
+}
+
+void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
+                      const TileSet* tileSet, ExportTarget& target) {
+    CheckConvertible(image);
+    const CPair pair = PairFor(image, settings, tileSet);
     const CFrame& frame = FrameFor(settings.cStyle);
 
     OutputFile& source = target.Create(image.name + ".c");
@@ -56,11 +62,7 @@ void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
     // The writers close the data array and write the palette and map whole.
     const CArray& data = pair.arrays.front();
     frame.OpenArray(frame.DefinedInHeader(data) ? header : source, image.name, data);
-    if (tileSet) {
-        WriteTileData(image, settings, *tileSet, source, true, target);
-    } else {
-        WriteDirectColorData(image, settings, source, &header, true);
-    }
+    WriteImageData(image, settings, tileSet, source, &header, true, target);
     frame.EndHeader(header, pair);
 }
 

@@ -3,11 +3,16 @@
 #include "core/export_settings.h"
 #include "core/export_target.h"
 #include "core/source_image.h"
+#include "core/tile_set.h"
 
 namespace kestrin {
 
 // Creates name + ".c" and name + ".h" in `target` and writes the whole pair.
 void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
                       ExportTarget& target);
+// The same with an indexed picture's tile set already built (null for a
+// direct-colour picture).
+void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
+                      const TileSet* tileSet, ExportTarget& target);
 
 }  // namespace kestrin

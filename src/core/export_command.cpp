@@ -1,10 +1,12 @@
 #include "core/export_command.h"
 
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "core/c_source_writer.h"
 #include "core/error.h"
+#include "core/export_warnings.h"
 #include "core/image_data_writer.h"
 #include "core/picture_check.h"
 #include "core/text_format.h"
@@ -39,7 +41,7 @@ std::string BinaryCompletionText(const SourceImage& image, const ExportSettings&
 }
 
 ExportResult Refused(std::string_view text) {
-    return {false, std::string(text)};
+    return {false, std::string(text), {}};
 }
 
 }  // namespace
@@ -57,15 +59,20 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
     if (settings.outputKind == OutputKind::None) return Refused(kNoOutputKindText);
 
     try {
+        std::optional<TileSet> tileSet;
+        if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
+        const TileSet* tiles = tileSet ? &*tileSet : nullptr;
+        std::vector<std::string> warnings = ExportWarnings(image, settings, tiles);
         if (settings.outputKind == OutputKind::CSource) {
-            WriteCSourcePair(image, settings, target);
+            WriteCSourcePair(image, settings, tiles, target);
             target.Commit();
-            return {true, FormatText("%s.c와 %s.h으로 변환이 완료 되었습니다", {name, name})};
+            return {true, FormatText("%s.c와 %s.h으로 변환이 완료 되었습니다", {name, name}),
+                    std::move(warnings)};
         }
         OutputFile& binaryFile = target.Create(name + ".bin");
-        WriteImageData(image, settings, binaryFile, nullptr, false, target);
+        WriteImageData(image, settings, tiles, binaryFile, nullptr, false, target);
         target.Commit();
-        return {true, BinaryCompletionText(image, settings)};
+        return {true, BinaryCompletionText(image, settings), std::move(warnings)};
     } catch (const Error& error) {
         target.Abandon();
         return Refused(error.what());

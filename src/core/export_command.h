@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/export_settings.h"
 #include "core/export_target.h"
@@ -13,6 +14,9 @@ struct ExportResult {
     bool written = false;
     // The text of the one message box the export shows.
     std::string message;
+    // Of a written export: what the target project may not get as it expects
+    // (ExportWarnings). The dialog shows none of them.
+    std::vector<std::string> warnings;
 };
 
 // What "Data Output" does: the picture test, `name` taken from the name box,

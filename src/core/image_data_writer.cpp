@@ -1,14 +1,18 @@
 #include "core/image_data_writer.h"
 
+#include <stdexcept>
+
 #include "core/direct_color_writer.h"
 #include "core/tile_writer.h"
 
 namespace kestrin {
 
-void WriteImageData(const SourceImage& image, const ExportSettings& settings, OutputFile& firstFile,
-                    OutputFile* secondFile, bool textMode, ExportTarget& target) {
+void WriteImageData(const SourceImage& image, const ExportSettings& settings,
+                    const TileSet* tileSet, OutputFile& firstFile, OutputFile* secondFile,
+                    bool textMode, ExportTarget& target) {
     if (image.bitsPerPixel <= 8) {
-        WriteTileData(image, settings, firstFile, secondFile, textMode, target);
+        if (tileSet == nullptr) throw std::logic_error("indexed picture without its tile set");
+        WriteTileData(image, settings, *tileSet, firstFile, textMode, target);
     } else {
         WriteDirectColorData(image, settings, firstFile, secondFile, textMode);
     }

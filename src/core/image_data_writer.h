@@ -4,6 +4,7 @@
 #include "core/export_target.h"
 #include "core/output_file.h"
 #include "core/source_image.h"
+#include "core/tile_set.h"
 
 namespace kestrin {
 
@@ -13,8 +14,9 @@ namespace kestrin {
 // .map) it creates in `target`.
 //
 // The dispatch: indexed pictures (8 bits per pixel or fewer) go to the tile
-// writer, deeper ones to the direct-colour writer.
-void WriteImageData(const SourceImage& image, const ExportSettings& settings, OutputFile& firstFile,
-                    OutputFile* secondFile, bool textMode, ExportTarget& target);
+// writer with their tile set, deeper ones to the direct-colour writer.
+void WriteImageData(const SourceImage& image, const ExportSettings& settings,
+                    const TileSet* tileSet, OutputFile& firstFile, OutputFile* secondFile,
+                    bool textMode, ExportTarget& target);
 
 }  // namespace kestrin

@@ -148,6 +148,9 @@ TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& 
       tileCount_(mapLength_) {}
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
+    if (settings.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
+        throw Error("같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
+    }
     const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
     TileSet set(image, values, settings.tileBits == 4 ? 4 : 8);
     if (set.tileBits_ == 4) CheckFitsFourBits(image, values);

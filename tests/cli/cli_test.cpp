@@ -257,7 +257,8 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     const std::string missing = (pictures / "gone.bmp").string();
     const std::string notBmp = (pictures / "notes.bmp").string();
     const std::string expectedErrors =
-        FileErrorText(ENOENT, missing) + "\n" +
+        "kestrin-cli: " + missing + ": " + FileErrorText(ENOENT, missing) + "\n" +
+        "kestrin-cli: " + notBmp + ": " +
         DecodeErrorText(*DecodeBmp(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}).error,
                         notBmp) +
         "\n";
@@ -275,25 +276,36 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     EXPECT_EQ(written, (std::vector<std::string>{"hero.bin", "map.bin", "map.map", "map.pal"}));
 }
 
-TEST(CliTest, AnOutputFolderThatCannotBeWrittenFailsEveryFile) {
+TEST(CliTest, AMissingOutputFolderIsNamedAndNotMade) {
     const ScratchFolder pictures;
     const ScratchFolder working;
     WritePictures(pictures.Path());
     const fs::path absent = working / "absent";
-
-    SourceImage image;
-    ASSERT_TRUE(PressLoad(image, nullptr, (pictures / "hero.bmp").string()).complete);
-    FolderTarget target(absent);
-    const ExportResult expected =
-        RunExport(image, "hero", Settings(CSource, Background, false, true), target);
-    ASSERT_FALSE(expected.written);
+    fixtures::WriteBytes(working / "plain", {'x'});
 
     const RunResult run =
         RunCli({"--output-dir", absent.string(), (pictures / "hero.bmp").string()}, working.Path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, expected.message + "\n");
-    EXPECT_TRUE(FilesIn(working.Path()).empty());
+    EXPECT_EQ(run.err, "kestrin-cli: " + absent.string() + ": the output folder does not exist\n");
+    EXPECT_FALSE(fs::exists(absent));
+
+    const RunResult onFile =
+        RunCli({"--output-dir", "plain", (pictures / "hero.bmp").string()}, working.Path());
+    EXPECT_EQ(onFile.status, 1);
+    EXPECT_EQ(onFile.err, "kestrin-cli: plain: the output folder is not a folder\n");
+    EXPECT_EQ(FilesIn(working.Path()).size(), 1u);
+}
+
+TEST(CliTest, QuietPrintsNothingOnSuccess) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    const RunResult run = RunCli({"--quiet", (pictures / "hero.bmp").string()}, output.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(FilesIn(output.Path()).size(), 2u);
 }
 
 TEST(CliTest, HelpAndVersionGoToStandardOutput) {
