@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/c_identifier.h"
 #include "core/c_source_writer.h"
 #include "core/export_target.h"
 #include "test_pictures.h"
@@ -14,10 +15,12 @@ struct Pair {
     std::string header;
 };
 
-Pair WritePair(const SourceImage& image, ImageKind kind, bool trueColor) {
+Pair WritePair(const SourceImage& image, ImageKind kind, bool trueColor,
+               CStyle style = CStyle::Classic) {
     ExportSettings settings;
     settings.imageKind = kind;
     settings.trueColor = trueColor;
+    settings.cStyle = style;
     MemoryTarget target;
     WriteCSourcePair(image, settings, target);
     EXPECT_EQ(target.FileNames(), (std::vector<std::string>{image.name + ".c", image.name + ".h"}));
@@ -194,6 +197,130 @@ TEST(CSourcePair, NamesAreUsedUnchanged) {
         "#include \"2 my pic.h\"\n#define 2 my pic_WIDTH 320\n#define 2 my pic_HEIGHT 200\n\n"));
     EXPECT_NE(pair.source.find("const u8 2 my pic_data[64000] = {\n"), std::string::npos);
     EXPECT_NE(pair.header.find("\nextern const u16 2 my pic_map[1000];\n"), std::string::npos);
+}
+
+constexpr const char* kAlignment =
+    "\n#ifndef KESTRIN_ALIGN4\n"
+    "#if defined(__cplusplus) && __cplusplus >= 201103L\n"
+    "#define KESTRIN_ALIGN4 alignas(4)\n"
+    "#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L\n"
+    "#define KESTRIN_ALIGN4 _Alignas(4)\n"
+    "#elif defined(__GNUC__) || defined(__clang__)\n"
+    "#define KESTRIN_ALIGN4 __attribute__((aligned(4)))\n"
+    "#else\n"
+    "#define KESTRIN_ALIGN4\n"
+    "#endif\n"
+    "#endif\n";
+
+constexpr const char* kHeaderEnd = "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+
+TEST(ModernCSourcePair, IndexedBackgroundKeepsTheValuesAndTheirLines) {
+    const SourceImage image = StripedBackground();
+    const Pair pair = WritePair(image, ImageKind::Background, false, CStyle::Modern);
+    const std::string tile = Repeat(kStripeRows, 4);
+    EXPECT_EQ(pair.source, std::string("#include \"bg.h\"\n") + kAlignment +
+                               "\n"
+                               "KESTRIN_ALIGN4 const uint8_t bg_data[128] = {\n"
+                               "/*Tile number 0*/\n" +
+                               tile +
+                               "\n"
+                               "/*Tile number 1*/\n" +
+                               tile +
+                               "\n"
+                               "};\n"
+                               "\n"
+                               "KESTRIN_ALIGN4 const uint16_t bg_pal[4] = {\n"
+                               "0xF800,0x7E0,0x1F,0xFFFF,};\n"
+                               "\n"
+                               "KESTRIN_ALIGN4 const uint16_t bg_map[2] = {\n"
+                               "0x0,0x1,\n"
+                               "};\n");
+    EXPECT_EQ(pair.header, std::string("#ifndef KESTRIN_bg_H\n"
+                                       "#define KESTRIN_bg_H\n"
+                                       "\n"
+                                       "#include <stdint.h>\n"
+                                       "\n"
+                                       "#define bg_WIDTH 16\n"
+                                       "#define bg_HEIGHT 8\n"
+                                       "#define bg_DATA_SIZE 128\n"
+                                       "#define bg_PAL_SIZE 8\n"
+                                       "#define bg_MAP_SIZE 4\n"
+                                       "\n"
+                                       "#ifdef __cplusplus\n"
+                                       "extern \"C\" {\n"
+                                       "#endif\n"
+                                       "\n"
+                                       "extern const uint8_t bg_data[128];\n"
+                                       "extern const uint16_t bg_pal[4];\n"
+                                       "extern const uint16_t bg_map[2];\n") +
+                               kHeaderEnd);
+}
+
+TEST(ModernCSourcePair, TrueColourIsDefinedInTheSourceAndDeclaresNoMap) {
+    const Pair pair =
+        WritePair(test::WorkedExample("ex"), ImageKind::Background, true, CStyle::Modern);
+    EXPECT_EQ(pair.source, std::string("#include \"ex.h\"\n") + kAlignment +
+                               "\n"
+                               "KESTRIN_ALIGN4 const uint32_t ex_data[6] = {\n"
+                               "/*line number 0*/\n"
+                               "0xFF0000,0xFF00,0xFF,\n"
+                               "/*line number 1*/\n"
+                               "0xFFFFFF,0x0,0x123456,\n"
+                               "};\n");
+    EXPECT_EQ(pair.header, std::string("#ifndef KESTRIN_ex_H\n"
+                                       "#define KESTRIN_ex_H\n"
+                                       "\n"
+                                       "#include <stdint.h>\n"
+                                       "\n"
+                                       "#define ex_WIDTH 3\n"
+                                       "#define ex_HEIGHT 2\n"
+                                       "#define ex_DATA_SIZE 24\n"
+                                       "\n"
+                                       "#ifdef __cplusplus\n"
+                                       "extern \"C\" {\n"
+                                       "#endif\n"
+                                       "\n"
+                                       "extern const uint32_t ex_data[6];\n") +
+                               kHeaderEnd);
+}
+
+TEST(ModernCSourcePair, IdentifiersComeFromTheNameButFilesKeepIt) {
+    const Pair pair =
+        WritePair(test::PictureIndexed(
+                      8, 8, 8, [](int, int) { return std::uint8_t{1}; }, {}, "2 my-pic"),
+                  ImageKind::Sprite, false, CStyle::Modern);
+    EXPECT_TRUE(pair.source.starts_with("#include \"2 my-pic.h\"\n"));
+    EXPECT_NE(pair.source.find("const uint8_t _2_my_pic_data[64] = {\n"), std::string::npos);
+    EXPECT_TRUE(pair.header.starts_with("#ifndef KESTRIN__2_my_pic_H\n"));
+    EXPECT_NE(pair.header.find("#define _2_my_pic_WIDTH 8\n"), std::string::npos);
+}
+
+struct IdentifierCase {
+    const char* name;
+    const char* identifier;
+    bool valid;
+};
+
+TEST(CIdentifier, MadeFromAnyName) {
+    const IdentifierCase cases[] = {
+        {"ball", "ball", true},
+        {"Ball_2", "Ball_2", true},
+        {"my ball", "my_ball", false},
+        {"my-ball.v2", "my_ball_v2", false},
+        {"2d", "_2d", false},
+        {"int", "_int", false},
+        {"bool", "_bool", false},
+        {"_Bool", "__Bool", false},
+        {"interior", "interior", true},
+        {"", "_", false},
+        {"공", "_", false},
+        {"a공b", "a_b", false},
+        {"_private", "_private", true},
+    };
+    for (const IdentifierCase& c : cases) {
+        EXPECT_EQ(CIdentifierFor(c.name), c.identifier) << c.name;
+        EXPECT_EQ(IsCIdentifier(c.name), c.valid) << c.name;
+    }
 }
 
 }  // namespace
