@@ -146,84 +146,130 @@ ExportSettings Settings(OutputKind output, ImageKind kind, bool trueColor, bool 
     return {output, kind, trueColor, depth15};
 }
 
+ExportSettings Console(ExportSettings settings, CStyle style, ColorFormat color, int tileBits,
+                       TileDedup dedup) {
+    settings.cStyle = style;
+    settings.colorFormat = color;
+    settings.tileBits = tileBits;
+    settings.dedup = dedup;
+    return settings;
+}
+
 using enum OutputKind;
 using enum ImageKind;
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, ConvertTest,
-    ::testing::Values(ConvertCase{"24-bit, defaults: C source, RGB565, kind guessed as background",
-                                  {},
-                                  "hero.bmp",
-                                  "hero",
-                                  Settings(CSource, Background, false, true),
-                                  {},
-                                  {"hero.c", "hero.h"},
-                                  "hero.c와 hero.h으로 변환이 완료 되었습니다"},
-                      ConvertCase{"24-bit C source with 0x00RRGGBB values",
-                                  {"--true-color"},
-                                  "hero.bmp",
-                                  "hero",
-                                  Settings(CSource, Background, true, true),
-                                  {},
-                                  {"hero.c", "hero.h"},
-                                  "hero.c와 hero.h으로 변환이 완료 되었습니다"},
-                      ConvertCase{"24-bit binary: the one-line report",
-                                  {"--format", "bin"},
-                                  "hero.bmp",
-                                  "hero",
-                                  Settings(Binary, Background, false, true),
-                                  {},
-                                  {"hero.bin"},
-                                  "hero.bin으로 변환이 완료 되었습니다"},
-                      ConvertCase{"24-bit binary with byte triples",
-                                  {"--format=bin", "--true-color"},
-                                  "hero.bmp",
-                                  "hero",
-                                  Settings(Binary, Background, true, true),
-                                  {},
-                                  {"hero.bin"},
-                                  "hero.bin으로 변환이 완료 되었습니다"},
-                      ConvertCase{"width 16 is guessed as a sprite",
-                                  {"--format", "bin"},
-                                  "ball.bmp",
-                                  "ball",
-                                  Settings(Binary, Sprite, false, false),
-                                  {},
-                                  {"ball.bin", "ball.pal"},
-                                  "ball.bin\nball.pal\n변환이 완료 되었습니다"},
-                      ConvertCase{"width 24 is guessed as a background, with a tile map",
-                                  {"--format", "bin"},
-                                  "map.bmp",
-                                  "map",
-                                  Settings(Binary, Background, false, false),
-                                  {},
-                                  {"map.bin", "map.pal", "map.map"},
-                                  "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다"},
-                      ConvertCase{"--kind overrides the guess",
-                                  {"--kind", "background"},
-                                  "ball.bmp",
-                                  "ball",
-                                  Settings(CSource, Background, false, false),
-                                  {},
-                                  {"ball.c", "ball.h"},
-                                  "ball.c와 ball.h으로 변환이 완료 되었습니다"},
-                      ConvertCase{"a sprite with a transparent colour",
-                                  {"--kind=sprite", "--transparent", "00ff00"},
-                                  "map.bmp",
-                                  "map",
-                                  Settings(CSource, Sprite, false, false),
-                                  {0x00, 0xFF, 0x00},
-                                  {"map.c", "map.h"},
-                                  "map.c와 map.h으로 변환이 완료 되었습니다"},
-                      ConvertCase{
-                          "--name replaces the picture's name in files, identifiers and report",
-                          {"--name", "title", "--transparent", "00FF00"},
-                          "ball.bmp",
-                          "title",
-                          Settings(CSource, Sprite, false, false),
-                          {0x00, 0xFF, 0x00},
-                          {"title.c", "title.h"},
-                          "title.c와 title.h으로 변환이 완료 되었습니다"}));
+    ::testing::Values(
+        ConvertCase{"24-bit, defaults: C source, RGB565, kind guessed as background",
+                    {},
+                    "hero.bmp",
+                    "hero",
+                    Settings(CSource, Background, false, true),
+                    {},
+                    {"hero.c", "hero.h"},
+                    "hero.c와 hero.h으로 변환이 완료 되었습니다"},
+        ConvertCase{"24-bit C source with 0x00RRGGBB values",
+                    {"--true-color"},
+                    "hero.bmp",
+                    "hero",
+                    Settings(CSource, Background, true, true),
+                    {},
+                    {"hero.c", "hero.h"},
+                    "hero.c와 hero.h으로 변환이 완료 되었습니다"},
+        ConvertCase{"24-bit binary: the one-line report",
+                    {"--format", "bin"},
+                    "hero.bmp",
+                    "hero",
+                    Settings(Binary, Background, false, true),
+                    {},
+                    {"hero.bin"},
+                    "hero.bin으로 변환이 완료 되었습니다"},
+        ConvertCase{"24-bit binary with byte triples",
+                    {"--format=bin", "--true-color"},
+                    "hero.bmp",
+                    "hero",
+                    Settings(Binary, Background, true, true),
+                    {},
+                    {"hero.bin"},
+                    "hero.bin으로 변환이 완료 되었습니다"},
+        ConvertCase{"width 16 is guessed as a sprite",
+                    {"--format", "bin"},
+                    "ball.bmp",
+                    "ball",
+                    Settings(Binary, Sprite, false, false),
+                    {},
+                    {"ball.bin", "ball.pal"},
+                    "ball.bin\nball.pal\n변환이 완료 되었습니다"},
+        ConvertCase{"width 24 is guessed as a background, with a tile map",
+                    {"--format", "bin"},
+                    "map.bmp",
+                    "map",
+                    Settings(Binary, Background, false, false),
+                    {},
+                    {"map.bin", "map.pal", "map.map"},
+                    "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다"},
+        ConvertCase{"--kind overrides the guess",
+                    {"--kind", "background"},
+                    "ball.bmp",
+                    "ball",
+                    Settings(CSource, Background, false, false),
+                    {},
+                    {"ball.c", "ball.h"},
+                    "ball.c와 ball.h으로 변환이 완료 되었습니다"},
+        ConvertCase{"a sprite with a transparent colour",
+                    {"--kind=sprite", "--transparent", "00ff00"},
+                    "map.bmp",
+                    "map",
+                    Settings(CSource, Sprite, false, false),
+                    {0x00, 0xFF, 0x00},
+                    {"map.c", "map.h"},
+                    "map.c와 map.h으로 변환이 완료 되었습니다"},
+        ConvertCase{"--name replaces the picture's name in files, identifiers and report",
+                    {"--name", "title", "--transparent", "00FF00"},
+                    "ball.bmp",
+                    "title",
+                    Settings(CSource, Sprite, false, false),
+                    {0x00, 0xFF, 0x00},
+                    {"title.c", "title.h"},
+                    "title.c와 title.h으로 변환이 완료 되었습니다"},
+        ConvertCase{"the modern C pair of a direct-colour picture",
+                    {"--c-style", "modern"},
+                    "hero.bmp",
+                    "hero",
+                    Console(Settings(CSource, Background, false, true), CStyle::Modern,
+                            ColorFormat::Rgb565, 8, TileDedup::None),
+                    {},
+                    {"hero.c", "hero.h"},
+                    "hero.c와 hero.h으로 변환이 완료 되었습니다"},
+        ConvertCase{"drawn BGR555 pixels, the picked colour left undrawn",
+                    {"--format=bin", "--color=bgr555a", "--transparent=0F1E2D"},
+                    "hero.bmp",
+                    "hero",
+                    Console(Settings(Binary, Background, false, true), CStyle::Classic,
+                            ColorFormat::Bgr555a, 8, TileDedup::None),
+                    {0x0F, 0x1E, 0x2D},
+                    {"hero.bin"},
+                    "hero.bin으로 변환이 완료 되었습니다"},
+        ConvertCase{
+            "every console option of a background at once",
+            {"--c-style=modern", "--color", "bgr555", "--tile-bits", "4", "--dedup", "flips"},
+            "map.bmp",
+            "map",
+            Console(Settings(CSource, Background, false, false), CStyle::Modern,
+                    ColorFormat::Bgr555, 4, TileDedup::Flips),
+            {},
+            {"map.c", "map.h"},
+            "map.c와 map.h으로 변환이 완료 되었습니다"},
+        ConvertCase{"a sprite of packed tiles in binary",
+                    {"--format", "bin", "--tile-bits", "4"},
+                    "ball.bmp",
+                    "ball",
+                    Console(Settings(Binary, Sprite, false, false), CStyle::Classic,
+                            ColorFormat::Rgb565, 4, TileDedup::None),
+                    {},
+                    {"ball.bin", "ball.pal"},
+                    "ball.bin\nball.pal\n변환이 완료 되었습니다"}));
 
 TEST(CliTest, TransparentColourChangesASpritesFiles) {
     const ScratchFolder pictures;
@@ -295,6 +341,45 @@ TEST(CliTest, AMissingOutputFolderIsNamedAndNotMade) {
     EXPECT_EQ(onFile.status, 1);
     EXPECT_EQ(onFile.err, "kestrin-cli: plain: the output folder is not a folder\n");
     EXPECT_EQ(FilesIn(working.Path()).size(), 1u);
+}
+
+TEST(CliTest, AnOptionThatDoesNotFitAPictureIsBadUsageForThatFile) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    const std::string hero = (pictures / "hero.bmp").string();
+    const std::string ball = (pictures / "ball.bmp").string();
+    const std::string map = (pictures / "map.bmp").string();
+
+    const RunResult packed =
+        RunCli({"--tile-bits", "4", "--format", "bin", hero, map}, output.Path());
+    EXPECT_EQ(packed.status, 2);
+    EXPECT_EQ(packed.err, "kestrin-cli: " + hero +
+                              ": --tile-bits 4 is for indexed pictures; this one has 24 bits per "
+                              "pixel\n");
+    EXPECT_EQ(packed.out, "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n");
+
+    const RunResult guessed = RunCli({"--dedup", "exact", ball}, output.Path());
+    EXPECT_EQ(guessed.status, 2);
+    EXPECT_EQ(guessed.err, "kestrin-cli: " + ball +
+                               ": --dedup is for backgrounds, and a picture 16 pixels wide is "
+                               "taken for a sprite: add --kind background\n");
+    EXPECT_EQ(FilesIn(output.Path()).size(), 3u);
+}
+
+TEST(CliTest, WarnsAboutFilesThatWillNotServeButWritesThem) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    fs::copy_file(pictures / "map.bmp", pictures / "my map.bmp");
+    const std::string picture = (pictures / "my map.bmp").string();
+    const RunResult run = RunCli({picture}, output.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kestrin-cli: " + picture +
+                           ": warning: the name 'my map' is not a valid C identifier, so the C "
+                           "files will not compile as they stand\n");
+    EXPECT_EQ(run.out, "my map.c와 my map.h으로 변환이 완료 되었습니다\n");
+    EXPECT_EQ(FilesIn(output.Path()).size(), 2u);
 }
 
 TEST(CliTest, QuietPrintsNothingOnSuccess) {

@@ -70,6 +70,29 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"two files of one name would overwrite each other",
                     {"a/hero.bmp", "b/hero.bmp"},
                     "two FILEs would both write the files of 'hero'"},
+        RefusedCase{"unknown C style",
+                    {"--c-style", "c89", "a.bmp"},
+                    "--c-style must be classic or modern, not 'c89'"},
+        RefusedCase{"unknown colour format",
+                    {"--color=rgb555", "a.bmp"},
+                    "--color must be rgb565, bgr555 or bgr555a, not 'rgb555'"},
+        RefusedCase{"tile depths are 4 or 8",
+                    {"--tile-bits", "2", "a.bmp"},
+                    "--tile-bits must be 4 or 8, not '2'"},
+        RefusedCase{"unknown de-duplication",
+                    {"--dedup", "mirror", "a.bmp"},
+                    "--dedup must be exact or flips, not 'mirror'"},
+        RefusedCase{"--quiet is a flag", {"--quiet=yes", "a.bmp"}, "--quiet takes no value"},
+        RefusedCase{"a new option given twice",
+                    {"--color", "bgr555", "--color=bgr555", "a.bmp"},
+                    "--color given more than once"},
+        RefusedCase{"24-bit values have no BGR555 form",
+                    {"--true-color", "--color", "bgr555a", "a.bmp"},
+                    "--true-color writes 24-bit values; it cannot go with --color bgr555 or "
+                    "bgr555a"},
+        RefusedCase{"a named sprite cannot be de-duplicated",
+                    {"--kind", "sprite", "--dedup", "exact", "a.bmp"},
+                    "--dedup is for backgrounds only, not with --kind sprite"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
                     "--format must be c or bin, not 'x'"}));
@@ -83,6 +106,11 @@ TEST(CommandLineTest, DefaultsAreTheDialogsStartChoices) {
     EXPECT_TRUE(parsed.options.transparent.IsNone());
     EXPECT_FALSE(parsed.options.name.has_value());
     EXPECT_EQ(parsed.options.outputDirectory, ".");
+    EXPECT_EQ(parsed.options.cStyle, CStyle::Classic);
+    EXPECT_EQ(parsed.options.colorFormat, ColorFormat::Rgb565);
+    EXPECT_EQ(parsed.options.tileBits, 8);
+    EXPECT_EQ(parsed.options.dedup, TileDedup::None);
+    EXPECT_FALSE(parsed.options.quiet);
     EXPECT_EQ(parsed.options.files, std::vector<std::string>{"hero.bmp"});
 }
 
@@ -98,6 +126,16 @@ TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
     EXPECT_EQ(parsed.options.name, "ball");
     EXPECT_EQ(parsed.options.outputDirectory, "out");
     EXPECT_EQ(parsed.options.files, std::vector<std::string>{"--odd.bmp"});
+
+    const CommandLine console =
+        ParseCommandLine({"--c-style=modern", "--color", "bgr555a", "--tile-bits=4", "--dedup",
+                          "flips", "--quiet", "--kind", "background", "a.png"});
+    ASSERT_EQ(console.action, CommandAction::Convert) << console.problem;
+    EXPECT_EQ(console.options.cStyle, CStyle::Modern);
+    EXPECT_EQ(console.options.colorFormat, ColorFormat::Bgr555a);
+    EXPECT_EQ(console.options.tileBits, 4);
+    EXPECT_EQ(console.options.dedup, TileDedup::Flips);
+    EXPECT_TRUE(console.options.quiet);
 }
 
 TEST(CommandLineTest, FilesAndOptionsMayMix) {
