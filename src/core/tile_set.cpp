@@ -61,37 +61,54 @@ struct TileRows {
     }
 };
 
-// Tile numbers by content, open addressing: linear in the picture however
-// many tiles repeat.
+// Numbers of stored tile forms by content, open addressing: linear in the
+// picture however many tiles repeat. Grows at half full.
 class TileIndex {
   public:
     explicit TileIndex(std::size_t expected)
-        : slots_(std::bit_ceil(std::max<std::size_t>(expected * 2, 16)), kEmpty) {}
+        : slots_(std::bit_ceil(std::max<std::size_t>(expected * 2, 64)), kEmpty) {}
 
-    // The stored tile equal to `tile`, or kEmpty.
-    std::uint32_t Find(const TileRows& tile, const std::vector<std::uint8_t>& tiles) const {
-        for (std::size_t slot = Start(tile);; slot = (slot + 1) & (slots_.size() - 1)) {
+    // The form equal to `tile` among `forms` (64 bytes each), or kEmpty.
+    std::uint32_t Find(const TileRows& tile, const std::vector<std::uint8_t>& forms) const {
+        for (std::size_t slot = Start(tile.Hash());; slot = (slot + 1) & (slots_.size() - 1)) {
             const std::uint32_t number = slots_[slot];
             if (number == kEmpty) return kEmpty;
-            if (std::memcmp(tiles.data() + std::size_t{number} * kTilePixels, tile.rows.data(),
+            if (std::memcmp(forms.data() + std::size_t{number} * kTilePixels, tile.rows.data(),
                             kTilePixels) == 0) {
                 return number;
             }
         }
     }
-    void Insert(const TileRows& tile, std::uint32_t number) {
-        std::size_t slot = Start(tile);
-        while (slots_[slot] != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
-        slots_[slot] = number;
+    void Insert(const TileRows& tile, std::uint32_t number,
+                const std::vector<std::uint8_t>& forms) {
+        if (++count_ * 2 > slots_.size()) Grow(forms);
+        Place(tile.Hash(), number);
     }
 
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
   private:
-    std::size_t Start(const TileRows& tile) const {
-        return static_cast<std::size_t>(tile.Hash()) & (slots_.size() - 1);
+    std::size_t Start(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash) & (slots_.size() - 1);
     }
+    void Place(std::uint64_t hash, std::uint32_t number) {
+        std::size_t slot = Start(hash);
+        while (slots_[slot] != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = number;
+    }
+    void Grow(const std::vector<std::uint8_t>& forms) {
+        std::vector<std::uint32_t> old(slots_.size() * 2, kEmpty);
+        old.swap(slots_);
+        for (const std::uint32_t number : old) {
+            if (number != kEmpty) {
+                Place(TileRows::Of(forms.data() + std::size_t{number} * kTilePixels).Hash(),
+                      number);
+            }
+        }
+    }
+
     std::vector<std::uint32_t> slots_;
+    std::size_t count_ = 0;
 };
 
 // The first pixel, in reading order, whose written value needs more than 4 bits.
@@ -143,9 +160,15 @@ TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& 
     : image_(&image),
       values_(values),
       tileBits_(tileBits),
+      bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
       tilesPerRow_(static_cast<std::size_t>(image.width) / kTileSide),
       mapLength_(tilesPerRow_ * (static_cast<std::size_t>(image.height) / kTileSide)),
-      tileCount_(mapLength_) {}
+      tileCount_(mapLength_) {
+    identityValues_ = true;
+    for (std::size_t index = 0; index < values_.size(); ++index) {
+        identityValues_ = identityValues_ && values_[index] == index;
+    }
+}
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
     if (settings.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
@@ -159,14 +182,18 @@ TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings)
 }
 
 void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const {
-    const auto bytesPerRow =
-        static_cast<std::size_t>(BytesPerRowFor(image_->width, image_->bitsPerPixel));
     const std::size_t tileRow = pictureTile / tilesPerRow_;
     const std::size_t tileColumn = pictureTile % tilesPerRow_;
-    const std::uint8_t* source = image_->pixels->data() + tileRow * kTileSide * bytesPerRow +
-                                 tileColumn * kTileSide * image_->bitsPerPixel / 8;
-    for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow, out += kTileSide) {
-        UnpackTileRow(source, image_->bitsPerPixel, out);
+    const std::uint16_t bitsPerPixel = image_->bitsPerPixel;
+    const std::uint8_t* source = image_->pixels->data() + tileRow * kTileSide * bytesPerRow_ +
+                                 tileColumn * kTileSide * bitsPerPixel / 8;
+    for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow_, out += kTileSide) {
+        if (bitsPerPixel == 8) {
+            std::memcpy(out, source, kTileSide);
+        } else {
+            UnpackTileRow(source, bitsPerPixel, out);
+        }
+        if (identityValues_) continue;
         for (std::size_t column = 0; column < kTileSide; ++column)
             out[column] = values_[out[column]];
     }
@@ -184,7 +211,11 @@ void TileSet::TileBytes(std::size_t tile, std::uint8_t* out) const {
 }
 
 void TileSet::Deduplicate(bool mirrors) {
-    // Mirror forms tried in this order; the first use of a tile is kept as it is.
+    // Each stored tile enters the index in every form the mode allows, so a
+    // picture tile needs one look-up, whatever its orientation. The forms are
+    // entered in this order and a form already present keeps its first
+    // entry: a match as it stands wins over a mirrored one. The first use of a
+    // tile is stored as it is.
     static constexpr struct {
         bool horizontal;
         bool vertical;
@@ -196,23 +227,31 @@ void TileSet::Deduplicate(bool mirrors) {
     const std::size_t formCount = mirrors ? 4 : 1;
 
     map_.resize(mapLength_);
-    TileIndex index(mapLength_);
+    TileIndex index(std::min<std::size_t>(mapLength_, 4096) * formCount);
+    // The stored forms' contents and map entries.
+    std::vector<std::uint8_t> forms;
+    std::vector<std::uint32_t> formEntries;
     std::array<std::uint8_t, kTilePixels> values;
     for (std::size_t pictureTile = 0; pictureTile < mapLength_; ++pictureTile) {
         PictureTileValues(pictureTile, values.data());
         const TileRows tile = TileRows::Of(values.data());
-        std::uint32_t entry = TileIndex::kEmpty;
-        for (std::size_t form = 0; form < formCount && entry == TileIndex::kEmpty; ++form) {
-            const std::uint32_t number =
-                index.Find(tile.Mirrored(kForms[form].horizontal, kForms[form].vertical), tiles_);
-            if (number != TileIndex::kEmpty) entry = number | kForms[form].flags;
+        const std::uint32_t found = index.Find(tile, forms);
+        if (found != TileIndex::kEmpty) {
+            map_[pictureTile] = formEntries[found];
+            continue;
         }
-        if (entry == TileIndex::kEmpty) {
-            entry = static_cast<std::uint32_t>(tiles_.size() / kTilePixels);
-            tiles_.insert(tiles_.end(), values.begin(), values.end());
-            index.Insert(tile, entry);
+        const auto number = static_cast<std::uint32_t>(tiles_.size() / kTilePixels);
+        tiles_.insert(tiles_.end(), values.begin(), values.end());
+        map_[pictureTile] = number;
+        for (std::size_t form = 0; form < formCount; ++form) {
+            const TileRows mirrored = tile.Mirrored(kForms[form].horizontal, kForms[form].vertical);
+            if (form > 0 && index.Find(mirrored, forms) != TileIndex::kEmpty) continue;
+            const auto formNumber = static_cast<std::uint32_t>(formEntries.size());
+            forms.insert(forms.end(), reinterpret_cast<const std::uint8_t*>(mirrored.rows.data()),
+                         reinterpret_cast<const std::uint8_t*>(mirrored.rows.data()) + kTilePixels);
+            formEntries.push_back(number | kForms[form].flags);
+            index.Insert(mirrored, formNumber, forms);
         }
-        map_[pictureTile] = entry;
     }
     tileCount_ = tiles_.size() / kTilePixels;
     if (mirrors && tileCount_ > kMaxMirroredTiles) {

@@ -53,7 +53,10 @@ class TileSet {
 
     const SourceImage* image_;
     std::array<std::uint8_t, 256> values_;
+    // A background's values are its indices: nothing to look up.
+    bool identityValues_ = false;
     int tileBits_;
+    std::size_t bytesPerRow_;
     std::size_t tilesPerRow_;
     std::size_t mapLength_;
     std::size_t tileCount_;
