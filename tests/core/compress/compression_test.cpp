@@ -1,0 +1,106 @@
+#include "core/compress/compression.h"
+
+#include <gtest/gtest.h>
+
+#include "compress_inputs.h"
+#include "core/compress/stream_header.h"
+#include "core/error.h"
+#include "stream_decoders.h"
+
+namespace kestrin {
+namespace {
+
+using test::ByteVector;
+
+struct MethodType {
+    CompressionMethod method;
+    std::uint8_t type;
+    const char* name;
+};
+
+constexpr MethodType kMethods[] = {
+    {CompressionMethod::Lz77, 0x10, "lz77"},
+    {CompressionMethod::Rle, 0x30, "rle"},
+    {CompressionMethod::Huffman8, 0x28, "huffman8"},
+    {CompressionMethod::Huffman4, 0x24, "huffman4"},
+};
+
+class RoundTripTest : public testing::TestWithParam<MethodType> {};
+
+TEST_P(RoundTripTest, EveryInputDecodesToItself) {
+    const MethodType& m = GetParam();
+    for (const test::NamedInput& input : test::RoundTripInputs()) {
+        SCOPED_TRACE(input.name);
+        const ByteVector stream = Compress(m.method, input.bytes);
+        test::DecodedStream decoded;
+        ASSERT_NO_THROW(decoded = test::DecodeStream(stream));
+        EXPECT_EQ(decoded.type, m.type);
+        EXPECT_EQ(decoded.data, input.bytes);
+        if (m.method == CompressionMethod::Lz77) {
+            EXPECT_GE(decoded.shortestDistance, 2u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RoundTripTest, testing::ValuesIn(kMethods),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CompressTest, Lz77ReachesBackTheWholeWindow) {
+    // Random bytes, then the same again: only references 4096 back can shorten
+    // the second half, 18 bytes at a time.
+    ByteVector twice = test::RandomBytes(4096, 21);
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    const ByteVector stream = Compress(CompressionMethod::Lz77, twice);
+    const std::size_t literals = 4096 + 4096 / 8;
+    const std::size_t references = (4096 + 17) / 18;
+    EXPECT_LE(stream.size(), 4 + literals + references * 2 + (references + 7) / 8 + 3);
+    const test::DecodedStream decoded = test::DecodeStream(stream);
+    EXPECT_EQ(decoded.data, twice);
+    EXPECT_EQ(decoded.shortestDistance, 4096u);
+}
+
+TEST(CompressTest, Lz77NeverRefersOneByteBack) {
+    const test::DecodedStream flat =
+        test::DecodeStream(Compress(CompressionMethod::Lz77, ByteVector(1000, 0x5A)));
+    EXPECT_EQ(flat.shortestDistance, 2u);
+}
+
+TEST(CompressTest, NoneReturnsTheDataAsItIs) {
+    const ByteVector random = test::RandomBytes(999, 5);
+    EXPECT_EQ(Compress(CompressionMethod::None, random), random);
+    EXPECT_TRUE(Compress(CompressionMethod::None, {}).empty());
+}
+
+TEST(CompressTest, TooLargeDataIsRefusedWithItsSize) {
+    const ByteVector tooLarge(std::size_t{1} << 24, 0);
+    for (const MethodType& m : kMethods) {
+        SCOPED_TRACE(m.name);
+        try {
+            Compress(m.method, tooLarge);
+            ADD_FAILURE() << "no refusal";
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(),
+                         "the data is 16777216 bytes; compressed streams hold at most 16777215");
+        }
+    }
+    // None has no header, so nothing limits it.
+    EXPECT_EQ(Compress(CompressionMethod::None, tooLarge).size(), tooLarge.size());
+}
+
+TEST(StreamHeaderTest, LargestSizeFillsTheField) {
+    EXPECT_EQ(StartStream(kLz77StreamType, 0xFFFFFF), (ByteVector{0x10, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(StartStream(kRleStreamType, 0x123456), (ByteVector{0x30, 0x56, 0x34, 0x12}));
+    EXPECT_THROW(StartStream(kHuffman8StreamType, 0x1000000), Error);
+}
+
+TEST(StreamHeaderTest, PaddingReachesTheNextWord) {
+    for (std::size_t size = 0; size <= 8; ++size) {
+        ByteVector stream(size, 0xFF);
+        PadStream(stream);
+        EXPECT_EQ(stream.size(), (size + 3) / 4 * 4) << size;
+        for (std::size_t i = size; i < stream.size(); ++i) EXPECT_EQ(stream[i], 0) << size;
+    }
+}
+
+}  // namespace
+}  // namespace kestrin
