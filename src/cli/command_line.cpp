@@ -29,6 +29,9 @@ const char* const kUsageText =
     "                           left one in the low nibble, with a 16-word palette\n"
     "  --dedup exact|flips      a background's repeated tiles stored once; with flips also\n"
     "                           mirrored ones, flagged 0x400 and 0x800 in the map\n"
+    "  --compress none|lz77|rle|huffman8|huffman4\n"
+    "                           the data and the map as streams the handheld's BIOS unpacks\n"
+    "                           (the palette stays raw); in C, arrays of u32 words\n"
     "  --quiet                  no report on success; warnings and errors still go to\n"
     "                           standard error\n"
     "  --help, --version\n"
@@ -60,7 +63,8 @@ std::optional<TransparentColor> ParseColor(std::string_view text) {
 bool TakesValue(std::string_view option) {
     return option == "--format" || option == "--kind" || option == "--transparent" ||
            option == "--name" || option == "--output-dir" || option == "--c-style" ||
-           option == "--color" || option == "--tile-bits" || option == "--dedup";
+           option == "--color" || option == "--tile-bits" || option == "--dedup" ||
+           option == "--compress";
 }
 
 bool IsFlag(std::string_view option) {
@@ -91,6 +95,11 @@ constexpr Choice<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565}
                                                  {"bgr555", ColorFormat::Bgr555},
                                                  {"bgr555a", ColorFormat::Bgr555a}};
 constexpr Choice<int> kTileBits[] = {{"4", 4}, {"8", 8}};
+constexpr Choice<CompressionMethod> kCompressions[] = {{"none", CompressionMethod::None},
+                                                       {"lz77", CompressionMethod::Lz77},
+                                                       {"rle", CompressionMethod::Rle},
+                                                       {"huffman8", CompressionMethod::Huffman8},
+                                                       {"huffman4", CompressionMethod::Huffman4}};
 constexpr Choice<TileDedup> kDedups[] = {{"exact", TileDedup::Exact}, {"flips", TileDedup::Flips}};
 
 class Parser {
@@ -194,6 +203,9 @@ class Parser {
             Take(kTileBits, value, options.tileBits, "--tile-bits must be 4 or 8, not " + quoted);
         } else if (option == "--dedup") {
             Take(kDedups, value, options.dedup, "--dedup must be exact or flips, not " + quoted);
+        } else if (option == "--compress") {
+            Take(kCompressions, value, options.compression,
+                 "--compress must be none, lz77, rle, huffman8 or huffman4, not " + quoted);
         } else if (option == "--transparent") {
             const std::optional<TransparentColor> color = ParseColor(value);
             if (color) {

@@ -22,6 +22,7 @@ struct ConversionOptions {
     ColorFormat colorFormat = ColorFormat::Rgb565;
     int tileBits = 8;
     TileDedup dedup = TileDedup::None;
+    CompressionMethod compression = CompressionMethod::None;
     // No report on success; warnings and errors still go to standard error.
     bool quiet = false;
     // None: each picture's own name, as the load step takes it.

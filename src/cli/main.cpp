@@ -59,6 +59,7 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
     settings.colorFormat = options.colorFormat;
     settings.tileBits = options.tileBits;
     settings.dedup = options.dedup;
+    settings.compression = options.compression;
     if (const std::string misfit = MisfitOf(image, settings, !options.imageKind); !misfit.empty()) {
         Report(file, "", misfit);
         return Outcome::DoesNotFit;

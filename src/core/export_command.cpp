@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/c_source_writer.h"
+#include "core/compressed_export.h"
 #include "core/error.h"
 #include "core/export_warnings.h"
 #include "core/image_data_writer.h"
@@ -63,15 +64,19 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
         if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
         const TileSet* tiles = tileSet ? &*tileSet : nullptr;
         std::vector<std::string> warnings = ExportWarnings(image, settings, tiles);
-        if (settings.outputKind == OutputKind::CSource) {
+        if (settings.compression != CompressionMethod::None) {
+            WriteCompressedExport(image, settings, tiles, target);
+        } else if (settings.outputKind == OutputKind::CSource) {
             WriteCSourcePair(image, settings, tiles, target);
-            target.Commit();
+        } else {
+            WriteImageData(image, settings, tiles, target.Create(name + ".bin"), nullptr, false,
+                           target);
+        }
+        target.Commit();
+        if (settings.outputKind == OutputKind::CSource) {
             return {true, FormatText("%s.c와 %s.h으로 변환이 완료 되었습니다", {name, name}),
                     std::move(warnings)};
         }
-        OutputFile& binaryFile = target.Create(name + ".bin");
-        WriteImageData(image, settings, tiles, binaryFile, nullptr, false, target);
-        target.Commit();
         return {true, BinaryCompletionText(image, settings), std::move(warnings)};
     } catch (const Error& error) {
         target.Abandon();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/compress/compression.h"
+
 namespace kestrin {
 
 enum class OutputKind { CSource, Binary, Compressed, None };
@@ -30,6 +32,8 @@ struct ExportSettings {
     // 8: one byte per tile pixel; 4: two pixels a byte, the left one low.
     int tileBits = 8;
     TileDedup dedup = TileDedup::None;
+    // Of the data and the map, in the streams the handheld's BIOS unpacks.
+    CompressionMethod compression = CompressionMethod::None;
 };
 
 }  // namespace kestrin

@@ -1,0 +1,138 @@
+#include "core/compressed_export.h"
+
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/c_frame.h"
+#include "core/direct_color_writer.h"
+#include "core/image_data_writer.h"
+#include "core/palette_writer.h"
+#include "core/picture_check.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr int kWordsPerLine = 8;
+
+std::span<const std::uint8_t> BytesOf(const std::string& contents) {
+    return {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()};
+}
+
+// The uncompressed export in binary form, file by file.
+struct RawFiles {
+    std::string data;
+    std::string palette;
+    std::string map;
+};
+
+RawFiles RawExport(const SourceImage& image, const ExportSettings& settings,
+                   const TileSet* tileSet) {
+    ExportSettings binary = settings;
+    binary.outputKind = OutputKind::Binary;
+    binary.compression = CompressionMethod::None;
+    MemoryTarget memory;
+    OutputFile& data = memory.Create(image.name + ".bin");
+    WriteImageData(image, binary, tileSet, data, nullptr, false, memory);
+    RawFiles files;
+    files.data = data.Buffered();
+    for (const std::string& name : memory.FileNames()) {
+        if (name == image.name + ".pal") files.palette = memory.Contents(name);
+        if (name == image.name + ".map") files.map = memory.Contents(name);
+    }
+    return files;
+}
+
+// A 0x00RRGGBB array holds each pixel as a little-endian word, where the
+// binary form has red, green and blue bytes.
+std::string TrueColorWords(const std::string& triples) {
+    std::string words;
+    words.reserve(triples.size() / 3 * 4);
+    for (std::size_t at = 0; at + 2 < triples.size(); at += 3) {
+        words += triples[at + 2];
+        words += triples[at + 1];
+        words += triples[at];
+        words += '\0';
+    }
+    return words;
+}
+
+void WriteStreamWords(OutputFile& file, const std::vector<std::uint8_t>& stream) {
+    // Streams are padded to whole words.
+    for (std::size_t word = 0; word * 4 < stream.size(); ++word) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, stream.data() + word * 4, 4);
+        file.AppendHexValue(value);
+        if ((word + 1) % kWordsPerLine == 0) file.Put('\n');
+    }
+}
+
+CArray StreamArray(CArrayRole role, const std::vector<std::uint8_t>& stream) {
+    return {role, CElement::U32, static_cast<std::int64_t>(stream.size() / 4), true};
+}
+
+void WriteCompressedPair(const SourceImage& image, const ExportSettings& settings,
+                         const RawFiles& raw, ExportTarget& target) {
+    const bool hasMap = image.IsIndexed() && settings.imageKind == ImageKind::Background;
+    const std::string dataBytes =
+        settings.trueColor && !image.IsIndexed() ? TrueColorWords(raw.data) : raw.data;
+    const std::vector<std::uint8_t> dataStream = Compress(settings.compression, BytesOf(dataBytes));
+    std::vector<std::uint8_t> mapStream;
+    if (hasMap) mapStream = Compress(settings.compression, BytesOf(raw.map));
+
+    CPair pair;
+    pair.name = image.name;
+    pair.width = image.width;
+    pair.height = image.height;
+    pair.background = settings.imageKind == ImageKind::Background;
+    pair.tileCount = TileCount(image);
+    pair.arrays.push_back(StreamArray(CArrayRole::Data, dataStream));
+    if (image.IsIndexed()) {
+        pair.arrays.push_back(
+            {CArrayRole::Palette, CElement::U16, PaletteWordCount(image, settings), false});
+    }
+    if (hasMap) pair.arrays.push_back(StreamArray(CArrayRole::Map, mapStream));
+
+    const CFrame& frame = FrameFor(settings.cStyle);
+    OutputFile& source = target.Create(image.name + ".c");
+    OutputFile& header = target.Create(image.name + ".h");
+    frame.BeginSource(source, pair);
+    frame.BeginHeader(header, pair);
+    frame.OpenArray(source, image.name, pair.arrays.front());
+    WriteStreamWords(source, dataStream);
+    frame.CloseArray(source, pair.arrays.front());
+    if (image.IsIndexed()) WritePalette(image, settings, true, &source, target);
+    if (hasMap) {
+        frame.OpenArray(source, image.name, pair.arrays.back());
+        WriteStreamWords(source, mapStream);
+        frame.CloseArray(source, pair.arrays.back());
+    }
+    frame.EndHeader(header, pair);
+}
+
+void WriteFile(ExportTarget& target, const std::string& name, std::span<const std::uint8_t> bytes) {
+    target.Create(name).PutBytes(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+void WriteCompressedExport(const SourceImage& image, const ExportSettings& settings,
+                           const TileSet* tileSet, ExportTarget& target) {
+    CheckConvertible(image);
+    const RawFiles raw = RawExport(image, settings, tileSet);
+    if (settings.outputKind == OutputKind::CSource) {
+        WriteCompressedPair(image, settings, raw, target);
+        return;
+    }
+    // The files in the order the uncompressed export creates them.
+    WriteFile(target, image.name + ".bin", Compress(settings.compression, BytesOf(raw.data)));
+    if (!image.IsIndexed()) return;
+    WriteFile(target, image.name + ".pal", BytesOf(raw.palette));
+    if (settings.imageKind == ImageKind::Background) {
+        WriteFile(target, image.name + ".map", Compress(settings.compression, BytesOf(raw.map)));
+    }
+}
+
+}  // namespace kestrin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/export_settings.h"
+#include "core/export_target.h"
+#include "core/source_image.h"
+#include "core/tile_set.h"
+
+namespace kestrin {
+
+// The export's files with the data and the map compressed (the palette stays
+// raw: it is copied to palette memory as it is). Each stream unpacks to
+// exactly the bytes the uncompressed export holds: the binary files, or the C
+// arrays' bytes in memory. In C the streams become arrays of 32-bit words, so
+// that they are word-aligned on every compiler, as the BIOS routines need.
+// `tileSet` is the indexed picture's, or null. Throws Error when a stream
+// cannot describe its data's size.
+void WriteCompressedExport(const SourceImage& image, const ExportSettings& settings,
+                           const TileSet* tileSet, ExportTarget& target);
+
+}  // namespace kestrin
