@@ -20,10 +20,6 @@
 #include "ui/app_icon.h"
 #include "ui/template_widgets.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace kestrin::ui {
 namespace {
 
@@ -190,20 +186,10 @@ void DialogBase::OnCancel() {
 
 void DialogBase::AppendSystemMenuSeparator() {
     appendedMenu_.push_back(SystemMenuItem{});
-#ifdef _WIN32
-    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    }
-#endif
 }
 
 void DialogBase::AppendSystemMenuItem(unsigned commandId, const QString& text) {
     appendedMenu_.push_back(SystemMenuItem{commandId, text});
-#ifdef _WIN32
-    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
-        AppendMenuW(menu, MF_STRING, commandId, reinterpret_cast<const wchar_t*>(text.utf16()));
-    }
-#endif
 }
 
 void DialogBase::CreateControls() {
@@ -332,7 +318,6 @@ void DialogBase::closeEvent(QCloseEvent* event) {
     SendSysCommand(kScClose, 0);
 }
 
-#ifndef _WIN32
 void DialogBase::contextMenuEvent(QContextMenuEvent* event) {
     // Where the window manager's menu cannot be extended, the system menu is
     // offered on the dialog's background.
@@ -350,7 +335,6 @@ void DialogBase::contextMenuEvent(QContextMenuEvent* event) {
         SendSysCommand(chosen->data().toUInt(), 0);
     }
 }
-#endif
 
 bool DialogBase::event(QEvent* event) {
     if (event->type() == QuitRequestEvent::Type()) {
@@ -360,19 +344,5 @@ bool DialogBase::event(QEvent* event) {
     }
     return QDialog::event(event);
 }
-
-#ifdef _WIN32
-bool DialogBase::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const MSG* msg = static_cast<const MSG*>(message);
-    // Commands the program appended to the system menu; the system's own
-    // commands keep their default handling.
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) < 0xF000) {
-        SendSysCommand(static_cast<unsigned>(msg->wParam), static_cast<std::intptr_t>(msg->lParam));
-        *result = 0;
-        return true;
-    }
-    return QDialog::nativeEvent(eventType, message, result);
-}
-#endif
 
 }  // namespace kestrin::ui

@@ -85,13 +85,8 @@ class DialogBase : public QDialog, public DialogControls {
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-#ifndef _WIN32
     void contextMenuEvent(QContextMenuEvent* event) override;
-#endif
     bool event(QEvent* event) override;
-#ifdef _WIN32
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
   private:
     void CreateControls();
