@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,9 +53,10 @@ DialogBase::DialogBase(const DialogTemplate& dialogTemplate, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       template_(dialogTemplate),
-      units_(DialogUnits::ForFont(DialogFont(dialogTemplate))),
+      units_(DialogUnits::ForScreen(parent != nullptr ? parent->screen()
+                                                      : QGuiApplication::primaryScreen())),
       radioGroups_(RadioGroupsOf(dialogTemplate)) {
-    setFont(DialogFont(dialogTemplate));
+    setFont(DialogFont(dialogTemplate, units_));
     setWindowTitle(FromUtf8(dialogTemplate.title));
     setFixedSize(units_.ToPixels(dialogTemplate.width, dialogTemplate.height));
 }
