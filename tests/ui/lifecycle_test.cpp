@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,10 +14,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
+#include <algorithm>
 
 #include "input/control_ids.h"
 #include "ui/about_dlg.h"
 #include "ui/kestrin_app.h"
+#include "ui/platform_translation.h"
 #include "ui/qt_modal_services.h"
 #include "ui/template_widgets.h"
 #include "ui_test_support.h"
@@ -249,6 +253,7 @@ TEST(RealModalBoxes, MessageBoxHasOkOnlyTheWarningIconAndTheProgramsName) {
         EXPECT_EQ(box->text().toStdString(), "hero.bin\nhero.pal\n변환이 완료 되었습니다");
         EXPECT_EQ(box->icon(), QMessageBox::Warning);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text().toStdString(), "확인");
         checked = true;
         box->button(QMessageBox::Ok)->click();
     });
@@ -307,6 +312,57 @@ TEST(RealModalBoxes, ColourDialogStartsAtPureGreenAndReportsCancel) {
             EXPECT_FALSE(chosen);
         }
     }
+}
+
+// The captions of the buttons in `box`'s button row, mnemonics left out.
+std::vector<std::string> ButtonCaptions(const QWidget* box) {
+    std::vector<std::string> captions;
+    for (const auto* row : box->findChildren<QDialogButtonBox*>()) {
+        for (const QAbstractButton* button : row->buttons()) {
+            captions.push_back(button->text().remove(QStringLiteral("(&O)")).toStdString());
+        }
+    }
+    std::sort(captions.begin(), captions.end());
+    return captions;
+}
+
+TEST(RealModalBoxes, FileAndColourDialogsReadKorean) {
+    QtModalServices modals;
+    std::vector<std::string> fileButtons;
+    WhenModalShown([&](QWidget* modal) {
+        fileButtons = ButtonCaptions(modal);
+        static_cast<QDialog*>(modal)->reject();
+    });
+    modals.ChooseBitmapFile();
+    EXPECT_EQ(fileButtons, (std::vector<std::string>{"열기", "취소"}));
+
+    std::vector<std::string> colourButtons;
+    std::string colourTitle;
+    WhenModalShown([&](QWidget* modal) {
+        colourButtons = ButtonCaptions(modal);
+        colourTitle = modal->windowTitle().toStdString();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    modals.ChooseColor(QColor(0, 255, 0));
+    EXPECT_EQ(colourButtons, (std::vector<std::string>{"취소", "확인"}));
+    EXPECT_EQ(colourTitle, "색 선택");
+}
+
+TEST(PlatformTranslation, IsQtsOwnKoreanCatalogueOrATellingFailure) {
+    {
+        QTranslator translator;
+        EXPECT_EQ(InstallPlatformTranslation(translator, QtTranslationsFolder()), std::nullopt);
+        EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel").toStdString(), "취소");
+        EXPECT_EQ(translator.language().toStdString(), "ko");
+    }
+    fixtures::ScratchFolder empty;
+    const QString folder = QString::fromStdString(empty.Path().string());
+    QTranslator translator;
+    const std::optional<std::string> problem = InstallPlatformTranslation(translator, folder);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find((empty.Path() / "qtbase_ko.qm").string()), std::string::npos)
+        << *problem;
+    EXPECT_TRUE(translator.isEmpty());
 }
 
 // The probe opens Qt's file and colour dialogs, defines a custom colour and
