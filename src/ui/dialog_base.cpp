@@ -1,6 +1,7 @@
 #include "ui/dialog_base.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -59,6 +60,9 @@ DialogBase::DialogBase(const DialogTemplate& dialogTemplate, QWidget* parent)
     setFont(DialogFont(dialogTemplate, units_));
     setWindowTitle(FromUtf8(dialogTemplate.title));
     setFixedSize(units_.ToPixels(dialogTemplate.width, dialogTemplate.height));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && now->window() == this) ShowDefaultLookFor(now);
+    });
 }
 
 DialogBase::~DialogBase() = default;
@@ -245,8 +249,10 @@ QWidget* DialogBase::CreateControl(const ControlTemplate& control) {
         case ControlKind::DefaultPushButton: {
             QPushButton* button = control.Has(kMultiline) ? new MultilineButton(caption, this)
                                                           : new QPushButton(caption, this);
-            // Enter on a focused push button presses it.
-            button->setAutoDefault(true);
+            // Qt would make one of these its default and draw it so wherever the
+            // focus is, though Enter elsewhere issues OK; ShowDefaultLookFor
+            // decides instead.
+            button->setAutoDefault(false);
             button->setDefault(control.kind == ControlKind::DefaultPushButton);
             button->setFocusPolicy(buttonFocus);
             connect(button, &QPushButton::clicked, this, [this, number] { SendCommand(number); });
@@ -279,6 +285,25 @@ QWidget* DialogBase::CreateControl(const ControlTemplate& control) {
     return new QWidget(this);
 }
 
+void DialogBase::ShowDefaultLookFor(const QWidget* focus) {
+    const bool onPushButton = dynamic_cast<const QPushButton*>(focus) != nullptr &&
+                              std::find(widgets_.begin(), widgets_.end(), focus) != widgets_.end();
+    QPushButton* looksDefault = nullptr;
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        auto* button = dynamic_cast<QPushButton*>(widgets_[i]);
+        if (button == nullptr) continue;
+        const bool pressedByEnter =
+            onPushButton ? button == focus
+                         : template_.controls[i].kind == ControlKind::DefaultPushButton;
+        if (pressedByEnter) {
+            looksDefault = button;
+        } else {
+            button->setDefault(false);
+        }
+    }
+    if (looksDefault != nullptr) looksDefault->setDefault(true);
+}
+
 void DialogBase::ClearGroupPartners(int controlNumber) {
     for (const std::vector<int>& group : radioGroups_) {
         if (std::find(group.begin(), group.end(), controlNumber) == group.end()) continue;
@@ -293,7 +318,8 @@ void DialogBase::paintEvent(QPaintEvent* event) {
 }
 
 void DialogBase::keyPressEvent(QKeyEvent* event) {
-    // Focused push buttons take Enter themselves; anywhere else it is OK.
+    // A focused push button looks like the default and so takes Enter itself
+    // (ShowDefaultLookFor); anywhere else Enter is OK.
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -92,6 +92,9 @@ class DialogBase : public QDialog, public DialogControls {
     void CreateControls();
     QWidget* CreateControl(const ControlTemplate& control);
     void ClearGroupPartners(int controlNumber);
+    // No button may look like the default unless Enter presses it: the focused
+    // push button, or with the focus elsewhere the template's default button.
+    void ShowDefaultLookFor(const QWidget* focus);
 
     const DialogTemplate& template_;
     DialogUnits units_;

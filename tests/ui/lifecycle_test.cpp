@@ -158,6 +158,46 @@ TEST(Quitting, EnterOnAFocusedPushButtonPressesItInstead) {
     });
 }
 
+TEST(DefaultLook, OnlyTheButtonThatEnterPressesLooksLikeTheDefault) {
+    ScriptedModals modals;
+    CKestrinDlg dialog(modals, nullptr);
+    const auto lookingDefault = [&dialog] {
+        std::vector<int> shown;
+        for (const int number :
+             {ids::IDC_LOAD, ids::IDC_OUTPUT, ids::IDC_QUIT, ids::IDC_TRANSPARENT}) {
+            const auto* button = dynamic_cast<const QPushButton*>(dialog.ControlWidget(number));
+            if (button != nullptr && button->isDefault()) shown.push_back(number);
+        }
+        return shown;
+    };
+    RunDialog(dialog, [&] {
+        // Through the tab stops as the Tab key goes; Enter in the name box and
+        // on the check box is OK, which no button stands for.
+        const std::vector<std::pair<int, std::vector<int>>> stops{
+            {ids::IDC_LOAD, {ids::IDC_LOAD}},
+            {ids::IDC_NAME, {}},
+            {ids::IDC_OUTPUT, {ids::IDC_OUTPUT}},
+            {ids::IDC_QUIT, {ids::IDC_QUIT}},
+            {ids::IDC_TRANSPARENT, {ids::IDC_TRANSPARENT}},
+            {ids::IDC_TRUECOLOR, {}},
+            {ids::IDC_LOAD, {ids::IDC_LOAD}},
+        };
+        for (const auto& [focus, expected] : stops) {
+            SCOPED_TRACE(focus);
+            EXPECT_EQ(QApplication::focusWidget(), dialog.ControlWidget(focus));
+            EXPECT_EQ(lookingDefault(), expected);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // The mouse moves the focus too: from a button into the name box.
+        Click(dialog, ids::IDC_OUTPUT);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.ControlWidget(ids::IDC_OUTPUT));
+        EXPECT_EQ(lookingDefault(), std::vector<int>{ids::IDC_OUTPUT});
+        QTest::mouseClick(dialog.ControlWidget(ids::IDC_NAME), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.ControlWidget(ids::IDC_NAME));
+        EXPECT_EQ(lookingDefault(), std::vector<int>{});
+    });
+}
+
 TEST(Quitting, TheApplicationEndsWithExitStatusZeroAfterTheQuitButton) {
     CKestrinApp app;
     WhenModalShown([](QWidget* modal) {
