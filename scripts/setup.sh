@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev fonts-nanum
+    qt6-translations-l10n
     clang libclang-rt-14-dev
     imagemagick netpbm python3 python3-pil
     xvfb xauth xdotool hyperfine time

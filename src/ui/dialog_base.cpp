@@ -1,12 +1,14 @@
 #include "ui/dialog_base.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,10 +21,6 @@
 #include "input/control_ids.h"
 #include "ui/app_icon.h"
 #include "ui/template_widgets.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace kestrin::ui {
 namespace {
@@ -56,11 +54,15 @@ DialogBase::DialogBase(const DialogTemplate& dialogTemplate, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       template_(dialogTemplate),
-      units_(DialogUnits::ForFont(DialogFont(dialogTemplate))),
+      units_(DialogUnits::ForScreen(parent != nullptr ? parent->screen()
+                                                      : QGuiApplication::primaryScreen())),
       radioGroups_(RadioGroupsOf(dialogTemplate)) {
-    setFont(DialogFont(dialogTemplate));
+    setFont(DialogFont(dialogTemplate, units_));
     setWindowTitle(FromUtf8(dialogTemplate.title));
     setFixedSize(units_.ToPixels(dialogTemplate.width, dialogTemplate.height));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && now->window() == this) ShowDefaultLookFor(now);
+    });
 }
 
 DialogBase::~DialogBase() = default;
@@ -190,20 +192,10 @@ void DialogBase::OnCancel() {
 
 void DialogBase::AppendSystemMenuSeparator() {
     appendedMenu_.push_back(SystemMenuItem{});
-#ifdef _WIN32
-    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    }
-#endif
 }
 
 void DialogBase::AppendSystemMenuItem(unsigned commandId, const QString& text) {
     appendedMenu_.push_back(SystemMenuItem{commandId, text});
-#ifdef _WIN32
-    if (HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
-        AppendMenuW(menu, MF_STRING, commandId, reinterpret_cast<const wchar_t*>(text.utf16()));
-    }
-#endif
 }
 
 void DialogBase::CreateControls() {
@@ -257,8 +249,10 @@ QWidget* DialogBase::CreateControl(const ControlTemplate& control) {
         case ControlKind::DefaultPushButton: {
             QPushButton* button = control.Has(kMultiline) ? new MultilineButton(caption, this)
                                                           : new QPushButton(caption, this);
-            // Enter on a focused push button presses it.
-            button->setAutoDefault(true);
+            // Qt would make one of these its default and draw it so wherever the
+            // focus is, though Enter elsewhere issues OK; ShowDefaultLookFor
+            // decides instead.
+            button->setAutoDefault(false);
             button->setDefault(control.kind == ControlKind::DefaultPushButton);
             button->setFocusPolicy(buttonFocus);
             connect(button, &QPushButton::clicked, this, [this, number] { SendCommand(number); });
@@ -291,6 +285,25 @@ QWidget* DialogBase::CreateControl(const ControlTemplate& control) {
     return new QWidget(this);
 }
 
+void DialogBase::ShowDefaultLookFor(const QWidget* focus) {
+    const bool onPushButton = dynamic_cast<const QPushButton*>(focus) != nullptr &&
+                              std::find(widgets_.begin(), widgets_.end(), focus) != widgets_.end();
+    QPushButton* looksDefault = nullptr;
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        auto* button = dynamic_cast<QPushButton*>(widgets_[i]);
+        if (button == nullptr) continue;
+        const bool pressedByEnter =
+            onPushButton ? button == focus
+                         : template_.controls[i].kind == ControlKind::DefaultPushButton;
+        if (pressedByEnter) {
+            looksDefault = button;
+        } else {
+            button->setDefault(false);
+        }
+    }
+    if (looksDefault != nullptr) looksDefault->setDefault(true);
+}
+
 void DialogBase::ClearGroupPartners(int controlNumber) {
     for (const std::vector<int>& group : radioGroups_) {
         if (std::find(group.begin(), group.end(), controlNumber) == group.end()) continue;
@@ -305,7 +318,8 @@ void DialogBase::paintEvent(QPaintEvent* event) {
 }
 
 void DialogBase::keyPressEvent(QKeyEvent* event) {
-    // Focused push buttons take Enter themselves; anywhere else it is OK.
+    // A focused push button looks like the default and so takes Enter itself
+    // (ShowDefaultLookFor); anywhere else Enter is OK.
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -332,7 +346,6 @@ void DialogBase::closeEvent(QCloseEvent* event) {
     SendSysCommand(kScClose, 0);
 }
 
-#ifndef _WIN32
 void DialogBase::contextMenuEvent(QContextMenuEvent* event) {
     // Where the window manager's menu cannot be extended, the system menu is
     // offered on the dialog's background.
@@ -350,7 +363,6 @@ void DialogBase::contextMenuEvent(QContextMenuEvent* event) {
         SendSysCommand(chosen->data().toUInt(), 0);
     }
 }
-#endif
 
 bool DialogBase::event(QEvent* event) {
     if (event->type() == QuitRequestEvent::Type()) {
@@ -360,19 +372,5 @@ bool DialogBase::event(QEvent* event) {
     }
     return QDialog::event(event);
 }
-
-#ifdef _WIN32
-bool DialogBase::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    const MSG* msg = static_cast<const MSG*>(message);
-    // Commands the program appended to the system menu; the system's own
-    // commands keep their default handling.
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) < 0xF000) {
-        SendSysCommand(static_cast<unsigned>(msg->wParam), static_cast<std::intptr_t>(msg->lParam));
-        *result = 0;
-        return true;
-    }
-    return QDialog::nativeEvent(eventType, message, result);
-}
-#endif
 
 }  // namespace kestrin::ui

@@ -85,18 +85,16 @@ class DialogBase : public QDialog, public DialogControls {
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-#ifndef _WIN32
     void contextMenuEvent(QContextMenuEvent* event) override;
-#endif
     bool event(QEvent* event) override;
-#ifdef _WIN32
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
   private:
     void CreateControls();
     QWidget* CreateControl(const ControlTemplate& control);
     void ClearGroupPartners(int controlNumber);
+    // No button may look like the default unless Enter presses it: the focused
+    // push button, or with the focus elsewhere the template's default button.
+    void ShowDefaultLookFor(const QWidget* focus);
 
     const DialogTemplate& template_;
     DialogUnits units_;

@@ -1,37 +1,43 @@
 #include "ui/dialog_units.h"
 
 #include <QFontMetrics>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
+#include <algorithm>
+#include <cmath>
 
 namespace kestrin::ui {
 namespace {
 
-// a * b / c rounded half away from zero, without intermediate overflow.
-int ScaleRounded(int a, int b, int c) {
-    const std::int64_t product = std::int64_t{a} * b;
-    const std::int64_t half = c / 2;
-    const std::int64_t rounded = product >= 0 ? (product + half) / c : (product - half) / c;
-    return static_cast<int>(rounded);
+constexpr double kTemplateDotsPerInch = 96.0;
+// The template font's average character width and line height at 96 DPI.
+constexpr double kBaseWidthAt96 = 7.0;
+constexpr double kBaseHeightAt96 = 12.0;
+constexpr double kPointsPerInch = 72.0;
+
+// Half a pixel rounds away from zero, as dialog units always have.
+int RoundedPixels(int units, double base, int unitsPerBase) {
+    return static_cast<int>(std::lround(units * base / unitsPerBase));
 }
 
 }  // namespace
 
-DialogUnits DialogUnits::ForFont(const QFont& font) {
-    // The average width of the 52 Latin letters, rounded to whole pixels: the
-    // measure dialog units have always been based on.
-    const QFontMetrics metrics(font);
-    const int alphabetWidth = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    return DialogUnits((alphabetWidth / 26 + 1) / 2, metrics.height());
+DialogUnits DialogUnits::ForResolution(double dotsPerInchX, double dotsPerInchY) {
+    return DialogUnits(kBaseWidthAt96 * dotsPerInchX / kTemplateDotsPerInch,
+                       kBaseHeightAt96 * dotsPerInchY / kTemplateDotsPerInch);
+}
+
+DialogUnits DialogUnits::ForScreen(const QScreen* screen) {
+    if (screen == nullptr) return ForResolution(kTemplateDotsPerInch, kTemplateDotsPerInch);
+    return ForResolution(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY());
 }
 
 int DialogUnits::ToPixelsX(int units) const {
-    return ScaleRounded(units, averageCharWidth_, 4);
+    return RoundedPixels(units, baseWidth_, 4);
 }
 int DialogUnits::ToPixelsY(int units) const {
-    return ScaleRounded(units, charHeight_, 8);
+    return RoundedPixels(units, baseHeight_, 8);
 }
 
 QRect DialogUnits::ToPixels(const DialogUnitRect& rect) const {
@@ -43,15 +49,22 @@ QSize DialogUnits::ToPixels(int width, int height) const {
     return QSize(ToPixelsX(width), ToPixelsY(height));
 }
 
-QFont DialogFont(const DialogTemplate& dialog) {
+QFont DialogFont(const DialogTemplate& dialog, const DialogUnits& units) {
     QFont font;
     font.setFamilies(
         {QString::fromUtf8(dialog.fontFace.data(), static_cast<qsizetype>(dialog.fontFace.size())),
          QStringLiteral("Gulim"), QStringLiteral("NanumGothic"),
          QStringLiteral("Noto Sans CJK KR")});
-    font.setPointSize(dialog.fontPointSize);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
+    // The template's point size in the pixels of the resolution the units stand for.
+    const double dotsPerInchY = units.baseHeight() / kBaseHeightAt96 * kTemplateDotsPerInch;
+    int pixelSize = std::max(
+        1, static_cast<int>(std::lround(dialog.fontPointSize * dotsPerInchY / kPointsPerInch)));
+    font.setPixelSize(pixelSize);
+    while (pixelSize > 1 && QFontMetrics(font).height() > units.LineHeight()) {
+        font.setPixelSize(--pixelSize);
+    }
     return font;
 }
 

@@ -6,20 +6,29 @@
 
 #include "ui/dialog_template.h"
 
+class QScreen;
+
 namespace kestrin::ui {
 
-// Dialog units of one font: a horizontal unit is a quarter of the font's
-// average character width, a vertical unit an eighth of its height, so a
-// template keeps its proportions whatever font and screen resolution it meets.
+// Dialog units: a horizontal unit is a quarter of the base width, a vertical
+// unit an eighth of the base height. The base is the template font's average
+// character width and line height, so a template keeps its proportions.
 class DialogUnits {
   public:
-    DialogUnits(int averageCharWidth, int charHeight)
-        : averageCharWidth_(averageCharWidth), charHeight_(charHeight) {}
+    DialogUnits(double baseWidth, double baseHeight)
+        : baseWidth_(baseWidth), baseHeight_(baseHeight) {}
 
-    static DialogUnits ForFont(const QFont& font);
+    // What the template's font gives at `dotsPerInchX` x `dotsPerInchY`. The
+    // font itself is rarely installed here, and the rulers of the main dialog
+    // mark pixel sizes only with its measures: 7 x 12 pixels at 96 DPI.
+    static DialogUnits ForResolution(double dotsPerInchX, double dotsPerInchY);
+    // The same for the screen the dialog opens on (96 DPI without one).
+    static DialogUnits ForScreen(const QScreen* screen);
 
-    int averageCharWidth() const { return averageCharWidth_; }
-    int charHeight() const { return charHeight_; }
+    double baseWidth() const { return baseWidth_; }
+    double baseHeight() const { return baseHeight_; }
+    // Pixels of one line of text: eight vertical units.
+    int LineHeight() const { return ToPixelsY(8); }
 
     int ToPixelsX(int units) const;
     int ToPixelsY(int units) const;
@@ -27,12 +36,14 @@ class DialogUnits {
     QSize ToPixels(int width, int height) const;
 
   private:
-    int averageCharWidth_;
-    int charHeight_;
+    double baseWidth_;
+    double baseHeight_;
 };
 
-// The template's font: its face where installed, otherwise a Korean font the
-// setup script installs, so that no caption turns into empty boxes.
-QFont DialogFont(const DialogTemplate& dialog);
+// The template's face where installed, otherwise a Korean font the setup
+// script installs, so that no caption turns into empty boxes. Its size is the
+// template's, made smaller where needed until a line of it fits the line of
+// `units`: the fonts found here are taller than the template's for their size.
+QFont DialogFont(const DialogTemplate& dialog, const DialogUnits& units);
 
 }  // namespace kestrin::ui

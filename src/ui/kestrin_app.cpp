@@ -1,6 +1,10 @@
 #include "ui/kestrin_app.h"
 
+#include <QTranslator>
+#include <iostream>
+
 #include "ui/kestrin_dlg.h"
+#include "ui/platform_translation.h"
 #include "ui/qt_modal_services.h"
 #include "ui/settings_guard.h"
 
@@ -8,6 +12,10 @@ namespace kestrin::ui {
 
 bool CKestrinApp::InitInstance() {
     KeepNoSettings();
+    QTranslator platformTexts;
+    if (const auto problem = InstallPlatformTranslation(platformTexts, QtTranslationsFolder())) {
+        std::cerr << "kestrin: " << *problem << std::endl;
+    }
     QtModalServices modals;
     CKestrinDlg dialog(modals, nullptr);
     modals.SetOwner(&dialog);

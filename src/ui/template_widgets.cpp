@@ -4,7 +4,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <utility>
 
 namespace kestrin::ui {
@@ -44,13 +46,49 @@ void StaticText::FitToText() {
     setGeometry(fitted);
 }
 
+int StaticText::ColumnLines() const {
+    QTextLayout layout(text_, font());
+    QTextOption option(alignment_);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    bool column = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        column = column && text_.mid(line.textStart(), line.textLength()).trimmed().size() <= 1;
+        ++lines;
+    }
+    layout.endLayout();
+    return column && lines > 1 ? lines : 0;
+}
+
 void StaticText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     QTextOption option(alignment_ | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    painter.drawText(QRectF(rect()), text_, option);
+    const int columnLines = ColumnLines();
+    if (columnLines == 0) {
+        painter.drawText(QRectF(rect()), text_, option);
+        return;
+    }
+    // A column of single characters is a ruler: it runs the height the template
+    // gives it, as it does in the template's font, so its lines are spread
+    // over that height rather than stacked at this font's line height.
+    const double pitch = std::max(static_cast<double>(fontMetrics().height()),
+                                  static_cast<double>(height()) / columnLines);
+    QTextLayout layout(text_, font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int index = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        line.setPosition(QPointF(0, pitch * index++));
+    }
+    layout.endLayout();
+    layout.draw(&painter, QPointF(0, 0));
 }
 
 void MultilineButton::paintEvent(QPaintEvent*) {

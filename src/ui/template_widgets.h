@@ -10,7 +10,8 @@ namespace kestrin::ui {
 
 // A static text control. It wraps at word boundaries and, where a single word
 // is wider than the control, between characters, so that a text five units
-// wide stands as a column of single characters. A control one line high
+// wide stands as a column of single characters, spread over the control's
+// height. A control one line high
 // widens, away from its aligned edge, where its text is wider than the
 // template allows: the fonts found here are wider than the template's.
 class StaticText : public QWidget {
@@ -29,6 +30,8 @@ class StaticText : public QWidget {
 
   private:
     void FitToText();
+    // The number of lines where the text wraps to one character per line, else 0.
+    int ColumnLines() const;
 
     QString text_;
     Qt::Alignment alignment_;

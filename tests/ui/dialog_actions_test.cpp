@@ -174,6 +174,70 @@ TEST_F(DialogWithPictures, PreviewIsDrawnUnscaledAtTenTenAndNotClipped) {
     });
 }
 
+// One past the last pixel of `colour` along row `y` and along column `x`.
+QPoint FarEdgesOf(const QImage& shown, const QColor& colour, int x, int y) {
+    QPoint edges(-1, -1);
+    for (int across = 0; across < shown.width(); ++across) {
+        if (shown.pixelColor(across, y) == colour) edges.setX(across + 1);
+    }
+    for (int down = 0; down < shown.height(); ++down) {
+        if (shown.pixelColor(x, down) == colour) edges.setY(down + 1);
+    }
+    return edges;
+}
+
+// The lowest row of `area` in which anything but `background` is drawn.
+int LowestInkIn(const QImage& shown, const QRect& area, const QColor& background) {
+    int lowest = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (shown.pixelColor(x, y) != background) lowest = y;
+        }
+    }
+    return lowest;
+}
+
+TEST_F(DialogWithPictures, RulersEndWhereTheConsoleScreenAndThePreviewAreaEnd) {
+    // Rows 32 to 35 of the template: a vertical ruler stands right of its
+    // picture and runs down to the picture's bottom edge; a horizontal one
+    // stands under it. The template itself places the outer pair a few units
+    // off the 450 x 380 area: 4 units right of it, 4 and 6 units above its
+    // bottom, which at 1.75 x 1.5 pixels per unit is 7, 6 and 9 pixels.
+    struct Frame {
+        const char* what;
+        int width;
+        int height;
+        std::size_t verticalRuler;
+        std::size_t horizontalRuler;
+        int tolerance;
+    };
+    const std::vector<Frame> frames{
+        {"console screen", 256, 192, 34, 33, 2},
+        {"preview area", 450, 380, 32, 31, 9},
+    };
+    const QColor colour(40, 160, 90);
+    RunDialog(dialog, [&] {
+        const QColor background = dialog.grab().toImage().pixelColor(5, 5);
+        for (const Frame& frame : frames) {
+            SCOPED_TRACE(frame.what);
+            Load(Picture("frame.bmp", Bmp24(frame.width, frame.height, [&](int, int) {
+                             return Rgb{40, 160, 90};
+                         })));
+            const QImage shown = dialog.grab().toImage();
+            const QPoint edges = FarEdgesOf(shown, colour, 12, 12);
+            ASSERT_EQ(edges, QPoint(10 + frame.width, 10 + frame.height));
+            const QRect vertical = dialog.ControlWidgets()[frame.verticalRuler]->geometry();
+            const QRect horizontal = dialog.ControlWidgets()[frame.horizontalRuler]->geometry();
+            EXPECT_NEAR(vertical.left(), edges.x(), frame.tolerance);
+            EXPECT_NEAR(vertical.bottom() + 1, edges.y(), frame.tolerance);
+            EXPECT_NEAR(horizontal.top(), edges.y(), frame.tolerance);
+            // The ruler's characters run the whole height of its control, not
+            // only as far as this font's lines stacked would reach.
+            EXPECT_NEAR(LowestInkIn(shown, vertical, background) + 1, vertical.bottom() + 1, 2);
+        }
+    });
+}
+
 TEST_F(DialogWithPictures, PreviewIsMadeOnceAtLoadAndNotTouchedByOptionsOrExport) {
     const std::string path = Picture("hero.bmp", Bmp24(30, 20, Gradient));
     const CurrentFolder output(folder.Path());

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -83,7 +84,7 @@ TEST(DialogTemplate, RulersAreDrawnWithBoxCharacters) {
     EXPECT_EQ(Count(screen, "┘"), 1);
 }
 
-TEST(DialogUnitsConversion, ScalesWithTheFontsMetrics) {
+TEST(DialogUnitsConversion, ScalesTheBaseUnitsAndRoundsHalfAway) {
     const DialogUnits units(7, 14);
     EXPECT_EQ(units.ToPixelsX(4), 7);
     EXPECT_EQ(units.ToPixelsY(8), 14);
@@ -91,21 +92,41 @@ TEST(DialogUnitsConversion, ScalesWithTheFontsMetrics) {
     EXPECT_EQ(units.ToPixelsX(2), 4);
     EXPECT_EQ(units.ToPixelsY(1), 2);
     EXPECT_EQ(units.ToPixels(411, 303), QSize(719, 530));
+    // And away from zero below it.
+    EXPECT_EQ(units.ToPixelsX(-2), -4);
+}
 
-    QFont small = DialogFont(MainDialogTemplate());
-    QFont large = small;
-    large.setPointSize(small.pointSize() * 2);
-    const DialogUnits smallUnits = DialogUnits::ForFont(small);
-    const DialogUnits largeUnits = DialogUnits::ForFont(large);
-    EXPECT_EQ(smallUnits.charHeight(), QFontMetrics(small).height());
-    EXPECT_GT(largeUnits.averageCharWidth(), smallUnits.averageCharWidth());
-    EXPECT_GT(largeUnits.charHeight(), smallUnits.charHeight());
+TEST(DialogUnitsConversion, AreTheTemplateFontsSevenByTwelveAt96DpiScaledWithTheScreen) {
+    struct Case {
+        double dotsPerInchX;
+        double dotsPerInchY;
+        double baseWidth;
+        double baseHeight;
+        QSize mainDialog;
+    };
+    const std::vector<Case> cases{
+        // 1.75 pixels per unit across, 1.5 down.
+        {96, 96, 7, 12, QSize(719, 455)},
+        {144, 144, 10.5, 18, QSize(1079, 682)},
+        {120, 96, 8.75, 12, QSize(899, 455)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dotsPerInchX << " x " << c.dotsPerInchY << " DPI");
+        const DialogUnits units = DialogUnits::ForResolution(c.dotsPerInchX, c.dotsPerInchY);
+        EXPECT_DOUBLE_EQ(units.baseWidth(), c.baseWidth);
+        EXPECT_DOUBLE_EQ(units.baseHeight(), c.baseHeight);
+        EXPECT_EQ(units.ToPixels(411, 303), c.mainDialog);
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const DialogUnits onScreen = DialogUnits::ForScreen(screen);
+    EXPECT_DOUBLE_EQ(onScreen.baseWidth(), 7 * screen->logicalDotsPerInchX() / 96);
+    EXPECT_DOUBLE_EQ(onScreen.baseHeight(), 12 * screen->logicalDotsPerInchY() / 96);
 }
 
 TEST(DialogFontChoice, FallsBackToAnInstalledKoreanFont) {
-    const QFont font = DialogFont(MainDialogTemplate());
+    const QFont font = DialogFont(MainDialogTemplate(), DialogUnits::ForResolution(96, 96));
     EXPECT_EQ(font.families().front().toStdString(), "굴림");
-    EXPECT_EQ(font.pointSize(), 9);
     const QFontInfo resolved(font);
     EXPECT_TRUE(font.families().contains(resolved.family()))
         << "resolved to " << resolved.family().toStdString();
@@ -120,6 +141,25 @@ TEST(DialogFontChoice, FallsBackToAnInstalledKoreanFont) {
             }
         }
     }
+}
+
+TEST(DialogFontChoice, IsTheLargestSizeUpToNinePointsWhoseLineFitsALineOfUnits) {
+    for (const double dotsPerInch : {96.0, 144.0}) {
+        SCOPED_TRACE(dotsPerInch);
+        const DialogUnits units = DialogUnits::ForResolution(dotsPerInch, dotsPerInch);
+        const QFont font = DialogFont(MainDialogTemplate(), units);
+        EXPECT_LE(QFontMetrics(font).height(), units.LineHeight());
+        // 9 points in pixels of this resolution.
+        const int ninePoints = static_cast<int>(std::lround(9 * dotsPerInch / 72));
+        EXPECT_LE(font.pixelSize(), ninePoints);
+        if (font.pixelSize() < ninePoints) {
+            QFont larger = font;
+            larger.setPixelSize(font.pixelSize() + 1);
+            EXPECT_GT(QFontMetrics(larger).height(), units.LineHeight());
+        }
+    }
+    EXPECT_GT(DialogFont(MainDialogTemplate(), DialogUnits::ForResolution(144, 144)).pixelSize(),
+              DialogFont(MainDialogTemplate(), DialogUnits::ForResolution(96, 96)).pixelSize());
 }
 
 class MainDialogAfterStart : public ::testing::Test {
@@ -184,7 +224,7 @@ TEST_F(MainDialogAfterStart, ControlsStandAsAfterStart) {
 TEST_F(MainDialogAfterStart, WidgetsAreBuiltFromTheTemplateInDialogUnits) {
     WhileOpen([&] {
         const DialogTemplate& main = MainDialogTemplate();
-        const DialogUnits units = DialogUnits::ForFont(dialog.font());
+        const DialogUnits& units = dialog.Units();
         EXPECT_EQ(dialog.size(), units.ToPixels(main.width, main.height));
         EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the dialog is not resizable";
         ASSERT_EQ(dialog.ControlWidgets().size(), main.controls.size());
@@ -215,6 +255,76 @@ TEST_F(MainDialogAfterStart, WidgetsAreBuiltFromTheTemplateInDialogUnits) {
                 EXPECT_EQ(widget->x(), expected.x());
             }
         }
+    });
+}
+
+bool Contains(const DialogUnitRect& outer, const DialogUnitRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+TEST_F(MainDialogAfterStart, RadioCaptionsStayClearOfTheirGroupFrames) {
+    WhileOpen([&] {
+        const auto& controls = MainDialogTemplate().controls;
+        int checked = 0;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].kind != ControlKind::AutoRadio) continue;
+            for (std::size_t box = 0; box < controls.size(); ++box) {
+                if (controls[box].kind != ControlKind::GroupBox ||
+                    !Contains(controls[box].rect, controls[i].rect)) {
+                    continue;
+                }
+                SCOPED_TRACE(controls[i].caption);
+                const QWidget* radio = dialog.ControlWidgets()[i];
+                const QRect frame = dialog.ControlWidgets()[box]->geometry();
+                EXPECT_GE(radio->width(), radio->sizeHint().width()) << "the caption is cut";
+                // One pixel at least between the caption and the frame's line.
+                EXPECT_LT(radio->geometry().right(), frame.right() - 1);
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 10) << "five depths, three output types, two kinds";
+    });
+}
+
+TEST_F(MainDialogAfterStart, FourDigitSizesStayClearOfTheirLabels) {
+    const auto labelNamed = [this](std::string_view caption) -> const StaticText* {
+        const auto& controls = MainDialogTemplate().controls;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (controls[i].caption == caption) {
+                return dynamic_cast<const StaticText*>(dialog.ControlWidgets()[i]);
+            }
+        }
+        return nullptr;
+    };
+    struct Row {
+        int number;
+        std::string text;
+        std::string_view label;
+    };
+    const std::vector<Row> rows{
+        {ids::IDC_WIDTH_TEXT, "4096", "폭     (Witdh)"},
+        {ids::IDC_HEIGHT_TEXT, "4096", "넓이 (Height)"},
+        {ids::IDC_DEPTH_TEXT, "24", "색상 (Depth)"},
+    };
+    WhileOpen([&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.label);
+            dialog.SetText(row.number, row.text);
+            const auto* number = dynamic_cast<const StaticText*>(dialog.ControlWidget(row.number));
+            const StaticText* label = labelNamed(row.label);
+            ASSERT_NE(number, nullptr);
+            ASSERT_NE(label, nullptr);
+            // The number is drawn against its right edge, the label from its left.
+            const int numberStarts = number->geometry().right() + 1 - number->sizeHint().width();
+            const int labelEnds = label->x() + label->sizeHint().width();
+            EXPECT_LT(labelEnds + 1, numberStarts);
+            EXPECT_LE(number->sizeHint().width(), number->width()) << "the number is cut";
+        }
+        const StaticText* bit = labelNamed("Bit");
+        ASSERT_NE(bit, nullptr);
+        EXPECT_LT(dialog.ControlWidget(ids::IDC_DEPTH_TEXT)->geometry().right() + 1, bit->x());
     });
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,10 +14,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
+#include <algorithm>
 
 #include "input/control_ids.h"
 #include "ui/about_dlg.h"
 #include "ui/kestrin_app.h"
+#include "ui/platform_translation.h"
 #include "ui/qt_modal_services.h"
 #include "ui/template_widgets.h"
 #include "ui_test_support.h"
@@ -154,6 +158,46 @@ TEST(Quitting, EnterOnAFocusedPushButtonPressesItInstead) {
     });
 }
 
+TEST(DefaultLook, OnlyTheButtonThatEnterPressesLooksLikeTheDefault) {
+    ScriptedModals modals;
+    CKestrinDlg dialog(modals, nullptr);
+    const auto lookingDefault = [&dialog] {
+        std::vector<int> shown;
+        for (const int number :
+             {ids::IDC_LOAD, ids::IDC_OUTPUT, ids::IDC_QUIT, ids::IDC_TRANSPARENT}) {
+            const auto* button = dynamic_cast<const QPushButton*>(dialog.ControlWidget(number));
+            if (button != nullptr && button->isDefault()) shown.push_back(number);
+        }
+        return shown;
+    };
+    RunDialog(dialog, [&] {
+        // Through the tab stops as the Tab key goes; Enter in the name box and
+        // on the check box is OK, which no button stands for.
+        const std::vector<std::pair<int, std::vector<int>>> stops{
+            {ids::IDC_LOAD, {ids::IDC_LOAD}},
+            {ids::IDC_NAME, {}},
+            {ids::IDC_OUTPUT, {ids::IDC_OUTPUT}},
+            {ids::IDC_QUIT, {ids::IDC_QUIT}},
+            {ids::IDC_TRANSPARENT, {ids::IDC_TRANSPARENT}},
+            {ids::IDC_TRUECOLOR, {}},
+            {ids::IDC_LOAD, {ids::IDC_LOAD}},
+        };
+        for (const auto& [focus, expected] : stops) {
+            SCOPED_TRACE(focus);
+            EXPECT_EQ(QApplication::focusWidget(), dialog.ControlWidget(focus));
+            EXPECT_EQ(lookingDefault(), expected);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // The mouse moves the focus too: from a button into the name box.
+        Click(dialog, ids::IDC_OUTPUT);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.ControlWidget(ids::IDC_OUTPUT));
+        EXPECT_EQ(lookingDefault(), std::vector<int>{ids::IDC_OUTPUT});
+        QTest::mouseClick(dialog.ControlWidget(ids::IDC_NAME), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.ControlWidget(ids::IDC_NAME));
+        EXPECT_EQ(lookingDefault(), std::vector<int>{});
+    });
+}
+
 TEST(Quitting, TheApplicationEndsWithExitStatusZeroAfterTheQuitButton) {
     CKestrinApp app;
     WhenModalShown([](QWidget* modal) {
@@ -249,6 +293,7 @@ TEST(RealModalBoxes, MessageBoxHasOkOnlyTheWarningIconAndTheProgramsName) {
         EXPECT_EQ(box->text().toStdString(), "hero.bin\nhero.pal\n변환이 완료 되었습니다");
         EXPECT_EQ(box->icon(), QMessageBox::Warning);
         EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text().toStdString(), "확인");
         checked = true;
         box->button(QMessageBox::Ok)->click();
     });
@@ -307,6 +352,57 @@ TEST(RealModalBoxes, ColourDialogStartsAtPureGreenAndReportsCancel) {
             EXPECT_FALSE(chosen);
         }
     }
+}
+
+// The captions of the buttons in `box`'s button row, mnemonics left out.
+std::vector<std::string> ButtonCaptions(const QWidget* box) {
+    std::vector<std::string> captions;
+    for (const auto* row : box->findChildren<QDialogButtonBox*>()) {
+        for (const QAbstractButton* button : row->buttons()) {
+            captions.push_back(button->text().remove(QStringLiteral("(&O)")).toStdString());
+        }
+    }
+    std::sort(captions.begin(), captions.end());
+    return captions;
+}
+
+TEST(RealModalBoxes, FileAndColourDialogsReadKorean) {
+    QtModalServices modals;
+    std::vector<std::string> fileButtons;
+    WhenModalShown([&](QWidget* modal) {
+        fileButtons = ButtonCaptions(modal);
+        static_cast<QDialog*>(modal)->reject();
+    });
+    modals.ChooseBitmapFile();
+    EXPECT_EQ(fileButtons, (std::vector<std::string>{"열기", "취소"}));
+
+    std::vector<std::string> colourButtons;
+    std::string colourTitle;
+    WhenModalShown([&](QWidget* modal) {
+        colourButtons = ButtonCaptions(modal);
+        colourTitle = modal->windowTitle().toStdString();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    modals.ChooseColor(QColor(0, 255, 0));
+    EXPECT_EQ(colourButtons, (std::vector<std::string>{"취소", "확인"}));
+    EXPECT_EQ(colourTitle, "색 선택");
+}
+
+TEST(PlatformTranslation, IsQtsOwnKoreanCatalogueOrATellingFailure) {
+    {
+        QTranslator translator;
+        EXPECT_EQ(InstallPlatformTranslation(translator, QtTranslationsFolder()), std::nullopt);
+        EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel").toStdString(), "취소");
+        EXPECT_EQ(translator.language().toStdString(), "ko");
+    }
+    fixtures::ScratchFolder empty;
+    const QString folder = QString::fromStdString(empty.Path().string());
+    QTranslator translator;
+    const std::optional<std::string> problem = InstallPlatformTranslation(translator, folder);
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find((empty.Path() / "qtbase_ko.qm").string()), std::string::npos)
+        << *problem;
+    EXPECT_TRUE(translator.isEmpty());
 }
 
 // The probe opens Qt's file and colour dialogs, defines a custom colour and

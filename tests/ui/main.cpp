@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTranslator>
+#include <cstdio>
 
+#include "ui/platform_translation.h"
 #include "ui/settings_guard.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +16,11 @@ int main(int argc, char** argv) {
     // As the program does: the real file dialog tested here must not leave a
     // settings file behind in the user's home.
     kestrin::ui::KeepNoSettings();
+    // The real boxes tested here speak Korean, as in the program.
+    QTranslator platformTexts;
+    if (const auto problem = kestrin::ui::InstallPlatformTranslation(
+            platformTexts, kestrin::ui::QtTranslationsFolder())) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+    }
     return RUN_ALL_TESTS();
 }

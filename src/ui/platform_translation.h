@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QTranslator>
+#include <optional>
+#include <string>
+
+namespace kestrin::ui {
+
+// Where Qt's own translations are installed.
+QString QtTranslationsFolder();
+
+// Loads Qt's own Korean texts, qtbase_ko.qm from `folder`, into `translator`
+// and installs it in the running application, so that the platform's file,
+// colour and message boxes read Korean like the rest of the program. The
+// translator must outlive those boxes. Returns what went wrong, if anything.
+std::optional<std::string> InstallPlatformTranslation(QTranslator& translator,
+                                                      const QString& folder);
+
+}  // namespace kestrin::ui
