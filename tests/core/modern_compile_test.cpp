@@ -88,6 +88,13 @@ std::vector<Variant> Variants() {
                                                                   16);
                              }),
         packed);
+
+    ExportSettings compressed;
+    compressed.compression = CompressionMethod::Lz77;
+    add("lz",
+        test::PictureIndexed(
+            16, 16, 8, [](int x, int y) { return static_cast<std::uint8_t>((x / 4 + y) % 5); }),
+        compressed);
     return variants;
 }
 
@@ -138,7 +145,11 @@ Project WriteProject(const fs::path& folder) {
         includes << "#include \"" << variant.name << ".h\"\n";
         const std::string id = CIdentifierFor(variant.name);
         const bool indexed = variant.image.IsIndexed();
-        const std::string width = indexed ? "8" : variant.settings.trueColor ? "24" : "16";
+        const bool streams = variant.settings.compression != CompressionMethod::None;
+        const std::string width = streams                      ? "32"
+                                  : indexed                    ? "8"
+                                  : variant.settings.trueColor ? "24"
+                                                               : "16";
         std::vector<std::pair<std::string, std::string>> arrays = {{"data", ".bin"}};
         if (indexed) arrays.push_back({"pal", ".pal"});
         const std::vector<std::string>& names = expected.FileNames();
@@ -150,7 +161,9 @@ Project WriteProject(const fs::path& folder) {
             std::string upper = suffix;
             for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
             const std::string bytes = expected.Contents(variant.name + extension);
-            const std::string elementWidth = suffix == "data" ? width : "16";
+            const std::string elementWidth = suffix == "data"             ? width
+                                             : suffix == "map" && streams ? "32"
+                                                                          : "16";
             tables << "static const unsigned char want_" << array << "[] = {" << ByteList(bytes)
                    << "};\n";
             checks << "    check_array(\"" << array << "\", " << array << ", sizeof " << array
@@ -180,6 +193,8 @@ Project WriteProject(const fs::path& folder) {
            "static unsigned long want_at(const unsigned char* want, size_t i, int width) {\n"
            "    if (width == 8) return want[i];\n"
            "    if (width == 16) return want[2 * i] | (unsigned long)want[2 * i + 1] << 8;\n"
+           "    if (width == 32) return want[4 * i] | (unsigned long)want[4 * i + 1] << 8 |\n"
+           "        (unsigned long)want[4 * i + 2] << 16 | (unsigned long)want[4 * i + 3] << 24;\n"
            "    return (unsigned long)want[3 * i] << 16 | (unsigned long)want[3 * i + 1] << 8 |"
            " want[3 * i + 2];\n"
            "}\n"
@@ -189,8 +204,8 @@ Project WriteProject(const fs::path& folder) {
            "    size_t count = width == 8 ? size : width == 16 ? size / 2 : size / 4;\n"
            "    size_t i;\n"
            "    if (size != size_macro) fail(name);\n"
-           "    if (count != (width == 24 ? want_size / 3 : width == 16 ? want_size / 2 : "
-           "want_size)) fail(name);\n"
+           "    if (count != (width == 32 ? want_size / 4 : width == 24 ? want_size / 3 :\n"
+           "                  width == 16 ? want_size / 2 : want_size)) fail(name);\n"
            "    if ((size_t)array % 4 != 0) fail(name);\n"
            "    for (i = 0; i < count; ++i) {\n"
            "        unsigned long got = width == 8 ? ((const uint8_t*)array)[i]\n"
