@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     imagemagick netpbm python3 python3-pil
     xvfb xauth xdotool hyperfine time
+    clang-format desktop-file-utils dpkg-dev file
 )
 
 missing=()
