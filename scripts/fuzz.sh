@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target of the load and the export (every picture the
-# decoder gives goes on through the writers) with the fuzz preset and runs it for
-# a bounded time, seeded with pictures that the real encoders write. Exits
+# decoder gives goes on through the writers) with the fuzz preset and runs it
+# for a bounded time, seeded with pictures that the real encoders write. Exits
 # nonzero on any finding (sanitizer report, crash, leak, timeout, memory limit);
 # the input that caused it is kept in build/fuzz/findings/. What the fuzzer
 # learns is kept in build/fuzz/corpus/, so a later run goes on from there.
