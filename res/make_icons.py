@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the Kestrin application icon (IDR_MAINFRAME) at 16, 32 and 48 pixels
-and as SVG: a dark tile with a 3 x 3 mosaic of picture tiles, the idea of the
-program (a picture cut into tiles), and a falcon-orange corner.
+"""Draws the Kestrin application icon (IDR_MAINFRAME) at 16, 32, 48, 64, 128
+and 256 pixels and as SVG: a dark tile with a 3 x 3 mosaic of picture tiles,
+the idea of the program (a picture cut into tiles), and a falcon-orange corner.
 
 Uses only the standard library. Run from this folder; writes icons/."""
 import struct
@@ -16,7 +16,8 @@ TILE_COLOURS = [
 CORNER = 0.14  # radius of the outer rounded square, in icon widths
 # Margin, tile side and gap in whole pixels for each size, so that tile edges
 # fall on pixel edges and small sizes stay crisp: 2 * margin + 3 * tile + 2 * gap.
-GRIDS = {16: (1, 4, 1), 32: (4, 6, 3), 48: (6, 10, 3)}
+GRIDS = {16: (1, 4, 1), 32: (4, 6, 3), 48: (6, 10, 3), 64: (7, 14, 4), 128: (14, 28, 8),
+         256: (28, 56, 16)}
 
 
 def rounded_square_contains(x, y, radius):
@@ -92,7 +93,7 @@ def svg():
 
 
 def main():
-    for size in (16, 32, 48):
+    for size in GRIDS:
         with open("icons/kestrin-%d.png" % size, "wb") as out:
             out.write(png(size, render(size)))
     with open("icons/kestrin.svg", "w") as out:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the BMP decoder's libFuzzer target with the fuzz preset and runs it for
-# a bounded time, seeded with pictures that the real encoders write. Exits
+# Builds the libFuzzer target of the load and the export (every picture the
+# decoder gives goes on through the writers) with the fuzz preset and runs it
+# for a bounded time, seeded with pictures that the real encoders write. Exits
 # nonzero on any finding (sanitizer report, crash, leak, timeout, memory limit);
 # the input that caused it is kept in build/fuzz/findings/. What the fuzzer
 # learns is kept in build/fuzz/corpus/, so a later run goes on from there.
@@ -26,7 +27,7 @@ mkdir -p "$corpus" "$findings"
 # The decoder allocates at most 512 MiB at once; the malloc limit above that
 # turns any larger request into a finding. RLE can ask for the largest picture
 # in a few bytes, so one input may take a while under the sanitizers.
-build/fuzz/fuzz/bmp_decoder_fuzzer \
+build/fuzz/fuzz/load_export_fuzzer \
     -max_total_time="$seconds" \
     -rss_limit_mb=2560 \
     -malloc_limit_mb=1024 \

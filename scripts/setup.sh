@@ -11,6 +11,7 @@ packages=(
     imagemagick netpbm python3 python3-pil
     xvfb xauth xdotool hyperfine time
     gcc-arm-none-eabi libnewlib-arm-none-eabi
+    clang-format desktop-file-utils dpkg-dev file
 )
 
 missing=()

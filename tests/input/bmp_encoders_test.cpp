@@ -98,8 +98,15 @@ std::uint16_t FileU16(const Bytes& file, std::size_t at) {
     return static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
 }
 
+// Appended piece by piece: GCC 12 at -O3 takes "(" + std::string for an
+// overlapping copy and raises a false -Wrestrict.
 std::string Position(std::int32_t x, std::int32_t y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    std::string text = "(";
+    text += std::to_string(x);
+    text += ", ";
+    text += std::to_string(y);
+    text += ')';
+    return text;
 }
 
 void CheckPicture(const fs::path& dir, const Entry& entry) {

@@ -1,0 +1,144 @@
+// Any bytes through the load, as "Bmp Load" takes a file, and every picture
+// that comes out on through the export into memory, under each output form.
+// Sanitizer reports, uncaught exceptions and broken promises of the results
+// all end the run as findings.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/export_command.h"
+#include "core/export_settings.h"
+#include "core/export_target.h"
+#include "core/picture_check.h"
+#include "core/source_image.h"
+#include "input/bmp_decoder.h"
+#include "input/info_panel.h"
+#include "input/picture_loader.h"
+#include "input/preview_image.h"
+
+namespace {
+
+// Larger pictures only repeat the tile and row walks of smaller ones, and their
+// text would take the export past the fuzzer's memory limit.
+constexpr std::int64_t kMaxExportPixels = std::int64_t{1} << 16;
+constexpr const char* kName = "fuzz";
+
+void Require(bool promise) {
+    if (!promise) std::abort();
+}
+
+// The input as a file the loader can open by name, without touching the disk.
+class MemoryFile {
+  public:
+    MemoryFile(const std::uint8_t* data, std::size_t size)
+        : descriptor_(::memfd_create("fuzz-input", MFD_CLOEXEC)) {
+        Require(descriptor_ >= 0);
+        std::size_t written = 0;
+        while (written < size) {
+            const ssize_t got = ::write(descriptor_, data + written, size - written);
+            Require(got > 0);
+            written += static_cast<std::size_t>(got);
+        }
+    }
+    ~MemoryFile() { ::close(descriptor_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+
+  private:
+    int descriptor_;
+};
+
+bool Created(const kestrin::MemoryTarget& target, const std::string& fileName) {
+    const std::vector<std::string>& names = target.FileNames();
+    return std::find(names.begin(), names.end(), fileName) != names.end();
+}
+
+// The files an export of this picture and form must leave, and nothing else.
+std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
+                                       const kestrin::ExportSettings& settings) {
+    const std::string name = kName;
+    if (settings.outputKind == kestrin::OutputKind::CSource) return {name + ".c", name + ".h"};
+    if (!image.IsIndexed()) return {name + ".bin"};
+    if (settings.imageKind == kestrin::ImageKind::Sprite) return {name + ".bin", name + ".pal"};
+    return {name + ".bin", name + ".pal", name + ".map"};
+}
+
+void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& settings) {
+    const std::string refusal = kestrin::ConversionRefusal(image);
+    kestrin::MemoryTarget target;
+    const kestrin::ExportResult result = kestrin::RunExport(image, kName, settings, target);
+    Require(!result.message.empty());
+    Require(result.written == target.Committed());
+    // A picture in memory that the check lets through has nothing left to fail on.
+    Require(result.written == refusal.empty());
+    if (!result.written) {
+        Require(result.message == refusal);
+        return;
+    }
+    const std::vector<std::string> expected = ExpectedFiles(image, settings);
+    Require(target.FileNames().size() == expected.size());
+    for (const std::string& fileName : expected) {
+        Require(Created(target, fileName));
+        Require(!target.Contents(fileName).empty());
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const kestrin::DecodeResult result = kestrin::DecodeBmp(std::span(data, size));
+    Require(result.picture.has_value() != result.error.has_value());
+    if (result.error) Require(!result.error->reason.empty());
+
+    // The loader decodes the file's own buffer in place: it must agree with
+    // the decode of the bytes above, in outcome and in every pixel.
+    const MemoryFile file(data, size);
+    kestrin::SourceImage image;
+    std::optional<kestrin::PreviewImage> preview;
+    const kestrin::LoadOutcome loaded = kestrin::PressLoad(image, &preview, file.Path());
+    Require(loaded.complete == result.picture.has_value());
+    Require(loaded.complete == loaded.errorMessage.empty());
+    if (!loaded.complete) return 0;
+
+    const kestrin::DecodedPicture& picture = *result.picture;
+    Require(image.width == picture.width && image.height == picture.height);
+    Require(image.bytesPerRow == picture.bytesPerRow);
+    Require(image.bitsPerPixel == picture.bitsPerPixel);
+    Require(image.pixels == picture.pixels);
+    Require(image.masks == picture.masks);
+    if (image.IsIndexed()) Require(image.palette == picture.palette);
+    Require(preview.has_value());
+    const auto pixelCount = static_cast<std::size_t>(kestrin::PixelCount(image));
+    Require(preview->rgba.size() == pixelCount * 4);
+
+    if (kestrin::PixelCount(image) > kMaxExportPixels) return 0;
+    // The first pixel's colour as the transparent one, so that sprites often
+    // have one; it is none when that pixel is black.
+    image.transparent = {preview->rgba[0], preview->rgba[1], preview->rgba[2]};
+    for (const kestrin::OutputKind outputKind :
+         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
+        for (const kestrin::ImageKind imageKind :
+             {kestrin::ImageKind::Sprite, kestrin::ImageKind::Background}) {
+            for (const bool trueColor : {false, true}) {
+                kestrin::ExportSettings settings;
+                settings.outputKind = outputKind;
+                settings.imageKind = imageKind;
+                settings.trueColor = trueColor;
+                settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
+                CheckExport(image, settings);
+            }
+        }
+    }
+    return 0;
+}
