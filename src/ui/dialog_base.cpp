@@ -227,7 +227,8 @@ void DialogBase::CreateControls() {
 
 void DialogBase::EndRulersAtTheirCorners() {
     // A horizontal ruler turns into the column ruler that stands on its row
-    // within its span: its line runs up to that control and no further.
+    // within its span: its corner marks where that control begins, and its
+    // line runs no further, whatever length this font gives its characters.
     const auto& controls = template_.controls;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         auto* ruler = dynamic_cast<StaticText*>(widgets_[i]);

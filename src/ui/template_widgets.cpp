@@ -133,8 +133,8 @@ void StaticText::paintEvent(QPaintEvent*) {
 void StaticText::DrawRuler(QPainter& painter) const {
     // The template's font gives the line another length than the fonts found
     // here: the caption is kept as it is and the runs of line characters take
-    // up the difference, each repeating its character, unscaled so that it
-    // stays as crisp, as far as its share reaches. The ends are placed by
+    // up the difference. Each run repeats its character unscaled, so that it
+    // stays crisp, and is cut where its share ends. The ends are placed by
     // their ink, so that a corner's stroke, not the empty half of its cell,
     // marks the end.
     const QFontMetricsF metrics(font());
@@ -146,8 +146,9 @@ void StaticText::DrawRuler(QPainter& painter) const {
     const double rightBearing = metrics.rightBearing(text_.back());
     const double end = lineEnd_ ? *lineEnd_ - x() : width();
     const double stretchedLines = end - others + leftBearing + rightBearing;
-    const double scale = stretchedLines > 0 ? stretchedLines / lines : 1.0;
-    const double lineAdvance = metrics.horizontalAdvance(kLineCharacter);
+    const double scale = stretchedLines > 0 && lines > 0 ? stretchedLines / lines : 1.0;
+    // At least a pixel, so that a font without the character still fills the share.
+    const double lineAdvance = std::max(1.0, metrics.horizontalAdvance(kLineCharacter));
     const int baseline = fontMetrics().ascent();
     double at = -leftBearing;
     for (const RulerPiece& piece : pieces) {
