@@ -215,12 +215,34 @@ void DialogBase::CreateControls() {
         if (control.Has(kDisabled)) widget->setEnabled(false);
         widgets_.push_back(widget);
     }
+    EndRulersAtTheirCorners();
     // Tab moves through the tab stops in template order and wraps around.
     QWidget* previous = nullptr;
     for (QWidget* widget : widgets_) {
         if ((widget->focusPolicy() & Qt::TabFocus) == 0) continue;
         if (previous != nullptr) setTabOrder(previous, widget);
         previous = widget;
+    }
+}
+
+void DialogBase::EndRulersAtTheirCorners() {
+    // A horizontal ruler turns into the column ruler that stands on its row
+    // within its span: its corner marks where that control begins, and its
+    // line runs no further, whatever length this font gives its characters.
+    const auto& controls = template_.controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        auto* ruler = dynamic_cast<StaticText*>(widgets_[i]);
+        if (ruler == nullptr || !ruler->IsRuler()) continue;
+        const DialogUnitRect& line = controls[i].rect;
+        std::optional<int> corner;
+        for (const ControlTemplate& other : controls) {
+            const DialogUnitRect& column = other.rect;
+            const bool onItsRow =
+                column.y <= line.y + line.height && column.y + column.height >= line.y;
+            const bool withinItsSpan = column.x > line.x && column.x < line.x + line.width;
+            if (onItsRow && withinItsSpan && (!corner || column.x < *corner)) corner = column.x;
+        }
+        if (corner) ruler->SetLineEnd(units_.ToPixelsX(*corner));
     }
 }
 

@@ -91,6 +91,7 @@ class DialogBase : public QDialog, public DialogControls {
   private:
     void CreateControls();
     QWidget* CreateControl(const ControlTemplate& control);
+    void EndRulersAtTheirCorners();
     void ClearGroupPartners(int controlNumber);
     // No button may look like the default unless Enter presses it: the focused
     // push button, or with the focus elsewhere the template's default button.

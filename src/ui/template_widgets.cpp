@@ -1,5 +1,6 @@
 #include "ui/template_widgets.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -7,9 +8,34 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 namespace kestrin::ui {
+namespace {
+
+constexpr QChar kLineCharacter(0x2500);
+
+// A run of the text that is all line characters, or holds none.
+struct RulerPiece {
+    QString text;
+    bool line = false;
+    double advance = 0;
+};
+
+std::vector<RulerPiece> RulerPieces(const QString& text, const QFontMetricsF& metrics) {
+    std::vector<RulerPiece> pieces;
+    for (const QChar c : text) {
+        const bool line = c == kLineCharacter;
+        if (pieces.empty() || pieces.back().line != line) pieces.push_back(RulerPiece{{}, line, 0});
+        pieces.back().text += c;
+    }
+    for (RulerPiece& piece : pieces) piece.advance = metrics.horizontalAdvance(piece.text);
+    return pieces;
+}
+
+}  // namespace
 
 StaticText::StaticText(const QString& text, Qt::Alignment alignment, QWidget* parent)
     : QWidget(parent), text_(text), alignment_(alignment) {
@@ -29,6 +55,15 @@ void StaticText::SetTemplateGeometry(const QRect& geometry) {
 
 QSize StaticText::sizeHint() const {
     return QSize(fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().height());
+}
+
+bool StaticText::IsRuler() const {
+    return !text_.contains(QLatin1Char('\n')) && text_.contains(kLineCharacter);
+}
+
+void StaticText::SetLineEnd(int parentX) {
+    lineEnd_ = parentX;
+    update();
 }
 
 void StaticText::FitToText() {
@@ -70,6 +105,10 @@ void StaticText::paintEvent(QPaintEvent*) {
     QTextOption option(alignment_ | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const int columnLines = ColumnLines();
+    if (columnLines == 0 && IsRuler()) {
+        DrawRuler(painter);
+        return;
+    }
     if (columnLines == 0) {
         painter.drawText(QRectF(rect()), text_, option);
         return;
@@ -89,6 +128,44 @@ void StaticText::paintEvent(QPaintEvent*) {
     }
     layout.endLayout();
     layout.draw(&painter, QPointF(0, 0));
+}
+
+void StaticText::DrawRuler(QPainter& painter) const {
+    // The template's font gives the line another length than the fonts found
+    // here: the caption is kept as it is and the runs of line characters take
+    // up the difference. Each run repeats its character unscaled, so that it
+    // stays crisp, and is cut where its share ends. The ends are placed by
+    // their ink, so that a corner's stroke, not the empty half of its cell,
+    // marks the end.
+    const QFontMetricsF metrics(font());
+    const std::vector<RulerPiece> pieces = RulerPieces(text_, metrics);
+    double lines = 0;
+    double others = 0;
+    for (const RulerPiece& piece : pieces) (piece.line ? lines : others) += piece.advance;
+    const double leftBearing = metrics.leftBearing(text_.front());
+    const double rightBearing = metrics.rightBearing(text_.back());
+    const double end = lineEnd_ ? *lineEnd_ - x() : width();
+    const double stretchedLines = end - others + leftBearing + rightBearing;
+    const double scale = stretchedLines > 0 && lines > 0 ? stretchedLines / lines : 1.0;
+    // At least a pixel, so that a font without the character still fills the share.
+    const double lineAdvance = std::max(1.0, metrics.horizontalAdvance(kLineCharacter));
+    const int baseline = fontMetrics().ascent();
+    double at = -leftBearing;
+    for (const RulerPiece& piece : pieces) {
+        const double start = std::round(at);
+        if (!piece.line) {
+            painter.drawText(QPointF(start, baseline), piece.text);
+            at += piece.advance;
+            continue;
+        }
+        const double share = piece.advance * scale;
+        const auto count = static_cast<qsizetype>(std::ceil(share / lineAdvance));
+        painter.save();
+        painter.setClipRect(QRectF(start, 0, std::round(at + share) - start, height()));
+        painter.drawText(QPointF(start, baseline), QString(count, kLineCharacter));
+        painter.restore();
+        at += share;
+    }
 }
 
 void MultilineButton::paintEvent(QPaintEvent*) {

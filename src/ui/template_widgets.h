@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
+
+class QPainter;
 
 namespace kestrin::ui {
 
@@ -14,6 +17,9 @@ namespace kestrin::ui {
 // height. A control one line high
 // widens, away from its aligned edge, where its text is wider than the
 // template allows: the fonts found here are wider than the template's.
+// A line of text holding runs of the horizontal line character is a ruler:
+// its runs are stretched, its other characters drawn as they are, so that
+// what it draws reaches from the control's left edge to its line end.
 class StaticText : public QWidget {
   public:
     StaticText(const QString& text, Qt::Alignment alignment, QWidget* parent);
@@ -24,6 +30,11 @@ class StaticText : public QWidget {
     // The rectangle the template gives, in pixels.
     void SetTemplateGeometry(const QRect& geometry);
     QSize sizeHint() const override;
+    // Whether the text is one line holding the horizontal line character.
+    bool IsRuler() const;
+    // Where a ruler's drawing ends, in the parent's pixels; by default at the
+    // control's right edge.
+    void SetLineEnd(int parentX);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,10 +43,12 @@ class StaticText : public QWidget {
     void FitToText();
     // The number of lines where the text wraps to one character per line, else 0.
     int ColumnLines() const;
+    void DrawRuler(QPainter& painter) const;
 
     QString text_;
     Qt::Alignment alignment_;
     QRect templateGeometry_;
+    std::optional<int> lineEnd_;
 };
 
 // A push button whose caption wraps onto further lines where one cannot hold it.

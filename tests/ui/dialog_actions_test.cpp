@@ -197,12 +197,33 @@ int LowestInkIn(const QImage& shown, const QRect& area, const QColor& background
     return lowest;
 }
 
+// The first and one past the last column of `area`, within rows `top` to its
+// bottom, holding ink: a pixel well darker than `background`, as the thin grey
+// line is, and unlike the faint fringe of a glyph's edge.
+std::pair<int, int> DarkColumnsIn(const QImage& shown, const QRect& area, int top,
+                                  const QColor& background) {
+    std::pair<int, int> columns(-1, -1);
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = top; y <= area.bottom(); ++y) {
+            if (qGray(shown.pixel(x, y)) + 48 < qGray(background.rgb())) {
+                if (columns.first < 0) columns.first = x;
+                columns.second = x + 1;
+            }
+        }
+    }
+    return columns;
+}
+
 TEST_F(DialogWithPictures, RulersEndWhereTheConsoleScreenAndThePreviewAreaEnd) {
     // Rows 32 to 35 of the template: a vertical ruler stands right of its
     // picture and runs down to the picture's bottom edge; a horizontal one
     // stands under it. The template itself places the outer pair a few units
     // off the 450 x 380 area: 4 units right of it, 4 and 6 units above its
     // bottom, which at 1.75 x 1.5 pixels per unit is 7, 6 and 9 pixels.
+    // A horizontal ruler draws from its control's left edge, which the
+    // template puts 4 and 2 pixels right of the picture's, to the vertical
+    // ruler it turns into: at the console screen's edge and 7 pixels past
+    // the preview area's.
     struct Frame {
         const char* what;
         int width;
@@ -210,14 +231,18 @@ TEST_F(DialogWithPictures, RulersEndWhereTheConsoleScreenAndThePreviewAreaEnd) {
         std::size_t verticalRuler;
         std::size_t horizontalRuler;
         int tolerance;
+        int lineStartsAfter;
+        int lineEndsAfter;
     };
     const std::vector<Frame> frames{
-        {"console screen", 256, 192, 34, 33, 2},
-        {"preview area", 450, 380, 32, 31, 9},
+        {"console screen", 256, 192, 34, 33, 2, 4, 0},
+        {"preview area", 450, 380, 32, 31, 9, 2, 7},
     };
     const QColor colour(40, 160, 90);
     RunDialog(dialog, [&] {
-        const QColor background = dialog.grab().toImage().pixelColor(5, 5);
+        // Before a load, so that no picture lies under a ruler.
+        const QImage bare = dialog.grab().toImage();
+        const QColor background = bare.pixelColor(5, 5);
         for (const Frame& frame : frames) {
             SCOPED_TRACE(frame.what);
             Load(Picture("frame.bmp", Bmp24(frame.width, frame.height, [&](int, int) {
@@ -234,6 +259,13 @@ TEST_F(DialogWithPictures, RulersEndWhereTheConsoleScreenAndThePreviewAreaEnd) {
             // The ruler's characters run the whole height of its control, not
             // only as far as this font's lines stacked would reach.
             EXPECT_NEAR(LowestInkIn(shown, vertical, background) + 1, vertical.bottom() + 1, 2);
+            // The horizontal line runs the picture's width, not only as far as
+            // this font's characters would reach; the rows the vertical ruler
+            // shares with it are left out.
+            const auto [left, right] =
+                DarkColumnsIn(bare, horizontal, vertical.bottom() + 1, background);
+            EXPECT_NEAR(left, 10 + frame.lineStartsAfter, 2);
+            EXPECT_NEAR(right, edges.x() + frame.lineEndsAfter, 2);
         }
     });
 }

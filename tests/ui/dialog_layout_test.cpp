@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -160,6 +161,78 @@ TEST(DialogFontChoice, IsTheLargestSizeUpToNinePointsWhoseLineFitsALineOfUnits) 
     }
     EXPECT_GT(DialogFont(MainDialogTemplate(), DialogUnits::ForResolution(144, 144)).pixelSize(),
               DialogFont(MainDialogTemplate(), DialogUnits::ForResolution(96, 96)).pixelSize());
+}
+
+// A ruler drawn alone on white: the columns holding ink, one past the last,
+// and the count of inked pixels off the row of its line.
+struct RulerInk {
+    int left = -1;
+    int right = -1;
+    int offTheLine = 0;
+};
+
+RulerInk DrawnRuler(const QString& text, int width, std::optional<int> lineEnd) {
+    StaticText ruler(text, Qt::AlignLeft, nullptr);
+    ruler.setFont(DialogFont(MainDialogTemplate(), DialogUnits::ForResolution(96, 96)));
+    ruler.SetTemplateGeometry(QRect(0, 0, width, 12));
+    if (lineEnd) ruler.SetLineEnd(*lineEnd);
+    QImage image(ruler.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ruler.render(&image);
+    const auto inked = [&](int x, int y) { return qGray(image.pixel(x, y)) < 208; };
+    // The line's row is the one with the most ink.
+    int lineRow = 0;
+    int most = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x) count += inked(x, y) ? 1 : 0;
+        if (count > most) {
+            most = count;
+            lineRow = y;
+        }
+    }
+    RulerInk ink;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (!inked(x, y)) continue;
+            if (ink.left < 0) ink.left = x;
+            ink.right = x + 1;
+            if (y != lineRow) ++ink.offTheLine;
+        }
+    }
+    return ink;
+}
+
+TEST(StaticTextRuler, StretchesOrShortensItsLinesToItsEndAndKeepsItsCaption) {
+    const QString screen = QStringLiteral("───── NDS 화면 크기 256 pixel ────┘");
+    struct Case {
+        const char* what;
+        QString text;
+        int width;
+        std::optional<int> lineEnd;
+        int end;
+    };
+    const std::vector<Case> cases{
+        {"to its control's edge", screen, 275, {}, 275},
+        {"to the control that meets it", screen, 275, 252, 252},
+        {"shorter than this font draws it", screen, 275, 150, 150},
+        {"a short caption", QStringLiteral("── 450 ──┘"), 300, 180, 180},
+    };
+    const int captionInk = DrawnRuler(screen, 400, {}).offTheLine;
+    EXPECT_GT(captionInk, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RulerInk ink = DrawnRuler(c.text, c.width, c.lineEnd);
+        EXPECT_NEAR(ink.left, 0, 1);
+        EXPECT_NEAR(ink.right, c.end, 1);
+        // Only the line's row grows or shrinks: the caption's letters and the
+        // corner's stroke are drawn as they are.
+        if (c.text == screen) {
+            EXPECT_EQ(ink.offTheLine, captionInk);
+        }
+    }
+    EXPECT_TRUE(StaticText(screen, Qt::AlignLeft, nullptr).IsRuler());
+    EXPECT_FALSE(StaticText(QStringLiteral("NDS 256 pixel"), Qt::AlignLeft, nullptr).IsRuler());
 }
 
 class MainDialogAfterStart : public ::testing::Test {
