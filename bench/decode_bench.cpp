@@ -53,7 +53,7 @@ void DecodeLargePicture(benchmark::State& state) {
     for (auto _ : state) {
         DecodeResult result = DecodeBmp(bytes);
         if (!result.picture) throw std::runtime_error(result.error->reason);
-        benchmark::DoNotOptimize(result.picture->pixels.data());
+        benchmark::DoNotOptimize(result.picture->pixels->data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }

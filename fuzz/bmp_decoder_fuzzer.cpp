@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    const kestrin::DecodedPicture& picture = *result.picture;
+    const kestrin::SourceImage& picture = *result.picture;
     // Decoding in the file's own buffer must give the very same picture.
     const kestrin::DecodeResult inPlace =
         kestrin::DecodeBmp(std::vector<std::uint8_t>(data, data + size));

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev fonts-nanum
     clang libclang-rt-14-dev
     imagemagick netpbm python3 python3-pil
+    libspng-dev
     xvfb xauth xdotool hyperfine time
 )
 

@@ -18,7 +18,8 @@ using kestrin::cli::ConversionOptions;
 // Loads and exports one picture; prints the report, or the reason it failed.
 bool ConvertFile(const std::string& file, const ConversionOptions& options) {
     kestrin::SourceImage image;
-    const kestrin::LoadOutcome loaded = kestrin::PressLoad(image, nullptr, file);
+    const kestrin::LoadOutcome loaded =
+        kestrin::PressLoad(image, nullptr, file, kestrin::LoadFormats::BmpOrPng);
     if (!loaded.complete) {
         std::cerr << loaded.errorMessage << '\n';
         return false;

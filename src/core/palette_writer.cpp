@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/pack.h"
 #include "core/picture_check.h"
+#include "core/pixel_format.h"
 #include "core/text_format.h"
 
 namespace kestrin {

@@ -7,6 +7,7 @@
 #include "core/palette_writer.h"
 #include "core/parallel_text.h"
 #include "core/picture_check.h"
+#include "core/pixel_format.h"
 
 namespace kestrin {
 
@@ -37,23 +38,6 @@ std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind ima
     return values;
 }
 
-// The indices of the 8 pixels of one tile row. The row starts on a byte
-// boundary since the tile's left column is a multiple of 8; packed indices hold
-// the leftmost pixel in the most significant bits.
-void UnpackTileRow(const std::uint8_t* source, std::uint16_t bitsPerPixel,
-                   std::array<std::uint8_t, kTileSide>& indices) {
-    if (bitsPerPixel == 8) {
-        std::memcpy(indices.data(), source, kTileSide);
-        return;
-    }
-    const unsigned indexMask = (1u << bitsPerPixel) - 1;
-    for (std::size_t column = 0; column < kTileSide; ++column) {
-        const std::size_t bitOffset = column * bitsPerPixel;
-        const std::size_t shift = 8 - bitsPerPixel - bitOffset % 8;
-        indices[column] = static_cast<std::uint8_t>((source[bitOffset / 8] >> shift) & indexMask);
-    }
-}
-
 // "0x%X," of every tile value, padded so that each copy moves 8 bytes.
 struct ValueText {
     std::array<char, 16> text;
@@ -80,9 +64,10 @@ class TileWalk {
     // The indices of row `row` (0 to 7) of a tile.
     void IndicesOf(std::size_t tileRow, std::size_t tileColumn, std::size_t row,
                    std::array<std::uint8_t, kTileSide>& indices) const {
+        // The row starts on a byte boundary since the tile's left column is a multiple of 8.
         const std::uint8_t* source = pixels_ + (tileRow * kTileSide + row) * bytesPerRow_ +
                                      tileColumn * kTileSide * bitsPerPixel_ / 8;
-        UnpackTileRow(source, bitsPerPixel_, indices);
+        UnpackIndices(source, bitsPerPixel_, kTileSide, indices.data());
     }
 
   private:

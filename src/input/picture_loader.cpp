@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/file_error.h"
 #include "input/bmp_decoder.h"
+#include "input/picture_decoder.h"
 
 namespace kestrin {
 
@@ -108,33 +109,25 @@ std::string NameFromPath(const std::string& path) {
 // Nothing from the new file is stored until all of it has been decoded, so a
 // failure never leaves a mix of two pictures.
 LoadOutcome PressLoad(SourceImage& image, std::optional<PreviewImage>* preview,
-                      const std::optional<std::string>& chosenPath) {
+                      const std::optional<std::string>& chosenPath, LoadFormats formats) {
     image.ReleaseBuffers();
     image.ClearTransparent();
     if (!chosenPath) return {};
 
     try {
-        DecodeResult decoded = DecodeBmp(ReadFileBytes(*chosenPath));
+        DecodeResult decoded = formats == LoadFormats::BmpOrPng
+                                   ? DecodePicture(ReadFileBytes(*chosenPath))
+                                   : DecodeBmp(ReadFileBytes(*chosenPath));
         if (!decoded.picture) return {false, DecodeErrorText(*decoded.error, *chosenPath)};
-        DecodedPicture& picture = *decoded.picture;
+        SourceImage& picture = *decoded.picture;
 
         std::optional<PreviewImage> newPreview;
         if (preview != nullptr) newPreview = MakePreview(picture);
-        std::string newPath = *chosenPath;
-        std::string newName = NameFromPath(*chosenPath);
+        picture.path = *chosenPath;
+        picture.name = NameFromPath(*chosenPath);
+        if (!picture.IsIndexed()) picture.paletteCount = image.paletteCount;
 
-        image.path = std::move(newPath);
-        image.name = std::move(newName);
-        image.width = picture.width;
-        image.height = picture.height;
-        image.bytesPerRow = picture.bytesPerRow;
-        image.bitsPerPixel = picture.bitsPerPixel;
-        if (image.IsIndexed()) {
-            image.paletteCount = picture.paletteCount;
-            image.palette = std::move(picture.palette);
-        }
-        image.pixels = std::move(picture.pixels);
-        image.masks = picture.masks;
+        image = std::move(picture);
         if (preview != nullptr) *preview = std::move(newPreview);
         return {true, {}};
     } catch (const Error& failure) {

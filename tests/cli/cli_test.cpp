@@ -14,6 +14,7 @@
 #include "core/export_target.h"
 #include "core/file_error.h"
 #include "input/bmp_decoder.h"
+#include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 
 extern char** environ;
@@ -258,7 +259,7 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     const std::string notBmp = (pictures / "notes.bmp").string();
     const std::string expectedErrors =
         FileErrorText(ENOENT, missing) + "\n" +
-        DecodeErrorText(*DecodeBmp(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}).error,
+        DecodeErrorText(*DecodePicture(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}).error,
                         notBmp) +
         "\n";
 

@@ -80,7 +80,7 @@ class PressLoadTest : public ::testing::Test {
 
     std::string PathOf(Fixture fixture) const { return (folder_ / FileName(fixture)).string(); }
 
-    DecodedPicture Decoded(Fixture fixture) const {
+    SourceImage Decoded(Fixture fixture) const {
         DecodeResult result = DecodeBmp(FixtureBytes(fixture));
         if (!result.picture) throw std::logic_error("fixture does not decode");
         return *result.picture;
@@ -134,7 +134,7 @@ TEST_P(PressLoadStateTest, FollowsTheLoadRules) {
         EXPECT_FALSE(preview.has_value());
     } else {
         const Fixture shown = row.shows == Shows::First ? *row.firstLoad : *row.pressed;
-        const DecodedPicture expected = Decoded(shown);
+        const SourceImage expected = Decoded(shown);
         EXPECT_EQ(image.path, PathOf(shown));
         EXPECT_EQ(image.name, NameFromPath(FileName(shown)));
         EXPECT_EQ(image.width, expected.width);
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PressLoadTest, WithoutPreviewFillsThePictureAndLeavesNoPreview) {
     SourceImage image;
     ASSERT_TRUE(PressLoad(image, nullptr, PathOf(Fixture::Indexed8)).complete);
-    const DecodedPicture expected = Decoded(Fixture::Indexed8);
+    const SourceImage expected = Decoded(Fixture::Indexed8);
     EXPECT_EQ(image.name, "title.screen");
     ASSERT_TRUE(image.pixels.has_value());
     EXPECT_EQ(*image.pixels, expected.pixels);
