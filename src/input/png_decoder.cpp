@@ -17,10 +17,10 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // What the library may hold of chunks besides the pixels (text, profiles,
-// private data), each and together: far below the pixel limit, far above
-// what a real picture carries.
-constexpr std::size_t kMaxChunkBytes = std::size_t{16} << 20;
-constexpr std::size_t kMaxCachedChunkBytes = std::size_t{32} << 20;
+// private data): far below the pixel limit, far above what a real picture
+// carries. A larger single chunk is skipped unread; more in all is refused.
+constexpr std::size_t kMaxChunkBytes = std::size_t{8} << 20;
+constexpr std::size_t kMaxCachedChunkBytes = std::size_t{16} << 20;
 
 // Deflate turns one byte into at most 1032 (a 258-byte match in two one-bit
 // codes); a file that is too short for the rows it announces is refused
@@ -91,9 +91,11 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
         case SPNG_ECHUNK_UNKNOWN_CRITICAL:
             Refuse(Kind::Unsupported, "알 수 없는 필수 청크가 있습니다.");
         case SPNG_ECHUNK_LIMITS:
-            Refuse(Kind::Unsupported, "보조 청크가 너무 큽니다. 청크는 " +
-                                          std::to_string(kMaxChunkBytes >> 20) +
+            Refuse(Kind::Unsupported, "보조 청크(텍스트, 색 프로필 등)가 너무 큽니다. 합쳐서 " +
+                                          std::to_string(kMaxCachedChunkBytes >> 20) +
                                           "MiB까지 읽습니다.");
+        case SPNG_ECHUNK_SIZE:
+            Refuse(Kind::Malformed, "청크의 길이가 그 종류에 맞지 않습니다.");
         case SPNG_ENOPLTE:
             Refuse(Kind::Malformed, "팔레트 그림인데 PLTE 청크가 없습니다.");
         case SPNG_ENOIHDR:
@@ -178,13 +180,10 @@ std::vector<std::uint8_t> PaletteOf(spng_ctx* ctx, const spng_ihdr& header,
         Refuse(DecodeErrorKind::Malformed, "팔레트 그림인데 PLTE 청크가 없습니다.");
     }
     Check(error, file);
-    if (plte.n_entries > count) {
-        Refuse(DecodeErrorKind::Malformed, "PLTE 청크의 색 " + std::to_string(plte.n_entries) +
-                                               "개가 " + std::to_string(header.bit_depth) +
-                                               "비트 그림에 맞지 않습니다(" +
-                                               std::to_string(count) + "색까지입니다).");
-    }
-    for (std::size_t i = 0; i < plte.n_entries; ++i) {
+    // The library refuses a PLTE longer than the depth allows; the bound keeps
+    // the copy inside the palette all the same.
+    const std::size_t supplied = std::min<std::size_t>(plte.n_entries, count);
+    for (std::size_t i = 0; i < supplied; ++i) {
         palette[i * 4] = plte.entries[i].blue;
         palette[i * 4 + 1] = plte.entries[i].green;
         palette[i * 4 + 2] = plte.entries[i].red;
@@ -221,6 +220,25 @@ void ToBlueGreenRed(const Layout& layout, PassColumns columns, std::size_t width
         target[1] = pixel[green];
         target[2] = pixel[0];
     }
+}
+
+// The library stops reading at IEND's type; a file cut inside IEND's CRC is
+// cut all the same. The chunks before were checked by the library, so only
+// their lengths are walked here.
+void CheckEndIsWhole(std::span<const std::uint8_t> file) {
+    constexpr std::size_t kChunkFrame = 12;  // length, type, CRC
+    constexpr std::array<std::uint8_t, 4> kEnd = {'I', 'E', 'N', 'D'};
+    std::size_t at = kSignature.size();
+    while (file.size() - at >= kChunkFrame) {
+        const std::size_t length = BigEndian32(file.data() + at);
+        if (length > file.size() - at - kChunkFrame) break;
+        if (std::equal(kEnd.begin(), kEnd.end(),
+                       file.begin() + static_cast<std::ptrdiff_t>(at + 4))) {
+            return;
+        }
+        at += kChunkFrame + length;
+    }
+    RefuseLibraryError(SPNG_IO_EOF, file);
 }
 
 SourceImage Decode(std::span<const std::uint8_t> file) {
@@ -283,6 +301,7 @@ SourceImage Decode(std::span<const std::uint8_t> file) {
     // The chunks after the pixels, up to IEND, so that a damaged or missing
     // end is found as surely as damage in the pixels.
     Check(spng_decode_chunks(ctx), file);
+    CheckEndIsWhole(file);
     if (layout.indexed) {
         // Bits past the right edge in a partly used last byte are cleared, as
         // the BMP decoder clears them.
