@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/file_error.h"
 #include "input/bmp_decoder.h"
+#include "png_fixtures.h"
 
 namespace kestrin {
 namespace {
@@ -256,6 +257,37 @@ std::string ReadFailure(const std::string& path) {
         return failure.what();
     }
     return "(no failure)";
+}
+
+// The dialog's press reads BMP files only; the command line's reads PNG too.
+TEST(PressLoadFormats, OnlyTheCommandLinesLoadTakesAPng) {
+    const ScratchFolder folder;
+    const std::string path = (folder / "tiles.png").string();
+    const fixtures::PngBytes png = fixtures::BuildPng(
+        {.width = 8,
+         .height = 8,
+         .bitDepth = 2,
+         .colorType = 3,
+         .palette = {1, 2, 3, 4, 5, 6},
+         .rows = fixtures::UnfilteredRows(std::vector<fixtures::PngBytes>(8, {0x1B, 0x1B}))});
+    fixtures::WriteBytes(path, png);
+
+    SourceImage image;
+    const LoadOutcome dialog = PressLoad(image, nullptr, path);
+    EXPECT_FALSE(dialog.complete);
+    EXPECT_EQ(dialog.errorMessage, DecodeErrorText(*DecodeBmp(png).error, path));
+    EXPECT_FALSE(image.pixels);
+
+    std::optional<PreviewImage> preview;
+    const LoadOutcome cli = PressLoad(image, &preview, path, LoadFormats::BmpOrPng);
+    ASSERT_TRUE(cli.complete) << cli.errorMessage;
+    EXPECT_EQ(image.path, path);
+    EXPECT_EQ(image.name, "tiles");
+    EXPECT_EQ(image.bitsPerPixel, 2);
+    EXPECT_EQ(image.paletteCount, 4);
+    EXPECT_EQ(image.pixels, std::vector<std::uint8_t>(8 * 2, 0x1B));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->rgba.size(), std::size_t{8 * 8 * 4});
 }
 
 TEST(ReadFileBytesTest, ReadsTheWholeFile) {
