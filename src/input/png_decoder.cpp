@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "input/huge_pages.h"
+
 namespace kestrin {
 namespace {
 
@@ -222,6 +224,11 @@ void ToBlueGreenRed(const Layout& layout, PassColumns columns, std::size_t width
     }
 }
 
+// Red, green, blue pixels turned into blue, green, red.
+void SwapRedAndBlue(std::uint8_t* row, std::size_t width) {
+    for (std::uint8_t* const end = row + width * 3; row != end; row += 3) std::swap(row[0], row[2]);
+}
+
 // The library stops reading at IEND's type; a file cut inside IEND's CRC is
 // cut all the same. The chunks before were checked by the library, so only
 // their lengths are walked here.
@@ -277,17 +284,25 @@ SourceImage Decode(std::span<const std::uint8_t> file) {
     // significant bits first, which is the BMP order too.
     Check(spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE), file);
     const auto bytesPerRow = static_cast<std::size_t>(picture.bytesPerRow);
-    std::vector<std::uint8_t>& pixels = picture.pixels.emplace(bytesPerRow * header.height, 0);
-    std::vector<std::uint8_t> decoded(layout.indexed ? 0 : layout.fileRowBytes);
+    std::vector<std::uint8_t>& pixels =
+        picture.pixels.emplace(HugePageBuffer(bytesPerRow * header.height));
+    // Indexed rows and 8-bit RGB rows are decoded straight into the picture
+    // (RGB then turned around in place); every other form through one row.
+    const bool rgb8 = layout.channels == 3 && layout.bytesPerSample == 1;
+    const bool interlaced = header.interlace_method != SPNG_INTERLACE_NONE;
+    std::vector<std::uint8_t> decoded(layout.indexed || rgb8 ? 0 : layout.fileRowBytes);
     while (true) {
         spng_row_info row{};
         int error = spng_get_row_info(ctx, &row);
         if (error == SPNG_EOI) break;
         Check(error, file);
         std::uint8_t* out = pixels.data() + std::size_t{row.row_num} * bytesPerRow;
-        if (layout.indexed) {
+        if (decoded.empty()) {
             // Interlaced rows are filled pass by pass, in place.
             error = spng_decode_row(ctx, out, layout.fileRowBytes);
+            if (rgb8 && !interlaced && (error == 0 || error == SPNG_EOI)) {
+                SwapRedAndBlue(out, header.width);
+            }
         } else {
             error = spng_decode_row(ctx, decoded.data(), decoded.size());
             if (error == 0 || error == SPNG_EOI) {
@@ -297,6 +312,11 @@ SourceImage Decode(std::span<const std::uint8_t> file) {
         }
         if (error == SPNG_EOI) break;
         Check(error, file);
+    }
+    if (rgb8 && interlaced) {
+        for (std::size_t y = 0; y < header.height; ++y) {
+            SwapRedAndBlue(pixels.data() + y * bytesPerRow, header.width);
+        }
     }
     // The chunks after the pixels, up to IEND, so that a damaged or missing
     // end is found as surely as damage in the pixels.
