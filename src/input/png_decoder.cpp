@@ -34,7 +34,6 @@ enum ColorType : std::uint8_t {
     kRgb = 2,
     kPalette = 3,
     kGreyAlpha = 4,
-    kRgba = 6,
 };
 
 // Thrown inside the decoder only; DecodePng turns it into a DecodeError.
@@ -104,8 +103,7 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
         case SPNG_EIHDR_SIZE:
             Refuse(Kind::Malformed, "파일이 IHDR 청크로 시작하지 않습니다.");
         default:
-            Refuse(Kind::Malformed, std::string("청크의 순서나 내용이 PNG 규칙에 맞지 않습니다(") +
-                                        spng_strerror(error) + ").");
+            Refuse(Kind::Malformed, "청크의 순서나 내용이 PNG 규칙에 맞지 않습니다.");
     }
 }
 
@@ -152,7 +150,7 @@ Layout LayoutOf(const spng_ihdr& header) {
         case kGreyAlpha:
             layout.channels = 2;
             break;
-        default:
+        default:  // RGBA, the only type left once the library has read IHDR
             layout.channels = 4;
             break;
     }
