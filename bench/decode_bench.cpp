@@ -1,8 +1,10 @@
 // In-process timings of the steps of one conversion of a 4096 x 4096 picture:
-// reading the file, decoding it, the whole load step, and the export to disk.
+// reading the file, decoding it (BMP and PNG), the whole load step, and the
+// export to disk.
 // The whole-process comparisons with ImageMagick and dd are in scripts/bench.sh.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -12,6 +14,7 @@
 #include "input/bmp_decoder.h"
 #include "input/info_panel.h"
 #include "input/picture_loader.h"
+#include "input/png_decoder.h"
 #include "large_picture.h"
 
 namespace kestrin::bench {
@@ -53,11 +56,29 @@ void DecodeLargePicture(benchmark::State& state) {
     for (auto _ : state) {
         DecodeResult result = DecodeBmp(bytes);
         if (!result.picture) throw std::runtime_error(result.error->reason);
-        benchmark::DoNotOptimize(result.picture->pixels.data());
+        benchmark::DoNotOptimize(result.picture->pixels->data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(DecodeLargePicture)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// The 24-bit picture as a PNG that a real encoder wrote: scripts/bench.sh
+// makes it with ImageMagick and names it in KESTRIN_BENCH_PNG.
+void DecodeLargePng(benchmark::State& state) {
+    const char* path = std::getenv("KESTRIN_BENCH_PNG");
+    if (path == nullptr) {
+        state.SkipWithError("KESTRIN_BENCH_PNG names no PNG file (scripts/bench.sh sets it)");
+        return;
+    }
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    for (auto _ : state) {
+        DecodeResult result = DecodePng(bytes);
+        if (!result.picture) throw std::runtime_error(result.error->reason);
+        benchmark::DoNotOptimize(result.picture->pixels->data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(DecodeLargePng)->Unit(benchmark::kMillisecond);
 
 void ReadLargePictureFile(benchmark::State& state) {
     const std::string path = Pictures().PicturePath(static_cast<int>(state.range(0)));

@@ -20,8 +20,8 @@
 #include "core/export_target.h"
 #include "core/picture_check.h"
 #include "core/source_image.h"
-#include "input/bmp_decoder.h"
 #include "input/info_panel.h"
+#include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 #include "input/preview_image.h"
 
@@ -74,16 +74,19 @@ std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
     return {name + ".bin", name + ".pal", name + ".map"};
 }
 
-void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& settings) {
+// `mayRefuse`: the console options refuse pictures the plain forms take
+// (values past 4 bits, too many mirrored tiles, data past a stream's size).
+void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& settings,
+                 bool mayRefuse = false) {
     const std::string refusal = kestrin::ConversionRefusal(image);
     kestrin::MemoryTarget target;
     const kestrin::ExportResult result = kestrin::RunExport(image, kName, settings, target);
     Require(!result.message.empty());
     Require(result.written == target.Committed());
     // A picture in memory that the check lets through has nothing left to fail on.
-    Require(result.written == refusal.empty());
+    if (!refusal.empty() || !mayRefuse) Require(result.written == refusal.empty());
     if (!result.written) {
-        Require(result.message == refusal);
+        if (!refusal.empty()) Require(result.message == refusal);
         return;
     }
     const std::vector<std::string> expected = ExpectedFiles(image, settings);
@@ -97,7 +100,7 @@ void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& set
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const kestrin::DecodeResult result = kestrin::DecodeBmp(std::span(data, size));
+    const kestrin::DecodeResult result = kestrin::DecodePicture(std::span(data, size));
     Require(result.picture.has_value() != result.error.has_value());
     if (result.error) Require(!result.error->reason.empty());
 
@@ -106,12 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const MemoryFile file(data, size);
     kestrin::SourceImage image;
     std::optional<kestrin::PreviewImage> preview;
-    const kestrin::LoadOutcome loaded = kestrin::PressLoad(image, &preview, file.Path());
+    const kestrin::LoadOutcome loaded =
+        kestrin::PressLoad(image, &preview, file.Path(), kestrin::LoadFormats::BmpOrPng);
     Require(loaded.complete == result.picture.has_value());
     Require(loaded.complete == loaded.errorMessage.empty());
     if (!loaded.complete) return 0;
 
-    const kestrin::DecodedPicture& picture = *result.picture;
+    const kestrin::SourceImage& picture = *result.picture;
     Require(image.width == picture.width && image.height == picture.height);
     Require(image.bytesPerRow == picture.bytesPerRow);
     Require(image.bitsPerPixel == picture.bitsPerPixel);
@@ -138,6 +142,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
                 CheckExport(image, settings);
             }
+        }
+    }
+    // The console options, each once, in both output forms.
+    for (const kestrin::OutputKind outputKind :
+         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
+        kestrin::ExportSettings settings;
+        settings.outputKind = outputKind;
+        settings.cStyle = kestrin::CStyle::Modern;
+        settings.colorFormat = kestrin::ColorFormat::Bgr555a;
+        CheckExport(image, settings);
+        if (!image.IsIndexed()) {
+            settings.compression = kestrin::CompressionMethod::Lz77;
+            CheckExport(image, settings, true);
+            continue;
+        }
+        settings.tileBits = 4;
+        settings.dedup = kestrin::TileDedup::Flips;
+        CheckExport(image, settings, true);
+        settings.tileBits = 8;
+        settings.dedup = kestrin::TileDedup::Exact;
+        for (const kestrin::CompressionMethod method :
+             {kestrin::CompressionMethod::Lz77, kestrin::CompressionMethod::Rle,
+              kestrin::CompressionMethod::Huffman8, kestrin::CompressionMethod::Huffman4}) {
+            settings.compression = method;
+            CheckExport(image, settings, true);
         }
     }
     return 0;

@@ -2,6 +2,7 @@
 # Speed and peak memory of decoding and of kestrin-cli end to end on 4096 x 4096
 # pictures, each as a ratio against a baseline measured in the same run:
 #   decoding             vs. ImageMagick's whole run: /usr/bin/convert in.bmp rgb:out.raw
+#   PNG decoding         vs. ImageMagick's whole run: /usr/bin/convert in.png rgb:out.raw
 #   24-bit text export   vs. dd writing the same number of bytes
 #   peak memory          vs. the size of the decoded pixel buffer
 # Usage: scripts/bench.sh [BUILD_DIR]   (default build/bench, a Release build)
@@ -18,9 +19,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/out"
 "$build/bench/kestrin_bench_pictures" "$work"
+# The PNG is the 24-bit picture as a real encoder writes it.
+/usr/bin/convert "$work/large24.bmp" "$work/large24.png"
 
 echo "== in-process timings (Google Benchmark)"
-"$build/bench/kestrin_bench" --benchmark_out="$work/inprocess.json" --benchmark_out_format=json
+KESTRIN_BENCH_PNG="$work/large24.png" \
+    "$build/bench/kestrin_bench" --benchmark_out="$work/inprocess.json" --benchmark_out_format=json
 
 # One export first, to learn how many bytes the text pair of the 24-bit picture holds.
 "$cli" --output-dir "$work/out" "$work/large24.bmp" >/dev/null
@@ -33,6 +37,7 @@ hyperfine --style basic --warmup 2 --runs 10 --export-json "$work/whole.json" \
     -n cli-bin-24 "$cli --format bin --output-dir $work/out $work/large24.bmp" \
     -n convert-24 "/usr/bin/convert $work/large24.bmp rgb:$work/out/large24.raw" \
     -n convert-8 "/usr/bin/convert $work/large8.bmp rgb:$work/out/large8.raw" \
+    -n convert-png-24 "/usr/bin/convert $work/large24.png rgb:$work/out/large24png.raw" \
     -n dd-text-bytes "dd if=/dev/zero of=$work/out/dd.bin bs=1M count=$text_bytes iflag=count_bytes status=none"
 
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
@@ -59,6 +64,10 @@ for bpp in (8, 24):
     convert = whole[f"convert-{bpp}"]
     print(f"decode {bpp}-bit: {decode * 1e3:.1f} ms; convert {convert * 1e3:.0f} ms; "
           f"convert / decode = {convert / decode:.1f}x  [>= 5x]")
+png = seconds("DecodeLargePng")
+convert = whole["convert-png-24"]
+print(f"decode PNG 24-bit: {png * 1e3:.1f} ms; convert {convert * 1e3:.0f} ms; "
+      f"convert / decode = {convert / png:.1f}x  [>= 2x]")
 dd = whole["dd-text-bytes"]
 cli = whole["cli-c-24"]
 print(f"text export 24-bit ({text_bytes} bytes): cli {cli * 1e3:.0f} ms; dd {dd * 1e3:.0f} ms; "

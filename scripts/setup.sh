@@ -9,6 +9,7 @@ packages=(
     qt6-translations-l10n
     clang libclang-rt-14-dev
     imagemagick netpbm python3 python3-pil
+    libspng-dev
     xvfb xauth xdotool hyperfine time
     gcc-arm-none-eabi libnewlib-arm-none-eabi
     clang-format desktop-file-utils dpkg-dev file

@@ -42,7 +42,8 @@ std::string MisfitOf(const kestrin::SourceImage& image, const kestrin::ExportSet
 // Loads and exports one picture; prints the report, or the reason it failed.
 Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
     kestrin::SourceImage image;
-    const kestrin::LoadOutcome loaded = kestrin::PressLoad(image, nullptr, file);
+    const kestrin::LoadOutcome loaded =
+        kestrin::PressLoad(image, nullptr, file, kestrin::LoadFormats::BmpOrPng);
     if (!loaded.complete) {
         Report(file, "", loaded.errorMessage);
         return Outcome::Failed;

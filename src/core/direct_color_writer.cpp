@@ -6,17 +6,11 @@
 #include <vector>
 
 #include "core/c_frame.h"
-#include "core/pack.h"
 #include "core/parallel_text.h"
 #include "core/picture_check.h"
+#include "core/pixel_format.h"
 
 namespace kestrin {
-
-ChannelMasks EffectiveMasks(const SourceImage& image) {
-    if (image.masks) return *image.masks;
-    if (image.bitsPerPixel == 16) return {0x7C00, 0x03E0, 0x001F};
-    return {0x00FF0000, 0x0000FF00, 0x000000FF};
-}
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "core/c_frame.h"
-#include "core/pack.h"
 #include "core/picture_check.h"
+#include "core/pixel_format.h"
 
 namespace kestrin {
 

@@ -28,7 +28,7 @@ struct ChannelMasks {
     friend bool operator==(const ChannelMasks&, const ChannelMasks&) = default;
 };
 
-// The picture last loaded. Rows of `pixels` are stored top row first, each
+// A decoded picture, and the picture last loaded. Rows of `pixels` are stored top row first, each
 // `bytesPerRow` bytes long (pixel bytes plus one filler byte where their number
 // is odd), in the file's own pixel encoding.
 struct SourceImage {
@@ -43,7 +43,8 @@ struct SourceImage {
     std::optional<std::vector<std::uint8_t>> palette;
     std::optional<std::vector<std::uint8_t>> pixels;
     TransparentColor transparent;
-    // Only for 16- and 32-bit pictures whose file gives its own masks.
+    // For 16- and 32-bit pictures; the decoders always set it, to the file's
+    // masks or the defaults. Without it the defaults apply (EffectiveMasks).
     std::optional<ChannelMasks> masks;
 
     void ReleaseBuffers() {

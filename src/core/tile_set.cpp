@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/pixel_format.h"
 #include "core/text_format.h"
 
 namespace kestrin {
@@ -11,19 +12,9 @@ namespace kestrin {
 namespace {
 
 // The indices of the 8 pixels of one tile row. The row starts on a byte
-// boundary since the tile's left column is a multiple of 8; packed indices hold
-// the leftmost pixel in the most significant bits.
+// boundary since the tile's left column is a multiple of 8.
 void UnpackTileRow(const std::uint8_t* source, std::uint16_t bitsPerPixel, std::uint8_t* indices) {
-    if (bitsPerPixel == 8) {
-        std::memcpy(indices, source, kTileSide);
-        return;
-    }
-    const unsigned indexMask = (1u << bitsPerPixel) - 1;
-    for (std::size_t column = 0; column < kTileSide; ++column) {
-        const std::size_t bitOffset = column * bitsPerPixel;
-        const std::size_t shift = 8 - bitsPerPixel - bitOffset % 8;
-        indices[column] = static_cast<std::uint8_t>((source[bitOffset / 8] >> shift) & indexMask);
-    }
+    UnpackIndices(source, bitsPerPixel, kTileSide, indices);
 }
 
 // Two pixels a byte, the left one in the low nibble.

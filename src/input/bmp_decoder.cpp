@@ -2,22 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
 #include "core/picture_check.h"
+#include "core/pixel_format.h"
 
 namespace kestrin {
 namespace {
-
-// Limits on what a file may ask us to allocate. A side of 32768 pixels covers
-// every screen and sheet we convert; 2^27 pixels keep both the decoded buffer
-// (at most four bytes a pixel) and the RGBA preview within 512 MiB, even when a
-// few bytes of RLE claim a huge picture.
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::int64_t kMaxPixelCount = std::int64_t{1} << 27;
 
 constexpr std::uint64_t kFileHeaderSize = 14;
 constexpr std::uint64_t kInfoHeaderSize = 40;
@@ -109,7 +102,7 @@ bool IsKnownHeaderSize(std::uint32_t size) {
 
 Header ReadHeader(const Bytes& file) {
     if (file.size() < 2 || file.U8(0) != 'B' || file.U8(1) != 'M') {
-        Refuse(DecodeErrorKind::NotBmp, "파일이 BMP 서명(BM)으로 시작하지 않습니다.");
+        Refuse(DecodeErrorKind::NotThisFormat, "파일이 BMP 서명(BM)으로 시작하지 않습니다.");
     }
     if (file.size() < kFileHeaderSize + 4) {
         Refuse(DecodeErrorKind::Truncated, "파일 헤더가 끝나기 전에 파일이 끝납니다.");
@@ -211,17 +204,8 @@ void CheckGeometry(const Header& header) {
         Refuse(DecodeErrorKind::Malformed, "그림 높이가 0입니다.");
     }
     const std::int64_t height = header.height < 0 ? -header.height : header.height;
-    const std::string size = Number(header.width) + " x " + Number(height);
-    if (header.width > kMaxSide || height > kMaxSide) {
-        Refuse(DecodeErrorKind::Unsupported, "그림 크기 " + size +
-                                                 "이(가) 한계를 넘습니다. 가로와 세로는 각각 " +
-                                                 Number(kMaxSide) + "픽셀까지 읽습니다.");
-    }
-    if (header.width * height > kMaxPixelCount) {
-        Refuse(DecodeErrorKind::Unsupported,
-               "그림 크기 " + size + "이(가) 한계를 넘습니다. 픽셀은 " + Number(kMaxPixelCount) +
-                   "개(RGBA로 512MiB)까지 읽습니다.");
-    }
+    std::string pastLimits = SizeLimitReason(header.width, height);
+    if (!pastLimits.empty()) Refuse(DecodeErrorKind::Unsupported, std::move(pastLimits));
 }
 
 void CheckMasks(const ChannelMasks& masks, std::uint16_t bitsPerPixel) {
@@ -232,17 +216,17 @@ void CheckMasks(const ChannelMasks& masks, std::uint16_t bitsPerPixel) {
     }};
     for (const auto& [mask, name] : channels) {
         const std::string label = std::string(name) + " 비트 마스크";
-        if (mask == 0) {
-            Refuse(DecodeErrorKind::Malformed, label + "가 0입니다.");
-        }
-        if (bitsPerPixel == 16 && mask > 0xFFFFu) {
-            Refuse(DecodeErrorKind::Malformed,
-                   label + "(" + Hex(mask) + ")가 16비트 픽셀 밖의 비트를 가리킵니다.");
-        }
-        const std::uint32_t aligned = mask >> std::countr_zero(mask);
-        if ((aligned & (aligned + 1)) != 0) {
-            Refuse(DecodeErrorKind::Malformed,
-                   label + "(" + Hex(mask) + ")의 비트가 이어져 있지 않습니다.");
+        switch (CheckChannelMask(mask, bitsPerPixel)) {
+            case MaskFault::None:
+                break;
+            case MaskFault::Empty:
+                Refuse(DecodeErrorKind::Malformed, label + "가 0입니다.");
+            case MaskFault::PastPixel:
+                Refuse(DecodeErrorKind::Malformed,
+                       label + "(" + Hex(mask) + ")가 16비트 픽셀 밖의 비트를 가리킵니다.");
+            case MaskFault::Gapped:
+                Refuse(DecodeErrorKind::Malformed,
+                       label + "(" + Hex(mask) + ")의 비트가 이어져 있지 않습니다.");
         }
     }
     for (std::size_t i = 0; i < channels.size(); ++i) {
@@ -258,14 +242,13 @@ void CheckMasks(const ChannelMasks& masks, std::uint16_t bitsPerPixel) {
 
 // The masks of a 16- or 32-bit picture; returns where the headers end. A
 // 40-byte header keeps its masks right after itself, a longer one inside.
-std::uint64_t ReadMasks(const Bytes& file, const Header& header, DecodedPicture& picture) {
+std::uint64_t ReadMasks(const Bytes& file, const Header& header, SourceImage& picture) {
     const std::uint64_t infoEnd = kFileHeaderSize + header.size;
     if (header.bitsPerPixel != 16 && header.bitsPerPixel != 32) {
         return infoEnd;
     }
     if (!header.HasMasks()) {
-        picture.masks = header.bitsPerPixel == 16 ? ChannelMasks{0x7C00, 0x03E0, 0x001F}
-                                                  : ChannelMasks{0xFF0000, 0x00FF00, 0x0000FF};
+        picture.masks = DefaultMasks(header.bitsPerPixel);
         return infoEnd;
     }
     const std::uint64_t at = kFileHeaderSize + kInfoHeaderSize;
@@ -284,7 +267,7 @@ std::uint64_t ReadMasks(const Bytes& file, const Header& header, DecodedPicture&
 
 // The colour table as paletteCount entries of blue, green, red, reserved;
 // returns where it ends.
-std::uint64_t ReadPalette(const Bytes& file, const Header& header, DecodedPicture& picture) {
+std::uint64_t ReadPalette(const Bytes& file, const Header& header, SourceImage& picture) {
     const std::uint64_t start = kFileHeaderSize + header.size;
     const std::uint32_t full = 1u << header.bitsPerPixel;
     const std::uint32_t entries = header.colorsUsed == 0 ? full : std::min(header.colorsUsed, full);
@@ -295,10 +278,10 @@ std::uint64_t ReadPalette(const Bytes& file, const Header& header, DecodedPictur
                "색상표(" + Number(entries) + "색)가 끝나기 전에 파일이 끝납니다.");
     }
     picture.paletteCount = static_cast<std::int32_t>(full);
-    picture.palette.assign(std::size_t{full} * 4, 0);
+    std::vector<std::uint8_t>& palette = picture.palette.emplace(std::size_t{full} * 4, 0);
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint8_t* entry = file.At(start + i * entrySize);
-        std::memcpy(picture.palette.data() + std::size_t{i} * 4, entry, entrySize);
+        std::memcpy(palette.data() + std::size_t{i} * 4, entry, entrySize);
     }
     return end;
 }
@@ -318,7 +301,7 @@ struct RowLayout {
 };
 
 RowLayout CheckRows(const Bytes& file, std::uint64_t offset, const Header& header,
-                    const DecodedPicture& picture) {
+                    const SourceImage& picture) {
     const auto width = static_cast<std::uint64_t>(picture.width);
     const auto height = static_cast<std::uint64_t>(picture.height);
     const std::uint64_t bits = width * header.bitsPerPixel;
@@ -341,12 +324,12 @@ RowLayout CheckRows(const Bytes& file, std::uint64_t offset, const Header& heade
     return layout;
 }
 
-void CopyRows(const Bytes& file, const RowLayout& layout, DecodedPicture& picture) {
+void CopyRows(const Bytes& file, const RowLayout& layout, SourceImage& picture) {
     const auto height = static_cast<std::uint64_t>(picture.height);
     const auto bytesPerRow = static_cast<std::size_t>(picture.bytesPerRow);
-    picture.pixels.assign(bytesPerRow * height, 0);
+    std::vector<std::uint8_t>& pixels = picture.pixels.emplace(bytesPerRow * height, 0);
     for (std::uint64_t row = 0; row < height; ++row) {
-        std::uint8_t* out = picture.pixels.data() + row * bytesPerRow;
+        std::uint8_t* out = pixels.data() + row * bytesPerRow;
         std::memcpy(out, file.At(layout.offset + layout.FileRowOf(row, height) * layout.fileStride),
                     layout.rowBytes);
         out[layout.rowBytes - 1] &= layout.lastByteMask;
@@ -357,8 +340,7 @@ void CopyRows(const Bytes& file, const RowLayout& layout, DecodedPicture& pictur
 // large picture is never held twice. Bottom-up rows are first swapped into top
 // first order, then packed down to their shorter stride: every row moves to a
 // place at or before its own, so nothing is overwritten before it is read.
-void RearrangeRows(std::vector<std::uint8_t>& file, const RowLayout& layout,
-                   DecodedPicture& picture) {
+void RearrangeRows(std::vector<std::uint8_t>& file, const RowLayout& layout, SourceImage& picture) {
     const auto height = static_cast<std::uint64_t>(picture.height);
     const auto bytesPerRow = static_cast<std::size_t>(picture.bytesPerRow);
     const auto rowBytes = static_cast<std::size_t>(layout.rowBytes);
@@ -392,7 +374,7 @@ void RearrangeRows(std::vector<std::uint8_t>& file, const RowLayout& layout,
 // row has been ended.
 class RleExpander {
   public:
-    RleExpander(DecodedPicture& picture, bool rle8)
+    RleExpander(SourceImage& picture, bool rle8)
         : picture_(picture),
           width_(picture.width),
           height_(picture.height),
@@ -455,7 +437,7 @@ class RleExpander {
     }
 
     std::uint8_t* Row() const {
-        return picture_.pixels.data() + static_cast<std::size_t>(height_ - 1 - y_) * bytesPerRow_;
+        return picture_.pixels->data() + static_cast<std::size_t>(height_ - 1 - y_) * bytesPerRow_;
     }
 
     void Put(std::uint8_t* row, std::int64_t x, std::uint8_t index) const {
@@ -492,17 +474,13 @@ class RleExpander {
             std::uint8_t* row = Row();
             for (std::int64_t i = 0; i < visible; ++i) {
                 const auto at = static_cast<std::size_t>(i);
-                const std::uint8_t index =
-                    rle8_ ? data[at]
-                          : static_cast<std::uint8_t>(i % 2 == 0 ? data[at / 2] >> 4
-                                                                 : data[at / 2] & 0x0F);
-                Put(row, x_ + i, index);
+                Put(row, x_ + i, rle8_ ? data[at] : IndexAt(data, at, 4));
             }
         }
         x_ += count;
     }
 
-    DecodedPicture& picture_;
+    SourceImage& picture_;
     const std::int64_t width_;
     const std::int64_t height_;
     const std::size_t bytesPerRow_;
@@ -513,13 +491,13 @@ class RleExpander {
 
 // `reusable`, when given, holds the same bytes as `file` and may become the
 // pixel buffer.
-DecodedPicture Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
+SourceImage Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
     const Header header = ReadHeader(file);
     CheckGeometry(header);
     CheckCompression(header);
     CheckDepth(header);
 
-    DecodedPicture picture;
+    SourceImage picture;
     picture.width = static_cast<std::int32_t>(header.width);
     picture.height = static_cast<std::int32_t>(header.height < 0 ? -header.height : header.height);
     picture.bitsPerPixel = header.bitsPerPixel;
@@ -540,9 +518,9 @@ DecodedPicture Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
     }
 
     if (header.IsRle()) {
-        picture.pixels.assign(static_cast<std::size_t>(picture.bytesPerRow) *
-                                  static_cast<std::size_t>(picture.height),
-                              0);
+        picture.pixels.emplace(static_cast<std::size_t>(picture.bytesPerRow) *
+                                   static_cast<std::size_t>(picture.height),
+                               0);
         RleExpander(picture, header.compression == kRle8).Expand(file, offset);
         return picture;
     }
@@ -577,25 +555,6 @@ DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes) {
 DecodeResult DecodeBmp(std::vector<std::uint8_t>&& bytes) {
     std::vector<std::uint8_t> file = std::move(bytes);
     return DecodeOrRefuse(file, &file);
-}
-
-std::string DecodeErrorText(const DecodeError& error, const std::string& path) {
-    const char* verdict = "";
-    switch (error.kind) {
-        case DecodeErrorKind::NotBmp:
-            verdict = "은(는) BMP 파일이 아닙니다.";
-            break;
-        case DecodeErrorKind::Truncated:
-            verdict = "은(는) 잘린 BMP 파일입니다.";
-            break;
-        case DecodeErrorKind::Malformed:
-            verdict = "은(는) 손상된 BMP 파일입니다.";
-            break;
-        case DecodeErrorKind::Unsupported:
-            verdict = "은(는) 지원하지 않는 형식의 BMP 파일입니다.";
-            break;
-    }
-    return path + verdict + "\n" + error.reason;
 }
 
 }  // namespace kestrin

@@ -1,7 +1,6 @@
 #include "input/picture_loader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include "core/error.h"
 #include "core/file_error.h"
 #include "input/bmp_decoder.h"
+#include "input/huge_pages.h"
+#include "input/picture_decoder.h"
 
 namespace kestrin {
 
@@ -39,18 +40,6 @@ std::string WithPath(const std::string& text, const std::string& path) {
     return result;
 }
 
-// Asks the kernel to back a large, not yet touched buffer with huge pages.
-// Taking a picture file of tens of MiB in 4 KiB pages costs more than reading
-// it; in 2 MiB pages the faults all but vanish. Only a hint: when the kernel
-// declines, the buffer simply keeps small pages.
-void AskForHugePages(const void* start, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const std::uintptr_t first =
-        (reinterpret_cast<std::uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kHugePage - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
@@ -72,10 +61,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
             path));
     }
 
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-    AskForHugePages(bytes.data(), bytes.capacity());
-    bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::vector<std::uint8_t> bytes = HugePageBuffer(static_cast<std::size_t>(status.st_size));
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
@@ -108,33 +94,25 @@ std::string NameFromPath(const std::string& path) {
 // Nothing from the new file is stored until all of it has been decoded, so a
 // failure never leaves a mix of two pictures.
 LoadOutcome PressLoad(SourceImage& image, std::optional<PreviewImage>* preview,
-                      const std::optional<std::string>& chosenPath) {
+                      const std::optional<std::string>& chosenPath, LoadFormats formats) {
     image.ReleaseBuffers();
     image.ClearTransparent();
     if (!chosenPath) return {};
 
     try {
-        DecodeResult decoded = DecodeBmp(ReadFileBytes(*chosenPath));
+        DecodeResult decoded = formats == LoadFormats::BmpOrPng
+                                   ? DecodePicture(ReadFileBytes(*chosenPath))
+                                   : DecodeBmp(ReadFileBytes(*chosenPath));
         if (!decoded.picture) return {false, DecodeErrorText(*decoded.error, *chosenPath)};
-        DecodedPicture& picture = *decoded.picture;
+        SourceImage& picture = *decoded.picture;
 
         std::optional<PreviewImage> newPreview;
         if (preview != nullptr) newPreview = MakePreview(picture);
-        std::string newPath = *chosenPath;
-        std::string newName = NameFromPath(*chosenPath);
+        picture.path = *chosenPath;
+        picture.name = NameFromPath(*chosenPath);
+        if (!picture.IsIndexed()) picture.paletteCount = image.paletteCount;
 
-        image.path = std::move(newPath);
-        image.name = std::move(newName);
-        image.width = picture.width;
-        image.height = picture.height;
-        image.bytesPerRow = picture.bytesPerRow;
-        image.bitsPerPixel = picture.bitsPerPixel;
-        if (image.IsIndexed()) {
-            image.paletteCount = picture.paletteCount;
-            image.palette = std::move(picture.palette);
-        }
-        image.pixels = std::move(picture.pixels);
-        image.masks = picture.masks;
+        image = std::move(picture);
         if (preview != nullptr) *preview = std::move(newPreview);
         return {true, {}};
     } catch (const Error& failure) {

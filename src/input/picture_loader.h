@@ -31,12 +31,17 @@ struct LoadOutcome {
     std::string errorMessage;
 };
 
+// Which decoders a load may use: the dialog reads BMP files only, the command
+// line BMP and PNG files, told apart by their first bytes.
+enum class LoadFormats { BmpOnly, BmpOrPng };
+
 // One press of "Bmp Load". `chosenPath` is what the file dialog returned, or
 // nothing when it was cancelled. Always releases the buffers and clears the
 // transparent colour first. A file that cannot be loaded leaves the state as a
 // cancel does and reports why. `preview`, when given, receives the new
 // displayable picture of a complete load.
 LoadOutcome PressLoad(SourceImage& image, std::optional<PreviewImage>* preview,
-                      const std::optional<std::string>& chosenPath);
+                      const std::optional<std::string>& chosenPath,
+                      LoadFormats formats = LoadFormats::BmpOnly);
 
 }  // namespace kestrin

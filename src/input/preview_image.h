@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/bmp_decoder.h"
+#include "core/source_image.h"
 
 namespace kestrin {
 
@@ -15,6 +15,8 @@ struct PreviewImage {
     std::vector<std::uint8_t> rgba;
 };
 
-PreviewImage MakePreview(const DecodedPicture& picture);
+// Throws std::invalid_argument when the picture's fields contradict each other:
+// buffers missing or not as long as the geometry says, or unusable masks.
+PreviewImage MakePreview(const SourceImage& picture);
 
 }  // namespace kestrin

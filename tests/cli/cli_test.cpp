@@ -14,7 +14,9 @@
 #include "core/export_target.h"
 #include "core/file_error.h"
 #include "input/bmp_decoder.h"
+#include "input/picture_decoder.h"
 #include "input/picture_loader.h"
+#include "png_fixtures.h"
 
 extern char** environ;
 
@@ -305,7 +307,7 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     const std::string expectedErrors =
         "kestrin-cli: " + missing + ": " + FileErrorText(ENOENT, missing) + "\n" +
         "kestrin-cli: " + notBmp + ": " +
-        DecodeErrorText(*DecodeBmp(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}).error,
+        DecodeErrorText(*DecodePicture(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}).error,
                         notBmp) +
         "\n";
 
@@ -320,6 +322,82 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     std::vector<std::string> written;
     for (const auto& [name, contents] : FilesIn(output.Path())) written.push_back(name);
     EXPECT_EQ(written, (std::vector<std::string>{"hero.bin", "map.bin", "map.map", "map.pal"}));
+}
+
+// map.bmp's indices and palette as an 8-bit palette PNG.
+std::vector<std::uint8_t> MapAsPng() {
+    std::vector<std::uint8_t> plte;
+    const std::vector<std::uint8_t> palette = [] {
+        std::vector<std::uint8_t> entries = fixtures::RampPalette(256);
+        entries[4 * 5 + 0] = 0x00;
+        entries[4 * 5 + 1] = 0xFF;
+        entries[4 * 5 + 2] = 0x00;
+        return entries;
+    }();
+    for (std::size_t i = 0; i < 256; ++i) {
+        plte.insert(plte.end(), {palette[i * 4 + 2], palette[i * 4 + 1], palette[i * 4]});
+    }
+    std::vector<std::vector<std::uint8_t>> rows(16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            rows[static_cast<std::size_t>(y)].push_back(
+                static_cast<std::uint8_t>((x / 3 + y * 7) % 11));
+        }
+    }
+    return fixtures::BuildPng({.width = 24,
+                               .height = 16,
+                               .bitDepth = 8,
+                               .colorType = 3,
+                               .palette = plte,
+                               .rows = fixtures::UnfilteredRows(rows)});
+}
+
+TEST(CliTest, APngGivesTheFilesOfTheBmpOfTheSamePixels) {
+    const ScratchFolder pictures;
+    WritePictures(pictures.Path());
+    fixtures::WriteBytes(pictures / "map.png", MapAsPng());
+    for (const char* format : {"c", "bin"}) {
+        SCOPED_TRACE(format);
+        const ScratchFolder fromBmp;
+        const ScratchFolder fromPng;
+        const RunResult bmpRun =
+            RunCli({"--format", format, (pictures / "map.bmp").string()}, fromBmp.Path());
+        const RunResult pngRun =
+            RunCli({"--format", format, (pictures / "map.png").string()}, fromPng.Path());
+        EXPECT_EQ(pngRun.status, 0) << pngRun.err;
+        EXPECT_EQ(pngRun.out, bmpRun.out);
+        EXPECT_EQ(FilesIn(fromPng.Path()), FilesIn(fromBmp.Path()));
+        EXPECT_FALSE(FilesIn(fromPng.Path()).empty());
+    }
+}
+
+TEST(CliTest, TellsPngFromBmpByTheFirstBytesNotTheName) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    fixtures::WriteBytes(pictures / "map.png.bmp", MapAsPng());
+    const RunResult run =
+        RunCli({"--format", "bin", (pictures / "map.png.bmp").string()}, output.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const ScratchFolder fromBmp;
+    RunCli({"--format", "bin", (pictures / "map.bmp").string()}, fromBmp.Path());
+    // The name drops only the last extension.
+    EXPECT_EQ(fixtures::ReadWholeFile(output / "map.png.bin"),
+              fixtures::ReadWholeFile(fromBmp / "map.bin"));
+}
+
+TEST(CliTest, RefusesADamagedPngWithItsReason) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    std::vector<std::uint8_t> png = MapAsPng();
+    png[fixtures::kPngIhdrCrcField] ^= 0xFF;
+    const std::string path = (pictures / "map.png").string();
+    fixtures::WriteBytes(path, png);
+    const RunResult run = RunCli({path}, output.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "kestrin-cli: " + path + ": " + path + "은(는) 손상된 PNG 파일입니다.\n청크의 CRC가 내용과 맞지 않습니다.\n");
+    EXPECT_TRUE(FilesIn(output.Path()).empty());
 }
 
 TEST(CliTest, AMissingOutputFolderIsNamedAndNotMade) {

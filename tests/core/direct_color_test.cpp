@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "core/export_command.h"
 #include "core/output_file.h"
-#include "core/pack.h"
+#include "core/pixel_format.h"
 #include "test_pictures.h"
 
 namespace kestrin {

@@ -9,7 +9,7 @@
 
 #include "core/direct_color_writer.h"
 #include "core/export_target.h"
-#include "core/pack.h"
+#include "core/pixel_format.h"
 #include "core/tile_writer.h"
 #include "test_pictures.h"
 

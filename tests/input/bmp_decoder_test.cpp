@@ -21,7 +21,7 @@ using fixtures::PaddedRows;
 using fixtures::Put16;
 using fixtures::Put32;
 
-bool SamePicture(const DecodedPicture& a, const DecodedPicture& b) {
+bool SamePicture(const SourceImage& a, const SourceImage& b) {
     return a.width == b.width && a.height == b.height && a.bytesPerRow == b.bytesPerRow &&
            a.bitsPerPixel == b.bitsPerPixel && a.paletteCount == b.paletteCount &&
            a.palette == b.palette && a.pixels == b.pixels && a.masks == b.masks;
@@ -29,7 +29,7 @@ bool SamePicture(const DecodedPicture& a, const DecodedPicture& b) {
 
 // Decodes through both entries: the one that copies out of the file's bytes and
 // the one that rearranges them in place must agree.
-DecodedPicture DecodeOk(const Bytes& file) {
+SourceImage DecodeOk(const Bytes& file) {
     DecodeResult result = DecodeBmp(file);
     EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->reason : "");
     if (!result.picture) {
@@ -364,13 +364,13 @@ class HandBuiltForms : public ::testing::TestWithParam<FormCase> {};
 TEST_P(HandBuiltForms, DecodeToExactBytes) {
     const FormCase& form = GetParam();
     SCOPED_TRACE(form.reason);
-    const DecodedPicture picture = DecodeOk(form.file());
+    const SourceImage picture = DecodeOk(form.file());
     EXPECT_EQ(picture.width, form.width);
     EXPECT_EQ(picture.height, form.height);
     EXPECT_EQ(picture.bitsPerPixel, form.bitsPerPixel);
     EXPECT_EQ(picture.bytesPerRow, form.bytesPerRow);
     EXPECT_EQ(picture.paletteCount, form.bitsPerPixel <= 8 ? 1 << form.bitsPerPixel : 0);
-    EXPECT_EQ(picture.palette, form.palette);
+    EXPECT_EQ(picture.palette, form.bitsPerPixel <= 8 ? std::optional(form.palette) : std::nullopt);
     EXPECT_EQ(picture.pixels, form.pixels);
     EXPECT_EQ(picture.masks, form.masks);
 }
@@ -452,8 +452,8 @@ TEST_P(Oddities, DecodeAsTheCleanFile) {
     Bytes odd = clean;
     oddity.alter(odd);
     ASSERT_NE(odd, clean);
-    const DecodedPicture expected = DecodeOk(clean);
-    const DecodedPicture actual = DecodeOk(odd);
+    const SourceImage expected = DecodeOk(clean);
+    const SourceImage actual = DecodeOk(odd);
     EXPECT_EQ(actual.width, expected.width);
     EXPECT_EQ(actual.height, expected.height);
     EXPECT_EQ(actual.bitsPerPixel, expected.bitsPerPixel);
@@ -513,10 +513,11 @@ Bytes Header(std::int32_t width, std::int32_t height, std::uint16_t bits,
 using Kind = DecodeErrorKind;
 
 const RefusalCase kRefusals[] = {
-    {"EmptyFile", "nothing to read", [] { return Bytes{}; }, Kind::NotBmp, "BM"},
+    {"EmptyFile", "nothing to read", [] { return Bytes{}; }, Kind::NotThisFormat, "BM"},
     {"PngFile", "another format's signature", [] { return Bytes{0x89, 'P', 'N', 'G', 13, 10}; },
-     Kind::NotBmp, "BM"},
-    {"OneByte", "half a signature is no signature", [] { return Bytes{'B'}; }, Kind::NotBmp, "BM"},
+     Kind::NotThisFormat, "BM"},
+    {"OneByte", "half a signature is no signature", [] { return Bytes{'B'}; }, Kind::NotThisFormat,
+     "BM"},
     {"FileHeaderCut", "the signature without the rest of the file header",
      [] { return Bytes{'B', 'M', 0, 0, 0, 0, 0, 0}; }, Kind::Truncated, "파일 헤더"},
     {"InfoHeaderCut", "the file ends inside the information header",
@@ -629,22 +630,22 @@ INSTANTIATE_TEST_SUITE_P(Decoder, Refusals, ::testing::ValuesIn(kRefusals),
 
 TEST(DecoderLimits, AcceptTheLargestSizes) {
     // A row of 32768 one-bit pixels, and 2^27 pixels in a few bytes of RLE4.
-    const DecodedPicture wide = DecodeOk(BuildBmp({.width = 32768,
-                                                   .height = 1,
-                                                   .bitsPerPixel = 1,
-                                                   .colorTable = Zeros(8),
-                                                   .pixelData = Bytes(4096, 0xFF)}));
+    const SourceImage wide = DecodeOk(BuildBmp({.width = 32768,
+                                                .height = 1,
+                                                .bitsPerPixel = 1,
+                                                .colorTable = Zeros(8),
+                                                .pixelData = Bytes(4096, 0xFF)}));
     EXPECT_EQ(wide.bytesPerRow, 4096);
     EXPECT_EQ(wide.pixels, Bytes(4096, 0xFF));
 
-    const DecodedPicture large = DecodeOk(BuildBmp({.width = 16384,
-                                                    .height = 8192,
-                                                    .bitsPerPixel = 4,
-                                                    .compression = 2,
-                                                    .colorTable = Zeros(64),
-                                                    .pixelData = {4, 0x77, 0, 1}}));
-    ASSERT_EQ(large.pixels.size(), std::size_t{8192} * 8192);
-    const Bytes bottomRow(large.pixels.end() - 8192, large.pixels.end());
+    const SourceImage large = DecodeOk(BuildBmp({.width = 16384,
+                                                 .height = 8192,
+                                                 .bitsPerPixel = 4,
+                                                 .compression = 2,
+                                                 .colorTable = Zeros(64),
+                                                 .pixelData = {4, 0x77, 0, 1}}));
+    ASSERT_EQ(large.pixels->size(), std::size_t{8192} * 8192);
+    const Bytes bottomRow(large.pixels->end() - 8192, large.pixels->end());
     EXPECT_EQ(Bytes(bottomRow.begin(), bottomRow.begin() + 3), (Bytes{0x77, 0x77, 0x00}));
 }
 
@@ -656,7 +657,7 @@ TEST(DecodeErrorText, NamesTheFileTheKindAndTheReason) {
         DecodeErrorKind kind;
         const char* expected;
     } cases[] = {
-        {Kind::NotBmp, "C:\\pics\\hero.bmp은(는) BMP 파일이 아닙니다.\n이유."},
+        {Kind::NotThisFormat, "C:\\pics\\hero.bmp은(는) BMP 파일이 아닙니다.\n이유."},
         {Kind::Truncated, "C:\\pics\\hero.bmp은(는) 잘린 BMP 파일입니다.\n이유."},
         {Kind::Malformed, "C:\\pics\\hero.bmp은(는) 손상된 BMP 파일입니다.\n이유."},
         {Kind::Unsupported, "C:\\pics\\hero.bmp은(는) 지원하지 않는 형식의 BMP 파일입니다.\n이유."},
@@ -685,15 +686,18 @@ void ExpectWellFormed(const DecodeResult& result) {
         EXPECT_FALSE(result.error->reason.empty());
         return;
     }
-    const DecodedPicture& picture = *result.picture;
+    const SourceImage& picture = *result.picture;
     ASSERT_GT(picture.width, 0);
     ASSERT_GT(picture.height, 0);
     ASSERT_EQ(picture.bytesPerRow, BytesPerRowFor(picture.width, picture.bitsPerPixel));
-    ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(picture.bytesPerRow) *
-                                         static_cast<std::size_t>(picture.height));
+    ASSERT_EQ(picture.pixels->size(), static_cast<std::size_t>(picture.bytesPerRow) *
+                                          static_cast<std::size_t>(picture.height));
     const bool indexed = picture.bitsPerPixel <= 8;
     ASSERT_EQ(picture.paletteCount, indexed ? 1 << picture.bitsPerPixel : 0);
-    ASSERT_EQ(picture.palette.size(), static_cast<std::size_t>(picture.paletteCount) * 4);
+    ASSERT_EQ(picture.palette.has_value(), indexed);
+    if (indexed) {
+        ASSERT_EQ(picture.palette->size(), static_cast<std::size_t>(picture.paletteCount) * 4);
+    }
     ASSERT_EQ(picture.masks.has_value(), picture.bitsPerPixel == 16 || picture.bitsPerPixel == 32);
     const PreviewImage preview = MakePreview(picture);
     ASSERT_EQ(preview.rgba.size(), static_cast<std::size_t>(picture.width) *

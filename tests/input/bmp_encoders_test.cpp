@@ -120,7 +120,7 @@ void CheckPicture(const fs::path& dir, const Entry& entry) {
 
     const DecodeResult result = DecodeBmp(file);
     ASSERT_TRUE(result.picture) << result.error->reason;
-    const DecodedPicture& picture = *result.picture;
+    const SourceImage& picture = *result.picture;
     const Source source = ReadSource(dir / entry.source);
     ASSERT_EQ(picture.width, source.width);
     ASSERT_EQ(picture.height, source.height);
@@ -134,7 +134,7 @@ void CheckPicture(const fs::path& dir, const Entry& entry) {
     ASSERT_EQ(preview.rgba.size(), source.rgb.size() / 3 * 4);
     for (std::int32_t y = 0; y < picture.height; ++y) {
         const std::uint8_t* row =
-            picture.pixels.data() + static_cast<std::size_t>(y * picture.bytesPerRow);
+            picture.pixels->data() + static_cast<std::size_t>(y * picture.bytesPerRow);
         for (std::int32_t x = 0; x < picture.width; ++x) {
             const auto at = static_cast<std::size_t>(y * picture.width + x);
             const std::uint8_t* want = source.rgb.data() + at * 3;
@@ -144,7 +144,7 @@ void CheckPicture(const fs::path& dir, const Entry& entry) {
             const std::size_t bit = static_cast<std::size_t>(x) * bits;
             if (bits <= 8) {
                 const unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-                const std::uint8_t* entryBytes = picture.palette.data() + index * 4;
+                const std::uint8_t* entryBytes = picture.palette->data() + index * 4;
                 ASSERT_EQ(Bytes(entryBytes, entryBytes + 3), (Bytes{want[2], want[1], want[0]}))
                     << "palette entry " << index << " at " << Position(x, y);
             } else if (bits == 24) {
@@ -161,9 +161,9 @@ void CheckPicture(const fs::path& dir, const Entry& entry) {
     if (bits <= 8 && headerSize != 12) {
         // Entries past the file's own colour count are black.
         const std::uint32_t colorsUsed = FileU32(file, 46);
-        for (std::size_t i = colorsUsed == 0 ? picture.palette.size() : colorsUsed * 4;
-             i < picture.palette.size(); ++i) {
-            ASSERT_EQ(picture.palette[i], 0) << "palette byte " << i;
+        for (std::size_t i = colorsUsed == 0 ? picture.palette->size() : colorsUsed * 4;
+             i < picture.palette->size(); ++i) {
+            ASSERT_EQ((*picture.palette)[i], 0) << "palette byte " << i;
         }
     }
 }

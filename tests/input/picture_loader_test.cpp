@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/file_error.h"
 #include "input/bmp_decoder.h"
+#include "png_fixtures.h"
 
 namespace kestrin {
 namespace {
@@ -80,7 +81,7 @@ class PressLoadTest : public ::testing::Test {
 
     std::string PathOf(Fixture fixture) const { return (folder_ / FileName(fixture)).string(); }
 
-    DecodedPicture Decoded(Fixture fixture) const {
+    SourceImage Decoded(Fixture fixture) const {
         DecodeResult result = DecodeBmp(FixtureBytes(fixture));
         if (!result.picture) throw std::logic_error("fixture does not decode");
         return *result.picture;
@@ -134,7 +135,7 @@ TEST_P(PressLoadStateTest, FollowsTheLoadRules) {
         EXPECT_FALSE(preview.has_value());
     } else {
         const Fixture shown = row.shows == Shows::First ? *row.firstLoad : *row.pressed;
-        const DecodedPicture expected = Decoded(shown);
+        const SourceImage expected = Decoded(shown);
         EXPECT_EQ(image.path, PathOf(shown));
         EXPECT_EQ(image.name, NameFromPath(FileName(shown)));
         EXPECT_EQ(image.width, expected.width);
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PressLoadTest, WithoutPreviewFillsThePictureAndLeavesNoPreview) {
     SourceImage image;
     ASSERT_TRUE(PressLoad(image, nullptr, PathOf(Fixture::Indexed8)).complete);
-    const DecodedPicture expected = Decoded(Fixture::Indexed8);
+    const SourceImage expected = Decoded(Fixture::Indexed8);
     EXPECT_EQ(image.name, "title.screen");
     ASSERT_TRUE(image.pixels.has_value());
     EXPECT_EQ(*image.pixels, expected.pixels);
@@ -256,6 +257,37 @@ std::string ReadFailure(const std::string& path) {
         return failure.what();
     }
     return "(no failure)";
+}
+
+// The dialog's press reads BMP files only; the command line's reads PNG too.
+TEST(PressLoadFormats, OnlyTheCommandLinesLoadTakesAPng) {
+    const ScratchFolder folder;
+    const std::string path = (folder / "tiles.png").string();
+    const fixtures::PngBytes png = fixtures::BuildPng(
+        {.width = 8,
+         .height = 8,
+         .bitDepth = 2,
+         .colorType = 3,
+         .palette = {1, 2, 3, 4, 5, 6},
+         .rows = fixtures::UnfilteredRows(std::vector<fixtures::PngBytes>(8, {0x1B, 0x1B}))});
+    fixtures::WriteBytes(path, png);
+
+    SourceImage image;
+    const LoadOutcome dialog = PressLoad(image, nullptr, path);
+    EXPECT_FALSE(dialog.complete);
+    EXPECT_EQ(dialog.errorMessage, DecodeErrorText(*DecodeBmp(png).error, path));
+    EXPECT_FALSE(image.pixels);
+
+    std::optional<PreviewImage> preview;
+    const LoadOutcome cli = PressLoad(image, &preview, path, LoadFormats::BmpOrPng);
+    ASSERT_TRUE(cli.complete) << cli.errorMessage;
+    EXPECT_EQ(image.path, path);
+    EXPECT_EQ(image.name, "tiles");
+    EXPECT_EQ(image.bitsPerPixel, 2);
+    EXPECT_EQ(image.paletteCount, 4);
+    EXPECT_EQ(image.pixels, std::vector<std::uint8_t>(8 * 2, 0x1B));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->rgba.size(), std::size_t{8 * 8 * 4});
 }
 
 TEST(ReadFileBytesTest, ReadsTheWholeFile) {

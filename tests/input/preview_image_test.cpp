@@ -11,8 +11,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-DecodedPicture Picture(std::int32_t width, std::int32_t height, std::uint16_t bits, Bytes pixels) {
-    DecodedPicture picture;
+SourceImage Picture(std::int32_t width, std::int32_t height, std::uint16_t bits, Bytes pixels) {
+    SourceImage picture;
     picture.width = width;
     picture.height = height;
     picture.bitsPerPixel = bits;
@@ -20,7 +20,7 @@ DecodedPicture Picture(std::int32_t width, std::int32_t height, std::uint16_t bi
     picture.pixels = std::move(pixels);
     if (bits <= 8) {
         picture.paletteCount = 1 << bits;
-        picture.palette.assign(static_cast<std::size_t>(picture.paletteCount) * 4, 0);
+        picture.palette.emplace(static_cast<std::size_t>(picture.paletteCount) * 4, 0);
     }
     return picture;
 }
@@ -52,7 +52,7 @@ class ChannelWidening : public ::testing::TestWithParam<ChannelCase> {};
 
 TEST_P(ChannelWidening, RepeatsNarrowBitsAndKeepsTheTopOfWideOnes) {
     const ChannelCase& c = GetParam();
-    DecodedPicture picture = Picture(
+    SourceImage picture = Picture(
         1, 1, 32,
         {static_cast<std::uint8_t>(c.pixel), static_cast<std::uint8_t>(c.pixel >> 8),
          static_cast<std::uint8_t>(c.pixel >> 16), static_cast<std::uint8_t>(c.pixel >> 24)});
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Preview, ChannelWidening, ::testing::ValuesIn(kChannels
 
 TEST(Preview, SixteenBitPixelsThroughTheirMasks) {
     // Words 0xF800, 0x07E0 | 0x0001, 0x7FFF little-endian; rows of 4 bytes.
-    DecodedPicture picture = Picture(2, 2, 16, {0x00, 0xF8, 0xE1, 0x07, 0xFF, 0x7F, 0x00, 0x00});
+    SourceImage picture = Picture(2, 2, 16, {0x00, 0xF8, 0xE1, 0x07, 0xFF, 0x7F, 0x00, 0x00});
     picture.masks = ChannelMasks{0xF800, 0x07E0, 0x001F};
     const PreviewImage preview = MakePreview(picture);
     EXPECT_EQ(preview.width, 2);
@@ -76,7 +76,7 @@ TEST(Preview, SixteenBitPixelsThroughTheirMasks) {
 
 TEST(Preview, TrueColourSkipsTheFillerByte) {
     // 3 x 2 at 24 bits: 9 pixel bytes and one filler byte a row.
-    const DecodedPicture picture = Picture(
+    const SourceImage picture = Picture(
         3, 2, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE});
     EXPECT_EQ(MakePreview(picture).rgba,
               (Bytes{3,  2,  1,  255, 6,  5,  4,  255, 9,  8,  7,  255,  //
@@ -84,7 +84,7 @@ TEST(Preview, TrueColourSkipsTheFillerByte) {
 }
 
 TEST(Preview, ThirtyTwoBitDefaultMasksIgnoreTheFourthByte) {
-    DecodedPicture picture = Picture(1, 2, 32, {1, 2, 3, 0x80, 4, 5, 6, 0});
+    SourceImage picture = Picture(1, 2, 32, {1, 2, 3, 0x80, 4, 5, 6, 0});
     picture.masks = ChannelMasks{0xFF0000, 0x00FF00, 0x0000FF};
     EXPECT_EQ(MakePreview(picture).rgba, (Bytes{3, 2, 1, 255, 6, 5, 4, 255}));
 }
@@ -108,13 +108,13 @@ class IndexedPreview : public ::testing::TestWithParam<IndexedCase> {};
 
 TEST_P(IndexedPreview, LooksEveryPixelUpLeftmostInTheTopBits) {
     const IndexedCase& c = GetParam();
-    DecodedPicture picture = Picture(c.width, 1, c.bits, c.row);
+    SourceImage picture = Picture(c.width, 1, c.bits, c.row);
     // Entry i is blue i, green 2i, red 3i (mod 256), reserved 0x77.
     for (std::size_t i = 0; i < static_cast<std::size_t>(picture.paletteCount); ++i) {
-        picture.palette[i * 4] = static_cast<std::uint8_t>(i);
-        picture.palette[i * 4 + 1] = static_cast<std::uint8_t>(2 * i);
-        picture.palette[i * 4 + 2] = static_cast<std::uint8_t>(3 * i);
-        picture.palette[i * 4 + 3] = 0x77;
+        (*picture.palette)[i * 4] = static_cast<std::uint8_t>(i);
+        (*picture.palette)[i * 4 + 1] = static_cast<std::uint8_t>(2 * i);
+        (*picture.palette)[i * 4 + 2] = static_cast<std::uint8_t>(3 * i);
+        (*picture.palette)[i * 4 + 3] = 0x77;
     }
     Bytes expected;
     for (const int i : c.indices) {
@@ -129,17 +129,17 @@ INSTANTIATE_TEST_SUITE_P(Preview, IndexedPreview, ::testing::ValuesIn(kIndexed),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Preview, RefusesAPictureWhoseFieldsDisagree) {
-    DecodedPicture shortPixels = Picture(3, 2, 8, Bytes(7, 0));
+    SourceImage shortPixels = Picture(3, 2, 8, Bytes(7, 0));
     EXPECT_THROW(MakePreview(shortPixels), std::invalid_argument);
 
-    DecodedPicture shortPalette = Picture(2, 1, 8, Bytes(2, 0));
-    shortPalette.palette.resize(16);
+    SourceImage shortPalette = Picture(2, 1, 8, Bytes(2, 0));
+    shortPalette.palette->resize(16);
     EXPECT_THROW(MakePreview(shortPalette), std::invalid_argument);
 
-    DecodedPicture noMasks = Picture(1, 1, 16, Bytes(2, 0));
+    SourceImage noMasks = Picture(1, 1, 16, Bytes(2, 0));
     EXPECT_THROW(MakePreview(noMasks), std::invalid_argument);
 
-    DecodedPicture gappedMask = Picture(1, 1, 16, Bytes(2, 0));
+    SourceImage gappedMask = Picture(1, 1, 16, Bytes(2, 0));
     gappedMask.masks = ChannelMasks{0xF0F0, 0x0F00, 0x000F};
     EXPECT_THROW(MakePreview(gappedMask), std::invalid_argument);
 }
