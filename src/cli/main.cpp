@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/signal_cleanup.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "input/info_panel.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
             break;
     }
 
+    kestrin::cli::RemoveTemporariesOnSignals();
     bool allConverted = true;
     for (const std::string& file : commandLine.options.files) {
         allConverted = ConvertFile(file, commandLine.options) && allConverted;
