@@ -1,0 +1,171 @@
+// FolderTarget's commit on a file system that refuses RENAME_NOREPLACE, as
+// NFS, SMB and 9p do, and with single calls failing as a full or failing disk
+// makes them. Built with failing_calls.cpp, which also runs every
+// FolderTargetTest in this program under the same refusal.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "core/error.h"
+#include "core/export_target.h"
+#include "core/file_error.h"
+#include "failing_calls.h"
+#include "scratch_files.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FaultScope;
+using test::FolderCall;
+using test::InjectedFault;
+
+class WithoutNoReplace : public testing::Environment {
+  public:
+    void SetUp() override { test::InjectFaults({{FolderCall::Renameat2, "", 0, EINVAL}}); }
+    void TearDown() override { test::InjectFaults({}); }
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new WithoutNoReplace);
+
+struct FaultCase {
+    const char* reason;
+    std::vector<InjectedFault> faults;
+    // The file named by the error.
+    const char* failing;
+    int errorNumber;
+};
+
+void PrintTo(const FaultCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class CommitFaultTest : public testing::TestWithParam<FaultCase> {
+  protected:
+    void WriteFile(const std::string& name, const std::string& contents) const {
+        std::ofstream(folder_ / name, std::ios::binary) << contents;
+    }
+    std::string ReadFile(const std::string& name) const {
+        return fixtures::ReadWholeFile(folder_ / name);
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Commits new a.c, b.c and c.c over older a.c and b.c; returns the error.
+    std::string CommitThree() const {
+        WriteFile("a.c", "earlier a");
+        WriteFile("b.c", "earlier b");
+        FolderTarget target(folder_);
+        target.Create("a.c").Append("new a");
+        target.Create("b.c").Append("new b");
+        target.Create("c.c").Append("new c");
+        try {
+            target.Commit();
+        } catch (const Error& error) {
+            return error.what();
+        }
+        return "(committed)";
+    }
+
+    const fixtures::ScratchFolder scratch_;
+    const fs::path folder_ = scratch_.Path();
+};
+
+TEST_P(CommitFaultTest, FailedStepRestoresEveryOlderFileAndLeavesNoTemporaries) {
+    const FaultCase& row = GetParam();
+    std::string message;
+    {
+        const FaultScope faults(row.faults);
+        message = CommitThree();
+    }
+    EXPECT_EQ(message, FileErrorText(row.errorNumber, (folder_ / row.failing).string()));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "b.c"}));
+    EXPECT_EQ(ReadFile("a.c"), "earlier a");
+    EXPECT_EQ(ReadFile("b.c"), "earlier b");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CommitFaultTest,
+    testing::Values(
+        FaultCase{"no hard links on this file system: nothing is replaced",
+                  {{FolderCall::Linkat, "a.c", 0, EPERM}},
+                  "a.c",
+                  EPERM},
+        FaultCase{"the second older file cannot be kept",
+                  {{FolderCall::Linkat, "b.c", 0, EIO}},
+                  "b.c",
+                  EIO},
+        FaultCase{"the second rename fails", {{FolderCall::Renameat, "b.c", 1, EIO}}, "b.c", EIO},
+        FaultCase{"the last rename fails, onto a name without an older file",
+                  {{FolderCall::Renameat, "c.c", 1, EXDEV}},
+                  "c.c",
+                  EXDEV},
+        FaultCase{"the disk fills as the last rename runs",
+                  {{FolderCall::Renameat, "c.c", 1, ENOSPC}},
+                  "c.c",
+                  ENOSPC}));
+
+TEST_F(CommitFaultTest, RollbackThatCannotRestoreAFileSaysWhereItsOlderContentIs) {
+    std::string message;
+    {
+        // c.c's rename fails; putting b.c's older file back fails too.
+        const FaultScope faults(
+            {{FolderCall::Renameat, "c.c", 1, EIO}, {FolderCall::Renameat, "b.c", 2, EIO}});
+        message = CommitThree();
+    }
+    std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string aside = entries[0];
+    EXPECT_TRUE(aside.starts_with(".kestrin-") && aside.ends_with(".old")) << aside;
+    EXPECT_EQ(std::vector(entries.begin() + 1, entries.end()),
+              (std::vector<std::string>{"a.c", "b.c"}));
+    EXPECT_EQ(message, FileErrorText(EIO, (folder_ / "c.c").string()) + " " +
+                           (folder_ / "b.c").string() + "의 이전 내용은 " +
+                           (folder_ / aside).string() + "에 남아 있습니다.");
+    EXPECT_EQ(ReadFile(aside), "earlier b");
+    EXPECT_EQ(ReadFile("b.c"), "new b");
+    EXPECT_EQ(ReadFile("a.c"), "earlier a");
+}
+
+TEST_F(CommitFaultTest, RollbackThatCannotRemoveANewFileSaysItIsStillThere) {
+    std::string message;
+    {
+        FolderTarget target(folder_);
+        target.Create("x.c").Append("new x");
+        target.Create("y.c").Append("new y");
+        const FaultScope faults(
+            {{FolderCall::Renameat, "y.c", 1, EIO}, {FolderCall::Unlinkat, "x.c", 0, EACCES}});
+        try {
+            target.Commit();
+        } catch (const Error& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_EQ(message, FileErrorText(EIO, (folder_ / "y.c").string()) + " " +
+                           (folder_ / "x.c").string() + "에는 이번에 만든 파일이 남아 있습니다.");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"x.c"}));
+}
+
+TEST_F(CommitFaultTest, OlderFilesThatCannotBeRemovedAfterwardsLeaveTheCommitStanding) {
+    {
+        // The older files' extra names stay behind, as leftovers of this process.
+        const FaultScope faults({{FolderCall::Unlinkat, "", 0, EIO}});
+        EXPECT_EQ(CommitThree(), "(committed)");
+    }
+    const std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 5u);
+    std::vector<std::string> older{ReadFile(entries[0]), ReadFile(entries[1])};
+    std::sort(older.begin(), older.end());
+    EXPECT_EQ(older, (std::vector<std::string>{"earlier a", "earlier b"}));
+    EXPECT_EQ(ReadFile("a.c") + ReadFile("b.c") + ReadFile("c.c"), "new anew bnew c");
+}
+
+}  // namespace
+}  // namespace kestrin
