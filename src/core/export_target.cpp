@@ -6,8 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -82,11 +81,10 @@ class FolderLock {
 
 }  // namespace
 
-// A temporary file in the target's folder. Full blocks go to a writer thread
-// while the writers format the next one, so formatting and the system's
-// copying overlap; two blocks are the whole memory it holds. The first error
-// of any write, the mode change or the close is kept for Commit; after it
-// nothing more is written.
+// A temporary file in the target's folder, written in large blocks as the
+// writers fill the buffer, and straight from a formatting thread's chunk. The
+// first error of any write, the mode change or the close is kept for Commit;
+// after it nothing more is written.
 class FolderTarget::DiskFile final : public OutputFile {
   public:
     DiskFile(std::string fileName, std::string targetPath, int folder, std::string tempName,
@@ -103,15 +101,11 @@ class FolderTarget::DiskFile final : public OutputFile {
 
     const std::string& TargetPath() const { return targetPath_; }
     const std::string& TempName() const { return tempName_; }
-    // Only read once the writer thread has stopped.
     int ErrorNumber() const { return errorNumber_; }
     bool Pending() const { return tempExists_; }
 
     // Writes out the rest of the buffer.
-    void Finish() {
-        DrainBuffer();
-        StopWriter();
-    }
+    void Finish() { DrainBuffer(); }
     // Gives the file its mode, if any, and closes it.
     void Seal(std::optional<mode_t> mode) {
         if (descriptor_ < 0) return;
@@ -126,7 +120,6 @@ class FolderTarget::DiskFile final : public OutputFile {
     }
     // Closes and removes the temporary; later writes are dropped.
     void Discard() {
-        StopWriter();
         if (descriptor_ >= 0) ::close(descriptor_);
         descriptor_ = -1;
         if (tempExists_) ::unlinkat(folder_, tempName_.c_str(), 0);
@@ -134,75 +127,32 @@ class FolderTarget::DiskFile final : public OutputFile {
         registration_.Release();
     }
 
+    void AppendBlock(std::string_view text) override {
+        DrainBuffer();
+        Write(text);
+    }
+
   protected:
     bool Drain(std::string& buffer, std::size_t size) override {
-        if (descriptor_ < 0 || size == 0) return true;
-        if (!writer_.joinable() && !stopped_) StartWriter();
-        if (!writer_.joinable()) {
-            if (errorNumber_ == 0) Record(WriteAll(std::string_view(buffer.data(), size)));
-            return true;
-        }
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return inFlightSize_ == 0; });
-        if (errorNumber_ != 0) return true;
-        // The writers carry on in the block just written out.
-        buffer.swap(inFlight_);
-        inFlightSize_ = size;
-        changed_.notify_all();
+        Write(std::string_view(buffer.data(), size));
         return true;
     }
 
   private:
-    void StartWriter() {
-        try {
-            writer_ = std::thread([this] { WriterLoop(); });
-        } catch (const std::system_error&) {
-            stopped_ = true;  // no thread to be had: write in place instead
-        }
-    }
-    void WriterLoop() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            changed_.wait(lock, [this] { return inFlightSize_ != 0 || stopping_; });
-            if (inFlightSize_ == 0) return;
-            lock.unlock();
-            const int errorNumber = WriteAll(std::string_view(inFlight_.data(), inFlightSize_));
-            lock.lock();
-            Record(errorNumber);
-            inFlightSize_ = 0;
-            changed_.notify_all();
-        }
-    }
-    // Waits for the block in flight, then ends the thread.
-    void StopWriter() {
-        if (writer_.joinable()) {
-            {
-                std::lock_guard lock(mutex_);
-                stopping_ = true;
-            }
-            changed_.notify_all();
-            writer_.join();
-        }
-        stopped_ = true;
-    }
-    // While the writer thread lives, only under the mutex.
     void Record(int errorNumber) {
         if (errorNumber_ == 0) errorNumber_ = errorNumber;
     }
-    // The error number of the first failed write, or 0.
-    int WriteAll(std::string_view bytes) const {
-        const char* next = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(descriptor_, next, left);
+    void Write(std::string_view bytes) {
+        if (descriptor_ < 0 || errorNumber_ != 0) return;
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
             if (written < 0) {
                 if (errno == EINTR) continue;
-                return errno;
+                Record(errno);
+                return;
             }
-            next += written;
-            left -= static_cast<std::size_t>(written);
+            bytes.remove_prefix(static_cast<std::size_t>(written));
         }
-        return 0;
     }
 
     std::string targetPath_;
@@ -212,14 +162,6 @@ class FolderTarget::DiskFile final : public OutputFile {
     RegisteredTemporary registration_;
     int errorNumber_ = 0;
     bool tempExists_ = true;
-
-    std::thread writer_;
-    bool stopped_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string inFlight_;
-    std::size_t inFlightSize_ = 0;  // nonzero while the writer thread has a block
-    bool stopping_ = false;
 };
 
 // One file put in place by Commit, with the second name that keeps its older
@@ -301,9 +243,14 @@ void FolderTarget::Commit() {
     PlaceAll();
 }
 
-// Each older file first gets a second name, then the new file takes its name
-// in one rename, so the name never stands empty or half written. With the
-// older files at hand, a failure part way restores every file already replaced.
+// Each new file takes its name in one step, so that the name never stands
+// empty or half written, and its older file keeps a second name until the
+// commit is over, so that a failure part way restores every file already
+// replaced. Where the file system can, the new file and the older one swap
+// names: replacing a name outright makes ext4 write the new file's data out
+// at once, which takes longer than writing it. Elsewhere (NFS, SMB and
+// shared folders refuse the swap) the older file gets a link first and the
+// rename then replaces it.
 void FolderTarget::PlaceAll() {
     std::vector<Placed> placed;
     const auto fail = [&](int errorNumber, const DiskFile& file) {
@@ -311,24 +258,35 @@ void FolderTarget::PlaceAll() {
         Abandon();
         throw Error(FileErrorText(errorNumber, file.TargetPath()) + rollback);
     };
+    const int folder = folderDescriptor_;
     for (auto& file : files_) {
         if (!file->Pending()) continue;
         const char* target = file->FileName().c_str();
-        Placed step{file.get(), file->TempName() + ".old", false, {}};
-        step.registration = RegisteredTemporary(folderDescriptor_, step.asideName);
-        if (::linkat(folderDescriptor_, target, folderDescriptor_, step.asideName.c_str(), 0) ==
-            0) {
-            step.hasAside = true;
+        const char* temp = file->TempName().c_str();
+        Placed step{file.get(), file->TempName(), false, {}};
+        step.registration = RegisteredTemporary(folder, step.asideName);
+        bool swapped = false;
+        if (::renameat2(folder, temp, folder, target, RENAME_EXCHANGE) == 0) {
+            swapped = true;
+        } else if (errno == EINVAL) {
+            step.asideName += ".old";
+            step.registration = RegisteredTemporary(folder, step.asideName);
+            if (::linkat(folder, target, folder, step.asideName.c_str(), 0) == 0) {
+                step.hasAside = true;
+            } else if (errno != ENOENT) {
+                // Anything but "no older file" may hide one: replace nothing.
+                fail(errno, *file);
+            }
         } else if (errno != ENOENT) {
-            // Anything but "no older file" may hide one: replace nothing.
             fail(errno, *file);
         }
-        if (::renameat(folderDescriptor_, file->TempName().c_str(), folderDescriptor_, target) !=
-            0) {
+        if (swapped) {
+            step.hasAside = true;
+        } else if (::renameat(folder, temp, folder, target) != 0) {
             const int errorNumber = errno;
             // The name still holds the older file; should this fail, the
             // extra name is a leftover for a later commit to remove.
-            if (step.hasAside) ::unlinkat(folderDescriptor_, step.asideName.c_str(), 0);
+            if (step.hasAside) ::unlinkat(folder, step.asideName.c_str(), 0);
             fail(errorNumber, *file);
         }
         file->MarkCommitted();

@@ -1,7 +1,7 @@
-// FolderTarget's commit on a file system that refuses RENAME_NOREPLACE, as
+// FolderTarget's commit on a file system that refuses renameat2's flags, as
 // NFS, SMB and 9p do, and with single calls failing as a full or failing disk
-// makes them. Built with failing_calls.cpp, which also runs every
-// FolderTargetTest in this program under the same refusal.
+// makes them. Built with failing_calls.cpp; every FolderTargetTest in this
+// program runs under the same refusal.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -30,6 +30,9 @@ class WithoutNoReplace : public testing::Environment {
 
 const auto* const environment = testing::AddGlobalTestEnvironment(new WithoutNoReplace);
 
+// Lets renameat2 through, for the file systems that can swap two names.
+const InjectedFault kSwapWorks{FolderCall::Renameat2, "", 0, 0};
+
 struct FaultCase {
     const char* reason;
     std::vector<InjectedFault> faults;
@@ -42,7 +45,7 @@ void PrintTo(const FaultCase& row, std::ostream* out) {
     *out << row.reason;
 }
 
-class CommitFaultTest : public testing::TestWithParam<FaultCase> {
+class CommitFaults : public testing::Test {
   protected:
     void WriteFile(const std::string& name, const std::string& contents) const {
         std::ofstream(folder_ / name, std::ios::binary) << contents;
@@ -78,6 +81,8 @@ class CommitFaultTest : public testing::TestWithParam<FaultCase> {
     const fs::path folder_ = scratch_.Path();
 };
 
+class CommitFaultTest : public CommitFaults, public testing::WithParamInterface<FaultCase> {};
+
 TEST_P(CommitFaultTest, FailedStepRestoresEveryOlderFileAndLeavesNoTemporaries) {
     const FaultCase& row = GetParam();
     std::string message;
@@ -94,6 +99,18 @@ TEST_P(CommitFaultTest, FailedStepRestoresEveryOlderFileAndLeavesNoTemporaries) 
 INSTANTIATE_TEST_SUITE_P(
     Steps, CommitFaultTest,
     testing::Values(
+        FaultCase{"the first swap fails: nothing is replaced",
+                  {{FolderCall::Renameat2, "a.c", 1, EIO}, kSwapWorks},
+                  "a.c",
+                  EIO},
+        FaultCase{"the second swap fails",
+                  {{FolderCall::Renameat2, "b.c", 1, EACCES}, kSwapWorks},
+                  "b.c",
+                  EACCES},
+        FaultCase{"after two swaps, the rename onto a free name fails",
+                  {{FolderCall::Renameat, "c.c", 1, EXDEV}, kSwapWorks},
+                  "c.c",
+                  EXDEV},
         FaultCase{"no hard links on this file system: nothing is replaced",
                   {{FolderCall::Linkat, "a.c", 0, EPERM}},
                   "a.c",
@@ -112,18 +129,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "c.c",
                   ENOSPC}));
 
-TEST_F(CommitFaultTest, RollbackThatCannotRestoreAFileSaysWhereItsOlderContentIs) {
+// c.c's rename fails; putting b.c's older file back fails too.
+struct RollbackCase {
+    const char* reason;
+    std::vector<InjectedFault> faults;
+};
+
+void PrintTo(const RollbackCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class RollbackFaultTest : public CommitFaults, public testing::WithParamInterface<RollbackCase> {};
+
+TEST_P(RollbackFaultTest, RollbackThatCannotRestoreAFileSaysWhereItsOlderContentIs) {
     std::string message;
     {
-        // c.c's rename fails; putting b.c's older file back fails too.
-        const FaultScope faults(
-            {{FolderCall::Renameat, "c.c", 1, EIO}, {FolderCall::Renameat, "b.c", 2, EIO}});
+        const FaultScope faults(GetParam().faults);
         message = CommitThree();
     }
     std::vector<std::string> entries = Entries();
     ASSERT_EQ(entries.size(), 3u);
     const std::string aside = entries[0];
-    EXPECT_TRUE(aside.starts_with(".kestrin-") && aside.ends_with(".old")) << aside;
+    EXPECT_TRUE(aside.starts_with(".kestrin-")) << aside;
     EXPECT_EQ(std::vector(entries.begin() + 1, entries.end()),
               (std::vector<std::string>{"a.c", "b.c"}));
     EXPECT_EQ(message, FileErrorText(EIO, (folder_ / "c.c").string()) + " " +
@@ -134,7 +161,18 @@ TEST_F(CommitFaultTest, RollbackThatCannotRestoreAFileSaysWhereItsOlderContentIs
     EXPECT_EQ(ReadFile("a.c"), "earlier a");
 }
 
-TEST_F(CommitFaultTest, RollbackThatCannotRemoveANewFileSaysItIsStillThere) {
+INSTANTIATE_TEST_SUITE_P(
+    Placements, RollbackFaultTest,
+    testing::Values(
+        RollbackCase{
+            "linked, then renamed: c.c's rename fails, and b.c's older file stays aside",
+            {{FolderCall::Renameat, "c.c", 1, EIO}, {FolderCall::Renameat, "b.c", 2, EIO}}},
+        RollbackCase{"swapped: c.c's rename fails, and b.c's older file stays aside",
+                     {{FolderCall::Renameat, "c.c", 1, EIO},
+                      {FolderCall::Renameat, "b.c", 1, EIO},
+                      kSwapWorks}}));
+
+TEST_F(CommitFaults, RollbackThatCannotRemoveANewFileSaysItIsStillThere) {
     std::string message;
     {
         FolderTarget target(folder_);
@@ -153,7 +191,7 @@ TEST_F(CommitFaultTest, RollbackThatCannotRemoveANewFileSaysItIsStillThere) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"x.c"}));
 }
 
-TEST_F(CommitFaultTest, OlderFilesThatCannotBeRemovedAfterwardsLeaveTheCommitStanding) {
+TEST_F(CommitFaults, OlderFilesThatCannotBeRemovedAfterwardsLeaveTheCommitStanding) {
     {
         // The older files' extra names stay behind, as leftovers of this process.
         const FaultScope faults({{FolderCall::Unlinkat, "", 0, EIO}});

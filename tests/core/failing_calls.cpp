@@ -51,10 +51,9 @@ std::vector<InjectedFault> InjectFaults(std::vector<InjectedFault> faults) {
 }
 
 FaultScope::FaultScope(std::vector<InjectedFault> faults) {
-    std::vector<InjectedFault> all = InjectFaults({});
-    before_ = all;
-    all.insert(all.end(), faults.begin(), faults.end());
-    InjectFaults(std::move(all));
+    before_ = InjectFaults({});
+    faults.insert(faults.end(), before_.begin(), before_.end());
+    InjectFaults(std::move(faults));
 }
 
 }  // namespace kestrin::test

@@ -18,13 +18,15 @@ struct InjectedFault {
     std::string name;
     // Fails the nth matching call, counted from 1; 0 fails every one.
     int nth;
+    // 0 lets the call through, so that faults listed later do not apply.
     int errorNumber;
 };
 
 // Replaces the faults in force, with fresh counts; returns those it replaced.
 std::vector<InjectedFault> InjectFaults(std::vector<InjectedFault> faults);
 
-// Adds faults to those in force until it goes out of scope.
+// Puts faults ahead of those in force until it goes out of scope: the first
+// fault that a call matches, and whose turn it is, decides.
 class FaultScope {
   public:
     explicit FaultScope(std::vector<InjectedFault> faults);
