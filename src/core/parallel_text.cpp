@@ -17,8 +17,8 @@ namespace kestrin {
 namespace {
 
 // Large enough that threads meet a few hundred times per 100 MiB, not
-// thousands; small enough that each thread's chunk stays in the cache.
-constexpr std::size_t kChunkBytes = 1024 * 1024;
+// thousands; small enough that the chunks held add little to the memory.
+constexpr std::size_t kChunkBytes = 512 * 1024;
 // The disk takes the chunks one after another; beyond this many formatting
 // threads it is the write, not the formatting, that sets the pace.
 constexpr unsigned kMaxThreads = 4;
@@ -42,7 +42,9 @@ unsigned UsableProcessors() {
 // A chunk's text in memory, emptied for the next chunk once it is appended.
 class ChunkText : public OutputFile {
   public:
-    ChunkText() : OutputFile("chunk") {}
+    // Room for a whole chunk from the start, so that no chunk's text is moved
+    // as it grows.
+    ChunkText() : OutputFile("chunk") { Room(kChunkBytes + kChunkBytes / 4); }
     void Clear() {
         clearing_ = true;
         DrainBuffer();

@@ -161,6 +161,34 @@ TEST_F(FolderTargetTest, FailedWriteKeepsEarlierFilesAndRemovesTemporaries) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.bin", "hero.pal"}));
 }
 
+TEST_F(FolderTargetTest, FailedWriteOfAFormattingThreadsChunkKeepsTheEarlierFiles) {
+    WriteFile("big.c", "earlier source");
+    const auto image = test::Picture24(
+        600, 400,
+        [](int x, int y) {
+            return test::Color{static_cast<std::uint8_t>(x), 0, static_cast<std::uint8_t>(y)};
+        },
+        "big");
+    SourceImage copy = image;
+    // The first chunk, written past the buffer, fails with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ExportResult result;
+    {
+        FolderTarget target(folder_);
+        result = RunExport(copy, "big", CSource(), target);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, FileErrorText(EFBIG, PathOf("big.c")));
+    EXPECT_EQ(ReadFile("big.c"), "earlier source");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"big.c"}));
+}
+
 TEST_F(FolderTargetTest, RenameFailingPartWayRestoresTheFilesAlreadyReplaced) {
     WriteFile("a.c", "earlier a");
     // Too long for a file name: only its rename fails, after a.c's.
