@@ -178,7 +178,8 @@ FolderTarget::FolderTarget(std::filesystem::path folder) : folder_(std::move(fol
 FolderTarget::~FolderTarget() {
     Abandon();
     if (remover_.joinable()) remover_.join();
-    // The temporaries' registrations name the folder's descriptor.
+    // The registrations name the folder's descriptor.
+    asides_.clear();
     files_.clear();
     if (folderDescriptor_ >= 0) ::close(folderDescriptor_);
 }
@@ -318,18 +319,21 @@ std::string FolderTarget::RestoreOlderFiles(std::vector<Placed>& placed) {
 }
 
 void FolderTarget::RemoveAsidesInBackground(std::vector<Placed> placed) {
-    std::erase_if(placed, [](const Placed& step) { return !step.hasAside; });
-    if (placed.empty()) return;
     if (remover_.joinable()) remover_.join();
+    std::erase_if(placed, [](const Placed& step) { return !step.hasAside; });
+    // Kept with their registrations until the target goes, so that a signal
+    // meanwhile still finds the names.
+    asides_ = std::move(placed);
+    if (asides_.empty()) return;
     // An extra name that cannot be deleted stays as a leftover, which a later
     // commit into the folder removes once this process has ended.
-    const auto remove = [folder = folderDescriptor_](std::vector<Placed> asides) {
-        for (const Placed& step : asides) ::unlinkat(folder, step.asideName.c_str(), 0);
+    const auto remove = [this] {
+        for (const Placed& step : asides_) ::unlinkat(folderDescriptor_, step.asideName.c_str(), 0);
     };
     try {
-        remover_ = std::thread(remove, std::move(placed));
+        remover_ = std::thread(remove);
     } catch (const std::system_error&) {
-        remove(std::move(placed));
+        remove();
     }
 }
 

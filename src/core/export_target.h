@@ -76,8 +76,9 @@ class FolderTarget : public ExportTarget {
     std::filesystem::path folder_;
     int folderDescriptor_ = -1;
     std::vector<std::unique_ptr<DiskFile>> files_;
-    // Deletes the older files' extra names after a commit: freeing a large
-    // file's blocks takes longer than the rest of the commit.
+    // The older files' extra names after a commit, which remover_ deletes:
+    // freeing a large file's blocks takes longer than the rest of the commit.
+    std::vector<Placed> asides_;
     std::thread remover_;
 };
 
