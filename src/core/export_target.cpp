@@ -44,7 +44,7 @@ struct OlderEntry {
 };
 
 // Looks at the name itself, never through a symbolic link. Errors are left to
-// the link and rename that follow, which report them.
+// the steps that put the new file in place, which report them.
 OlderEntry InspectOlder(int folder, const std::string& name) {
     struct stat existing {};
     if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return {};
@@ -269,7 +269,7 @@ void FolderTarget::PlaceAll() {
         bool swapped = false;
         if (::renameat2(folder, temp, folder, target, RENAME_EXCHANGE) == 0) {
             swapped = true;
-        } else if (errno == EINVAL) {
+        } else if (errno == EINVAL || errno == ENOSYS) {
             step.asideName += ".old";
             step.registration = RegisteredTemporary(folder, step.asideName);
             if (::linkat(folder, target, folder, step.asideName.c_str(), 0) == 0) {
@@ -300,6 +300,7 @@ void FolderTarget::PlaceAll() {
 // content of a name now is when it could not be put back; empty when all was.
 std::string FolderTarget::RestoreOlderFiles(std::vector<Placed>& placed) {
     std::string unrestored;
+    bool olderFileAside = false;
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
         const std::string& target = it->file->FileName();
         const std::string& targetPath = it->file->TargetPath();
@@ -310,11 +311,15 @@ std::string FolderTarget::RestoreOlderFiles(std::vector<Placed>& placed) {
                 it->registration.Release();
                 unrestored += FormatText(" %s의 이전 내용은 %s에 남아 있습니다.",
                                          {targetPath, (folder_ / it->asideName).string()});
+                olderFileAside = true;
             }
         } else if (::unlinkat(folderDescriptor_, target.c_str(), 0) != 0 && errno != ENOENT) {
             unrestored += FormatText(" %1에는 이번에 만든 파일이 남아 있습니다.", {targetPath});
         }
     }
+    // By its name it is a temporary, which the next commit into the folder
+    // removes once this process has ended.
+    if (olderFileAside) unrestored += " 다음 내보내기에서 지워지기 전에 옮겨 두십시오.";
     return unrestored;
 }
 

@@ -20,7 +20,7 @@ std::optional<pid_t> TemporaryOwner(std::string_view name);
 // Deletes the temporaries in the folder whose process no longer exists:
 // what a killed export left behind. The files of this process and of any
 // other live one stay. A leftover that cannot be deleted is left for a later
-// export: it holds nothing anyone needs, and must not fail this one.
+// export rather than failing this one.
 void RemoveLeftoversOfEndedProcesses(int folderDescriptor);
 
 }  // namespace kestrin

@@ -155,7 +155,8 @@ TEST_P(RollbackFaultTest, RollbackThatCannotRestoreAFileSaysWhereItsOlderContent
               (std::vector<std::string>{"a.c", "b.c"}));
     EXPECT_EQ(message, FileErrorText(EIO, (folder_ / "c.c").string()) + " " +
                            (folder_ / "b.c").string() + "의 이전 내용은 " +
-                           (folder_ / aside).string() + "에 남아 있습니다.");
+                           (folder_ / aside).string() +
+                           "에 남아 있습니다. 다음 내보내기에서 지워지기 전에 옮겨 두십시오.");
     EXPECT_EQ(ReadFile(aside), "earlier b");
     EXPECT_EQ(ReadFile("b.c"), "new b");
     EXPECT_EQ(ReadFile("a.c"), "earlier a");
