@@ -95,27 +95,26 @@ class ChunkPipeline {
     static constexpr std::size_t kStopped = std::numeric_limits<std::size_t>::max();
 
     void Work(std::size_t worker, OutputFile& file) {
-        ChunkText text;
-        for (std::size_t chunk = worker; chunk < chunkCount_; chunk += workerCount_) {
-            try {
+        try {
+            ChunkText text;
+            for (std::size_t chunk = worker; chunk < chunkCount_; chunk += workerCount_) {
                 text.Clear();
                 const std::size_t first = chunk * itemsPerChunk_;
                 format_(first, std::min(first + itemsPerChunk_, itemCount_), text);
                 if (!AwaitTurn(chunk)) return;
                 file.AppendBlock(text.BufferedView());
-            } catch (...) {
-                {
-                    std::lock_guard lock(failureMutex_);
-                    if (!failure_) failure_ = std::current_exception();
+                // Unless a failure has stopped the pipeline meanwhile.
+                std::size_t expected = chunk;
+                if (turn_.compare_exchange_strong(expected, chunk + 1, std::memory_order_release)) {
+                    turn_.notify_all();
                 }
-                Stop();
-                return;
             }
-            // Unless a failure has stopped the pipeline meanwhile.
-            std::size_t expected = chunk;
-            if (turn_.compare_exchange_strong(expected, chunk + 1, std::memory_order_release)) {
-                turn_.notify_all();
+        } catch (...) {
+            {
+                std::lock_guard lock(failureMutex_);
+                if (!failure_) failure_ = std::current_exception();
             }
+            Stop();
         }
     }
 
