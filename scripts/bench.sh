@@ -3,16 +3,38 @@
 # pictures, each as a ratio against a baseline measured in the same run:
 #   decoding             vs. ImageMagick's whole run: /usr/bin/convert in.bmp rgb:out.raw
 #   PNG decoding         vs. ImageMagick's whole run: /usr/bin/convert in.png rgb:out.raw
-#   24-bit text export   vs. dd writing the same number of bytes
+#   24-bit text export   vs. dd bs=1M writing the same number of bytes
+#   24-bit binary export vs. cat reading the picture plus dd bs=1M writing the output's bytes
 #   peak memory          vs. the size of the decoded pixel buffer
-# Usage: scripts/bench.sh [BUILD_DIR]   (default build/bench, a Release build)
+# The exports are timed on all processors and confined to two (taskset -c 0,1).
+# Each REVISION given is built from this repository's history and its 24-bit
+# text export timed against this tree's: what the changes since cost or saved.
+# Usage: scripts/bench.sh [BUILD_DIR [REVISION...]]   (default build/bench, a Release build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/bench}
+shift || true
+revisions=("$@")
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DKESTRIN_BUILD_UI=OFF -DKESTRIN_BUILD_TESTS=OFF -DKESTRIN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --target kestrin-cli kestrin_bench kestrin_bench_pictures >/dev/null
+
+# Earlier revisions: the source from git, each in a build folder of its own.
+declare -A revision_cli
+for revision in "${revisions[@]}"; do
+    commit=$(git rev-parse --short "$revision^{commit}")
+    tree="$build/revision-$commit"
+    if [[ ! -x "$tree/build/src/cli/kestrin-cli" ]]; then
+        rm -rf "$tree"
+        mkdir -p "$tree/source"
+        git archive "$commit" | tar -x -C "$tree/source"
+        cmake -S "$tree/source" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DKESTRIN_BUILD_UI=OFF -DKESTRIN_BUILD_TESTS=OFF -DKESTRIN_BUILD_BENCHMARKS=OFF >/dev/null
+        cmake --build "$tree/build" --target kestrin-cli >/dev/null
+    fi
+    revision_cli[$commit]=$(realpath "$tree/build/src/cli/kestrin-cli")
+done
 
 cli=$(realpath "$build/src/cli/kestrin-cli")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-bench-XXXXXX")
@@ -26,52 +48,91 @@ echo "== in-process timings (Google Benchmark)"
 KESTRIN_BENCH_PNG="$work/large24.png" \
     "$build/bench/kestrin_bench" --benchmark_out="$work/inprocess.json" --benchmark_out_format=json
 
-# One export first, to learn how many bytes the text pair of the 24-bit picture holds.
+# One export of each kind first, to learn how many bytes they write.
 "$cli" --output-dir "$work/out" "$work/large24.bmp" >/dev/null
 text_bytes=$(($(stat -c %s "$work/out/large24.c") + $(stat -c %s "$work/out/large24.h")))
+"$cli" --format bin --output-dir "$work/out" "$work/large24.bmp" >/dev/null
+binary_bytes=$(stat -c %s "$work/out/large24.bin")
 
-echo "== whole processes (hyperfine)"
-hyperfine --style basic --warmup 2 --runs 10 --export-json "$work/whole.json" \
-    -n cli-c-24 "$cli --output-dir $work/out $work/large24.bmp" \
-    -n cli-c-8 "$cli --output-dir $work/out $work/large8.bmp" \
-    -n cli-bin-24 "$cli --format bin --output-dir $work/out $work/large24.bmp" \
-    -n convert-24 "/usr/bin/convert $work/large24.bmp rgb:$work/out/large24.raw" \
-    -n convert-8 "/usr/bin/convert $work/large8.bmp rgb:$work/out/large8.raw" \
-    -n convert-png-24 "/usr/bin/convert $work/large24.png rgb:$work/out/large24png.raw" \
-    -n dd-text-bytes "dd if=/dev/zero of=$work/out/dd.bin bs=1M count=$text_bytes iflag=count_bytes status=none"
+dd_bytes() { echo "dd if=/dev/zero of=$work/out/dd.bin bs=1M count=$1 iflag=count_bytes status=none"; }
+
+# The same commands on all processors and on two; hyperfine starts each
+# without a shell, so that only the program is timed.
+for cpus in all 2; do
+    prefix=""
+    [[ $cpus == 2 ]] && prefix="taskset -c 0,1 "
+    commands=(
+        -n cli-c-24 "$prefix$cli --output-dir $work/out $work/large24.bmp"
+        -n cli-c-8 "$prefix$cli --output-dir $work/out $work/large8.bmp"
+        -n cli-bin-24 "$prefix$cli --format bin --output-dir $work/out $work/large24.bmp"
+        -n dd-text-bytes "$prefix$(dd_bytes "$text_bytes")"
+        -n dd-binary-bytes "$prefix$(dd_bytes "$binary_bytes")"
+        -n cat-24 "${prefix}cat $work/large24.bmp"
+    )
+    for commit in "${!revision_cli[@]}"; do
+        commands+=(-n "revision-$commit-c-24"
+            "$prefix${revision_cli[$commit]} --output-dir $work/out $work/large24.bmp")
+    done
+    if [[ $cpus == all ]]; then
+        commands+=(
+            -n convert-24 "/usr/bin/convert $work/large24.bmp rgb:$work/out/large24.raw"
+            -n convert-8 "/usr/bin/convert $work/large8.bmp rgb:$work/out/large8.raw"
+            -n convert-png-24 "/usr/bin/convert $work/large24.png rgb:$work/out/large24png.raw"
+        )
+    fi
+    echo "== whole processes, $cpus processors (hyperfine)"
+    hyperfine -N --style basic --warmup 2 --runs 10 --export-json "$work/whole-$cpus.json" \
+        "${commands[@]}"
+done
 
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 peak_c24=$(peak_kib "$cli" --output-dir "$work/out" "$work/large24.bmp")
 peak_c8=$(peak_kib "$cli" --output-dir "$work/out" "$work/large8.bmp")
 
-python3 - "$work/inprocess.json" "$work/whole.json" "$text_bytes" "$peak_c24" "$peak_c8" <<'PY'
+python3 - "$work" "$text_bytes" "$binary_bytes" "$peak_c24" "$peak_c8" <<'PY'
 import json, sys
 
-inprocess = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+work = sys.argv[1]
+text_bytes, binary_bytes, peak24, peak8 = map(int, sys.argv[2:6])
+inprocess = {b["name"]: b for b in json.load(open(f"{work}/inprocess.json"))["benchmarks"]}
 # Medians: other work on the machine lengthens single runs, not the middle one.
-whole = {r["command"]: r["median"] for r in json.load(open(sys.argv[2]))["results"]}
-text_bytes, peak24, peak8 = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+whole = {cpus: {r["command"]: r["median"]
+                for r in json.load(open(f"{work}/whole-{cpus}.json"))["results"]}
+         for cpus in ("all", "2")}
 
 def seconds(name):
     b = inprocess[name]
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
     return b["real_time"] * scale
 
+def ms(value):
+    return f"{value * 1e3:.0f} ms"
+
 side = 4096
 print("\n== ratios (goal in brackets)")
 for bpp in (8, 24):
     decode = seconds(f"DecodeLargePicture/{bpp}")
-    convert = whole[f"convert-{bpp}"]
-    print(f"decode {bpp}-bit: {decode * 1e3:.1f} ms; convert {convert * 1e3:.0f} ms; "
+    convert = whole["all"][f"convert-{bpp}"]
+    print(f"decode {bpp}-bit: {decode * 1e3:.1f} ms; convert {ms(convert)}; "
           f"convert / decode = {convert / decode:.1f}x  [>= 5x]")
 png = seconds("DecodeLargePng")
-convert = whole["convert-png-24"]
-print(f"decode PNG 24-bit: {png * 1e3:.1f} ms; convert {convert * 1e3:.0f} ms; "
+convert = whole["all"]["convert-png-24"]
+print(f"decode PNG 24-bit: {png * 1e3:.1f} ms; convert {ms(convert)}; "
       f"convert / decode = {convert / png:.1f}x  [>= 2x]")
-dd = whole["dd-text-bytes"]
-cli = whole["cli-c-24"]
-print(f"text export 24-bit ({text_bytes} bytes): cli {cli * 1e3:.0f} ms; dd {dd * 1e3:.0f} ms; "
-      f"cli / dd = {cli / dd:.2f}x  [<= 2.5x]")
+for cpus, times in whole.items():
+    label = "all processors" if cpus == "all" else "2 processors"
+    text, dd_text = times["cli-c-24"], times["dd-text-bytes"]
+    print(f"{label}: text export 24-bit ({text_bytes} bytes): cli {ms(text)}; dd {ms(dd_text)}; "
+          f"cli / dd = {text / dd_text:.2f}x  [<= 2x]")
+    binary, cat, dd_binary = times["cli-bin-24"], times["cat-24"], times["dd-binary-bytes"]
+    print(f"{label}: binary export 24-bit ({binary_bytes} bytes): cli {ms(binary)}; "
+          f"cat {ms(cat)} + dd {ms(dd_binary)}; cli / (cat + dd) = "
+          f"{binary / (cat + dd_binary):.2f}x  [<= 2x]")
+    for command, earlier in sorted(times.items()):
+        if command.startswith("revision-"):
+            commit = command.split("-")[1]
+            print(f"{label}: text export 24-bit: this tree {ms(text)}; {commit} {ms(earlier)}; "
+                  f"this tree / {commit} = {text / earlier:.2f}x")
 for bpp, peak in ((24, peak24), (8, peak8)):
     pixels = side * side * bpp // 8
     print(f"peak memory {bpp}-bit: {peak / 1024:.1f} MiB; pixel buffer {pixels / 2**20:.1f} MiB; "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/signal_cleanup.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "input/info_panel.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    kestrin::cli::RemoveTemporariesOnSignals();
     bool anyFailed = false;
     bool anyMisfit = false;
     for (const std::string& file : options.files) {

@@ -1,21 +1,22 @@
 #include "core/export_target.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "core/error.h"
 #include "core/file_error.h"
+#include "core/temporary_names.h"
+#include "core/temporary_registry.h"
+#include "core/text_format.h"
 
 namespace kestrin {
 
@@ -33,174 +34,159 @@ const std::string& MemoryTarget::Contents(const std::string& fileName) const {
 
 namespace {
 
-// A replaced file keeps its mode; a new one has what the process's umask
-// left of 0666 when it was created.
-std::optional<mode_t> ModeOfExisting(const std::string& targetPath) {
+// What an output name holds before the commit replaces it.
+struct OlderEntry {
+    bool isDirectory = false;
+    // The permission bits of a regular file. Never the set-id and sticky bits:
+    // a file planted in a shared folder must not pass them on to a file with
+    // the exporting user's owner and the picture's content.
+    std::optional<mode_t> mode;
+};
+
+// Looks at the name itself, never through a symbolic link. Errors are left to
+// the steps that put the new file in place, which report them.
+OlderEntry InspectOlder(int folder, const std::string& name) {
     struct stat existing {};
-    if (::stat(targetPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        return existing.st_mode & 07777;
-    }
-    return std::nullopt;
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (S_ISDIR(existing.st_mode)) return {true, std::nullopt};
+    if (S_ISREG(existing.st_mode)) return {false, existing.st_mode & 0777};
+    return {};
 }
 
-// Creates a file of a fresh name in `folder`, the way mkstemp does, but with
-// mode 0666 so that the umask applies as to any new file. Returns the
-// descriptor, or -1 with errno set.
-int CreateTemporary(const std::filesystem::path& folder, std::string& path) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".kestrin-";
-        for (int i = 0; i < 10; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
-        path = (folder / name).string();
-        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+// An exclusive lock on the folder's own descriptor for the length of a
+// commit, so that two exports of one name end as one complete set. It leaves
+// no lock file, and ends with the process if that is killed.
+class FolderLock {
+  public:
+    explicit FolderLock(int folder) : folder_(folder) {}
+    ~FolderLock() {
+        if (locked_) ::flock(folder_, LOCK_UN);
     }
-    errno = EEXIST;
-    return -1;
-}
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
 
-bool IsDirectory(const std::string& path) {
-    struct stat existing {};
-    return ::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
-}
+    // 0, or the error number.
+    int Acquire() {
+        while (::flock(folder_, LOCK_EX) != 0) {
+            if (errno != EINTR) return errno;
+        }
+        locked_ = true;
+        return 0;
+    }
+
+  private:
+    int folder_;
+    bool locked_ = false;
+};
 
 }  // namespace
 
-// A temporary file in the target's folder. Full blocks go to a writer thread
-// while the writers format the next one, so formatting and the system's
-// copying overlap; two blocks are the whole memory it holds. The first error
-// of any write, the mode change or the close is kept for Commit; after it
-// nothing more is written.
+// A temporary file in the target's folder, written in large blocks as the
+// writers fill the buffer, and straight from a formatting thread's chunk. The
+// first error of any write, the mode change or the close is kept for Commit;
+// after it nothing more is written.
 class FolderTarget::DiskFile final : public OutputFile {
   public:
-    DiskFile(std::string fileName, std::string targetPath, std::string tempPath, int descriptor)
+    DiskFile(std::string fileName, std::string targetPath, int folder, std::string tempName,
+             int descriptor, RegisteredTemporary registration)
         : OutputFile(std::move(fileName)),
           targetPath_(std::move(targetPath)),
-          tempPath_(std::move(tempPath)),
-          descriptor_(descriptor) {}
+          folder_(folder),
+          tempName_(std::move(tempName)),
+          descriptor_(descriptor),
+          registration_(std::move(registration)) {}
     ~DiskFile() override { Discard(); }
     DiskFile(const DiskFile&) = delete;
     DiskFile& operator=(const DiskFile&) = delete;
 
     const std::string& TargetPath() const { return targetPath_; }
-    const std::string& TempPath() const { return tempPath_; }
-    // Only read once the writer thread has stopped.
+    const std::string& TempName() const { return tempName_; }
     int ErrorNumber() const { return errorNumber_; }
     bool Pending() const { return tempExists_; }
 
-    // Writes out the rest of the buffer and closes the file.
-    void Finish() {
-        DrainBuffer();
-        StopWriter();
+    // Writes out the rest of the buffer.
+    void Finish() { DrainBuffer(); }
+    // Gives the file its mode, if any, and closes it.
+    void Seal(std::optional<mode_t> mode) {
         if (descriptor_ < 0) return;
-        const std::optional<mode_t> mode = ModeOfExisting(targetPath_);
         if (mode && ::fchmod(descriptor_, *mode) != 0) Record(errno);
         if (::close(descriptor_) != 0) Record(errno);
         descriptor_ = -1;
     }
     // The temporary now carries the target's name.
-    void MarkCommitted() { tempExists_ = false; }
+    void MarkCommitted() {
+        tempExists_ = false;
+        registration_.Release();
+    }
     // Closes and removes the temporary; later writes are dropped.
     void Discard() {
-        StopWriter();
         if (descriptor_ >= 0) ::close(descriptor_);
         descriptor_ = -1;
-        if (tempExists_) ::unlink(tempPath_.c_str());
+        if (tempExists_) ::unlinkat(folder_, tempName_.c_str(), 0);
         tempExists_ = false;
+        registration_.Release();
+    }
+
+    void AppendBlock(std::string_view text) override {
+        DrainBuffer();
+        Write(text);
     }
 
   protected:
     bool Drain(std::string& buffer, std::size_t size) override {
-        if (descriptor_ < 0 || size == 0) return true;
-        if (!writer_.joinable() && !stopped_) StartWriter();
-        if (!writer_.joinable()) {
-            if (errorNumber_ == 0) Record(WriteAll(std::string_view(buffer.data(), size)));
-            return true;
-        }
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return inFlightSize_ == 0; });
-        if (errorNumber_ != 0) return true;
-        // The writers carry on in the block just written out.
-        buffer.swap(inFlight_);
-        inFlightSize_ = size;
-        changed_.notify_all();
+        Write(std::string_view(buffer.data(), size));
         return true;
     }
 
   private:
-    void StartWriter() {
-        try {
-            writer_ = std::thread([this] { WriterLoop(); });
-        } catch (const std::system_error&) {
-            stopped_ = true;  // no thread to be had: write in place instead
-        }
-    }
-    void WriterLoop() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            changed_.wait(lock, [this] { return inFlightSize_ != 0 || stopping_; });
-            if (inFlightSize_ == 0) return;
-            lock.unlock();
-            const int errorNumber = WriteAll(std::string_view(inFlight_.data(), inFlightSize_));
-            lock.lock();
-            Record(errorNumber);
-            inFlightSize_ = 0;
-            changed_.notify_all();
-        }
-    }
-    // Waits for the block in flight, then ends the thread.
-    void StopWriter() {
-        if (writer_.joinable()) {
-            {
-                std::lock_guard lock(mutex_);
-                stopping_ = true;
-            }
-            changed_.notify_all();
-            writer_.join();
-        }
-        stopped_ = true;
-    }
-    // While the writer thread lives, only under the mutex.
     void Record(int errorNumber) {
         if (errorNumber_ == 0) errorNumber_ = errorNumber;
     }
-    // The error number of the first failed write, or 0.
-    int WriteAll(std::string_view bytes) const {
-        const char* next = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(descriptor_, next, left);
+    void Write(std::string_view bytes) {
+        if (descriptor_ < 0 || errorNumber_ != 0) return;
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
             if (written < 0) {
                 if (errno == EINTR) continue;
-                return errno;
+                Record(errno);
+                return;
             }
-            next += written;
-            left -= static_cast<std::size_t>(written);
+            bytes.remove_prefix(static_cast<std::size_t>(written));
         }
-        return 0;
     }
 
     std::string targetPath_;
-    std::string tempPath_;
+    int folder_;
+    std::string tempName_;
     int descriptor_;
+    RegisteredTemporary registration_;
     int errorNumber_ = 0;
     bool tempExists_ = true;
+};
 
-    std::thread writer_;
-    bool stopped_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string inFlight_;
-    std::size_t inFlightSize_ = 0;  // nonzero while the writer thread has a block
-    bool stopping_ = false;
+// One file put in place by Commit, with the second name that keeps its older
+// file until the commit is over.
+struct FolderTarget::Placed {
+    const DiskFile* file;
+    std::string asideName;
+    bool hasAside = false;
+    RegisteredTemporary registration;
 };
 
 FolderTarget::FolderTarget(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 FolderTarget::~FolderTarget() {
     Abandon();
+    if (remover_.joinable()) remover_.join();
+    // The registrations name the folder's descriptor.
+    asides_.clear();
+    files_.clear();
+    if (folderDescriptor_ >= 0) ::close(folderDescriptor_);
+}
+
+void FolderTarget::OpenFolder(const std::string& targetPath) {
+    folderDescriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor_ < 0) throw Error(FileErrorText(errno, targetPath));
 }
 
 OutputFile& FolderTarget::Create(const std::string& fileName) {
@@ -209,69 +195,150 @@ OutputFile& FolderTarget::Create(const std::string& fileName) {
     if (fileName.find('/') != std::string::npos || fileName.find('\0') != std::string::npos) {
         throw Error(FileErrorText(EINVAL, targetPath));
     }
-    // In the target's own folder, so that Commit's rename never crosses file systems.
-    std::string tempPath;
-    const int descriptor = CreateTemporary(folder_, tempPath);
-    if (descriptor < 0) {
-        const int errorNumber = errno;
-        throw Error(FileErrorText(errorNumber, targetPath));
+    for (const auto& file : files_) {
+        if (file->FileName() == fileName) {
+            throw std::logic_error("output file created twice: " + fileName);
+        }
     }
-    files_.push_back(std::make_unique<DiskFile>(fileName, targetPath, tempPath, descriptor));
-    return *files_.back();
+    if (folderDescriptor_ < 0) OpenFolder(targetPath);
+    // In the target's own folder, so that Commit's renames never cross file
+    // systems; mode 0666, so that the umask applies as to any new file.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string tempName = NewTemporaryName();
+        RegisteredTemporary registration(folderDescriptor_, tempName);
+        const int descriptor = ::openat(folderDescriptor_, tempName.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            files_.push_back(std::make_unique<DiskFile>(fileName, targetPath, folderDescriptor_,
+                                                        std::move(tempName), descriptor,
+                                                        std::move(registration)));
+            return *files_.back();
+        }
+        if (errno != EEXIST) throw Error(FileErrorText(errno, targetPath));
+    }
+    throw Error(FileErrorText(EEXIST, targetPath));
 }
 
 void FolderTarget::Commit() {
+    const DiskFile* first = nullptr;
     for (auto& file : files_) {
         if (!file->Pending()) continue;
+        if (first == nullptr) first = file.get();
         file->Finish();
         if (file->ErrorNumber() != 0) Fail(file->ErrorNumber(), *file);
     }
+    if (first == nullptr) return;
+
+    FolderLock lock(folderDescriptor_);
+    if (const int errorNumber = lock.Acquire(); errorNumber != 0) Fail(errorNumber, *first);
+    RemoveLeftoversOfEndedProcesses(folderDescriptor_);
     // A folder in the way of a later file would only show at its rename; look
     // first so that a refused export replaces nothing.
     for (auto& file : files_) {
-        if (file->Pending() && IsDirectory(file->TargetPath())) Fail(EISDIR, *file);
+        if (!file->Pending()) continue;
+        const OlderEntry older = InspectOlder(folderDescriptor_, file->FileName());
+        if (older.isDirectory) Fail(EISDIR, *file);
+        file->Seal(older.mode);
+        if (file->ErrorNumber() != 0) Fail(file->ErrorNumber(), *file);
     }
+    PlaceAll();
+}
 
-    // Each older file is first moved aside, then the new one takes its name.
-    // Renaming over an existing file makes ext4 write the new file's data out
-    // at once, which took longer than writing it; and with the older files at
-    // hand a failure part way restores every file this export had replaced.
-    struct Placed {
-        const DiskFile* file;
-        std::optional<std::string> asidePath;
-    };
+// Each new file takes its name in one step, so that the name never stands
+// empty or half written, and its older file keeps a second name until the
+// commit is over, so that a failure part way restores every file already
+// replaced. Where the file system can, the new file and the older one swap
+// names: replacing a name outright makes ext4 write the new file's data out
+// at once, which takes longer than writing it. Elsewhere (NFS, SMB and
+// shared folders refuse the swap) the older file gets a link first and the
+// rename then replaces it.
+void FolderTarget::PlaceAll() {
     std::vector<Placed> placed;
-    const auto restore = [&placed] {
-        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            const std::string& target = it->file->TargetPath();
-            if (it->asidePath) {
-                std::rename(it->asidePath->c_str(), target.c_str());
-            } else {
-                ::unlink(target.c_str());
-            }
-        }
+    const auto fail = [&](int errorNumber, const DiskFile& file) {
+        const std::string rollback = RestoreOlderFiles(placed);
+        Abandon();
+        throw Error(FileErrorText(errorNumber, file.TargetPath()) + rollback);
     };
+    const int folder = folderDescriptor_;
     for (auto& file : files_) {
         if (!file->Pending()) continue;
-        const std::string& target = file->TargetPath();
-        std::optional<std::string> asidePath = file->TempPath() + ".old";
-        // Without an older file, or where the file system cannot refuse to
-        // replace, the plain rename below replaces in one step.
-        if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, asidePath->c_str(), RENAME_NOREPLACE) !=
-            0) {
-            asidePath.reset();
+        const char* target = file->FileName().c_str();
+        const char* temp = file->TempName().c_str();
+        Placed step{file.get(), file->TempName(), false, {}};
+        step.registration = RegisteredTemporary(folder, step.asideName);
+        bool swapped = false;
+        if (::renameat2(folder, temp, folder, target, RENAME_EXCHANGE) == 0) {
+            swapped = true;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            step.asideName += ".old";
+            step.registration = RegisteredTemporary(folder, step.asideName);
+            if (::linkat(folder, target, folder, step.asideName.c_str(), 0) == 0) {
+                step.hasAside = true;
+            } else if (errno != ENOENT) {
+                // Anything but "no older file" may hide one: replace nothing.
+                fail(errno, *file);
+            }
+        } else if (errno != ENOENT) {
+            fail(errno, *file);
         }
-        if (std::rename(file->TempPath().c_str(), target.c_str()) != 0) {
+        if (swapped) {
+            step.hasAside = true;
+        } else if (::renameat(folder, temp, folder, target) != 0) {
             const int errorNumber = errno;
-            if (asidePath) std::rename(asidePath->c_str(), target.c_str());
-            restore();
-            Fail(errorNumber, *file);
+            // The name still holds the older file; should this fail, the
+            // extra name is a leftover for a later commit to remove.
+            if (step.hasAside) ::unlinkat(folder, step.asideName.c_str(), 0);
+            fail(errorNumber, *file);
         }
         file->MarkCommitted();
-        placed.push_back({file.get(), std::move(asidePath)});
+        placed.push_back(std::move(step));
     }
-    for (const Placed& done : placed) {
-        if (done.asidePath) ::unlink(done.asidePath->c_str());
+    RemoveAsidesInBackground(std::move(placed));
+}
+
+// Undoes `placed`, latest first. Returns the sentences that tell where the
+// content of a name now is when it could not be put back; empty when all was.
+std::string FolderTarget::RestoreOlderFiles(std::vector<Placed>& placed) {
+    std::string unrestored;
+    bool olderFileAside = false;
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        const std::string& target = it->file->FileName();
+        const std::string& targetPath = it->file->TargetPath();
+        if (it->hasAside) {
+            if (::renameat(folderDescriptor_, it->asideName.c_str(), folderDescriptor_,
+                           target.c_str()) != 0) {
+                // The only copy of the older file: no signal may remove it now.
+                it->registration.Release();
+                unrestored += FormatText(" %s의 이전 내용은 %s에 남아 있습니다.",
+                                         {targetPath, (folder_ / it->asideName).string()});
+                olderFileAside = true;
+            }
+        } else if (::unlinkat(folderDescriptor_, target.c_str(), 0) != 0 && errno != ENOENT) {
+            unrestored += FormatText(" %1에는 이번에 만든 파일이 남아 있습니다.", {targetPath});
+        }
+    }
+    // By its name it is a temporary, which the next commit into the folder
+    // removes once this process has ended.
+    if (olderFileAside) unrestored += " 다음 내보내기에서 지워지기 전에 옮겨 두십시오.";
+    return unrestored;
+}
+
+void FolderTarget::RemoveAsidesInBackground(std::vector<Placed> placed) {
+    if (remover_.joinable()) remover_.join();
+    std::erase_if(placed, [](const Placed& step) { return !step.hasAside; });
+    // Kept with their registrations until the target goes, so that a signal
+    // meanwhile still finds the names.
+    asides_ = std::move(placed);
+    if (asides_.empty()) return;
+    // An extra name that cannot be deleted stays as a leftover, which a later
+    // commit into the folder removes once this process has ended.
+    const auto remove = [this] {
+        for (const Placed& step : asides_) ::unlinkat(folderDescriptor_, step.asideName.c_str(), 0);
+    };
+    try {
+        remover_ = std::thread(remove);
+    } catch (const std::system_error&) {
+        remove();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/output_file.h"
@@ -43,9 +44,15 @@ class MemoryTarget : public ExportTarget {
     bool committed_ = false;
 };
 
-// Writes each file to a temporary file in `folder` and renames them over their
-// targets at Commit; temporaries left by a failed export are removed, so the
-// files of an earlier export stay as they were.
+// Writes each file to a hidden temporary in `folder` and puts them in place at
+// Commit, one name after the other, while holding an exclusive lock on the
+// folder so that exports into it commit one at a time. Every output name holds
+// a complete file at every moment: its older file until the new one replaces
+// it in a single rename. When any step fails, the names already replaced get
+// their older files back and the error says so if that cannot be done.
+// Temporaries of a failed or abandoned export are removed; those of a killed
+// one by the next commit into the folder. A replaced file's permission bits
+// carry over; a symbolic link at an output name is replaced, not followed.
 class FolderTarget : public ExportTarget {
   public:
     explicit FolderTarget(std::filesystem::path folder);
@@ -59,9 +66,20 @@ class FolderTarget : public ExportTarget {
 
   private:
     class DiskFile;
+    struct Placed;
     [[noreturn]] void Fail(int errorNumber, const DiskFile& file);
+    void OpenFolder(const std::string& targetPath);
+    void PlaceAll();
+    std::string RestoreOlderFiles(std::vector<Placed>& placed);
+    void RemoveAsidesInBackground(std::vector<Placed> placed);
+
     std::filesystem::path folder_;
+    int folderDescriptor_ = -1;
     std::vector<std::unique_ptr<DiskFile>> files_;
+    // The older files' extra names after a commit, which remover_ deletes:
+    // freeing a large file's blocks takes longer than the rest of the commit.
+    std::vector<Placed> asides_;
+    std::thread remover_;
 };
 
 }  // namespace kestrin

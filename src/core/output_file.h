@@ -64,11 +64,17 @@ class OutputFile {
         Advance(size);
     }
 
+    // Appends finished text of any length. A file on disk writes a long
+    // text out as it stands instead of copying it through the buffer.
+    virtual void AppendBlock(std::string_view text) { Append(text); }
+
     // Everything written so far that has not been drained.
     const std::string& Buffered() const {
         buffer_.resize(used_);
         return buffer_;
     }
+    // The same without trimming the buffer, so that the room made stays.
+    std::string_view BufferedView() const { return {buffer_.data(), used_}; }
 
     // "0x" + at most 8 digits + ",".
     static constexpr std::size_t kMaxHexValueLength = 11;

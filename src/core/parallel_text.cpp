@@ -1,9 +1,12 @@
 #include "core/parallel_text.h"
 
+#include <sched.h>
+
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cerrno>
 #include <exception>
-#include <memory>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -13,13 +16,35 @@ namespace kestrin {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 192 * 1024;
+// Large enough that threads meet a few hundred times per 100 MiB, not
+// thousands; small enough that the chunks held add little to the memory.
+constexpr std::size_t kChunkBytes = 512 * 1024;
+// The disk takes the chunks one after another; beyond this many formatting
+// threads it is the write, not the formatting, that sets the pace.
 constexpr unsigned kMaxThreads = 4;
+
+// The processors this process may run on, which a run confined with taskset
+// or a container's CPU set makes fewer than the machine has.
+unsigned UsableProcessors() {
+    for (int count = CPU_SETSIZE; count <= (1 << 16); count *= 2) {
+        cpu_set_t* const set = CPU_ALLOC(static_cast<unsigned>(count));
+        if (set == nullptr) return 1;
+        const std::size_t size = CPU_ALLOC_SIZE(static_cast<unsigned>(count));
+        const bool known = ::sched_getaffinity(0, size, set) == 0;
+        const int usable = known ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (known) return static_cast<unsigned>(std::max(usable, 1));
+        if (errno != EINVAL) return 1;  // EINVAL: more processors than the set holds
+    }
+    return 1;
+}
 
 // A chunk's text in memory, emptied for the next chunk once it is appended.
 class ChunkText : public OutputFile {
   public:
-    ChunkText() : OutputFile("chunk") {}
+    // Room for a whole chunk from the start, so that no chunk's text is moved
+    // as it grows.
+    ChunkText() : OutputFile("chunk") { Room(kChunkBytes + kChunkBytes / 4); }
     void Clear() {
         clearing_ = true;
         DrainBuffer();
@@ -33,102 +58,88 @@ class ChunkText : public OutputFile {
     bool clearing_ = false;
 };
 
-// Chunk c is formatted by thread c % threadCount into that thread's slot; the
-// caller's thread takes the slots in chunk order and appends them.
+// Chunk c is formatted by worker c % workerCount, the caller's thread being
+// worker 0. Each worker formats its next chunk, waits until the chunk before
+// it has been appended, then appends its own: the file takes the chunks in
+// order with no thread in between, and formatting overlaps the writing.
 class ChunkPipeline {
   public:
-    ChunkPipeline(std::size_t itemCount, std::size_t itemsPerChunk, unsigned threadCount,
+    ChunkPipeline(std::size_t itemCount, std::size_t itemsPerChunk, unsigned workerCount,
                   const FormatItems& format)
         : itemCount_(itemCount),
           itemsPerChunk_(itemsPerChunk),
           chunkCount_((itemCount + itemsPerChunk - 1) / itemsPerChunk),
-          format_(format),
-          slots_(threadCount) {}
+          workerCount_(workerCount),
+          format_(format) {}
 
     // False, with nothing written, when the threads cannot be had.
     bool Run(OutputFile& file) {
-        std::vector<std::thread> threads;
+        std::vector<std::thread> helpers;
         try {
-            for (std::size_t worker = 0; worker < slots_.size(); ++worker) {
-                threads.emplace_back([this, worker] { Work(worker); });
+            for (std::size_t worker = 1; worker < workerCount_; ++worker) {
+                helpers.emplace_back([this, worker, &file] { Work(worker, file); });
             }
         } catch (const std::system_error&) {
-            StopAndJoin(threads);
+            // Chunk 0 is the caller's and not yet appended, so no helper has written.
+            Stop();
+            for (std::thread& helper : helpers) helper.join();
             return false;
         }
-        try {
-            Collect(file);
-        } catch (...) {
-            StopAndJoin(threads);
-            throw;
-        }
-        for (std::thread& thread : threads) thread.join();
+        Work(0, file);
+        for (std::thread& helper : helpers) helper.join();
+        if (failure_) std::rethrow_exception(failure_);
         return true;
     }
 
   private:
-    struct Slot {
-        ChunkText text;
-        bool ready = false;
-    };
+    static constexpr std::size_t kStopped = std::numeric_limits<std::size_t>::max();
 
-    void Work(std::size_t worker) {
-        for (std::size_t chunk = worker; chunk < chunkCount_; chunk += slots_.size()) {
-            Slot& slot = slots_[worker];
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return !slot.ready || stopping_; });
-                if (stopping_) return;
-            }
-            try {
+    void Work(std::size_t worker, OutputFile& file) {
+        try {
+            ChunkText text;
+            for (std::size_t chunk = worker; chunk < chunkCount_; chunk += workerCount_) {
+                text.Clear();
                 const std::size_t first = chunk * itemsPerChunk_;
-                format_(first, std::min(first + itemsPerChunk_, itemCount_), slot.text);
-            } catch (...) {
-                std::lock_guard lock(mutex_);
-                if (!failure_) failure_ = std::current_exception();
-                stopping_ = true;
-                changed_.notify_all();
-                return;
+                format_(first, std::min(first + itemsPerChunk_, itemCount_), text);
+                if (!AwaitTurn(chunk)) return;
+                file.AppendBlock(text.BufferedView());
+                // Unless a failure has stopped the pipeline meanwhile.
+                std::size_t expected = chunk;
+                if (turn_.compare_exchange_strong(expected, chunk + 1, std::memory_order_release)) {
+                    turn_.notify_all();
+                }
             }
-            std::lock_guard lock(mutex_);
-            slot.ready = true;
-            changed_.notify_all();
-        }
-    }
-
-    void Collect(OutputFile& file) {
-        for (std::size_t chunk = 0; chunk < chunkCount_; ++chunk) {
-            Slot& slot = slots_[chunk % slots_.size()];
+        } catch (...) {
             {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return slot.ready || failure_; });
-                if (failure_) std::rethrow_exception(failure_);
+                std::lock_guard lock(failureMutex_);
+                if (!failure_) failure_ = std::current_exception();
             }
-            file.Append(slot.text.Buffered());
-            slot.text.Clear();
-            std::lock_guard lock(mutex_);
-            slot.ready = false;
-            changed_.notify_all();
+            Stop();
         }
     }
 
-    void StopAndJoin(std::vector<std::thread>& threads) {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            changed_.notify_all();
+    bool AwaitTurn(std::size_t chunk) {
+        while (true) {
+            const std::size_t now = turn_.load(std::memory_order_acquire);
+            if (now == chunk) return true;
+            if (now == kStopped) return false;
+            turn_.wait(now, std::memory_order_acquire);
         }
-        for (std::thread& thread : threads) thread.join();
+    }
+
+    void Stop() {
+        turn_.store(kStopped, std::memory_order_release);
+        turn_.notify_all();
     }
 
     std::size_t itemCount_;
     std::size_t itemsPerChunk_;
     std::size_t chunkCount_;
+    std::size_t workerCount_;
     const FormatItems& format_;
-    std::vector<Slot> slots_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stopping_ = false;
+    // The chunk whose turn it is to be appended, or kStopped.
+    std::atomic<std::size_t> turn_{0};
+    std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
 
@@ -138,10 +149,12 @@ void FormatInParallel(OutputFile& file, std::size_t itemCount, std::size_t bytes
                       const FormatItems& format) {
     const std::size_t itemsPerChunk =
         std::max<std::size_t>(1, kChunkBytes / std::max<std::size_t>(bytesPerItem, 1));
-    const unsigned threadCount = std::min(std::thread::hardware_concurrency(), kMaxThreads);
-    // Small texts, and machines of one core, are not worth the threads.
-    if (itemCount > itemsPerChunk && threadCount >= 2 &&
-        ChunkPipeline(itemCount, itemsPerChunk, threadCount, format).Run(file)) {
+    const std::size_t chunkCount = (itemCount + itemsPerChunk - 1) / itemsPerChunk;
+    const auto workerCount =
+        static_cast<unsigned>(std::min<std::size_t>({UsableProcessors(), kMaxThreads, chunkCount}));
+    // Small texts, and processes confined to one processor, are not worth the threads.
+    if (workerCount >= 2 &&
+        ChunkPipeline(itemCount, itemsPerChunk, workerCount, format).Run(file)) {
         return;
     }
     format(0, itemCount, file);

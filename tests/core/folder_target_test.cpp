@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -12,6 +14,7 @@
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
+#include "core/temporary_names.h"
 #include "scratch_files.h"
 #include "test_pictures.h"
 
@@ -158,6 +161,34 @@ TEST_F(FolderTargetTest, FailedWriteKeepsEarlierFilesAndRemovesTemporaries) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.bin", "hero.pal"}));
 }
 
+TEST_F(FolderTargetTest, FailedWriteOfAFormattingThreadsChunkKeepsTheEarlierFiles) {
+    WriteFile("big.c", "earlier source");
+    const auto image = test::Picture24(
+        600, 400,
+        [](int x, int y) {
+            return test::Color{static_cast<std::uint8_t>(x), 0, static_cast<std::uint8_t>(y)};
+        },
+        "big");
+    SourceImage copy = image;
+    // The first chunk, written past the buffer, fails with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ExportResult result;
+    {
+        FolderTarget target(folder_);
+        result = RunExport(copy, "big", CSource(), target);
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, FileErrorText(EFBIG, PathOf("big.c")));
+    EXPECT_EQ(ReadFile("big.c"), "earlier source");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"big.c"}));
+}
+
 TEST_F(FolderTargetTest, RenameFailingPartWayRestoresTheFilesAlreadyReplaced) {
     WriteFile("a.c", "earlier a");
     // Too long for a file name: only its rename fails, after a.c's.
@@ -216,6 +247,132 @@ TEST_F(FolderTargetTest, CommitErrorIsAKestrinError) {
         EXPECT_EQ(std::string(error.what()), PathOf("x.bin") + " 액세스가 거부되었습니다.");
     }
     EXPECT_EQ(Entries(), (std::vector<std::string>{"x.bin"}));
+}
+
+TEST_F(FolderTargetTest, TheSameNameCannotBeCreatedTwice) {
+    FolderTarget target(folder_);
+    target.Create("a.c").Append("first");
+    EXPECT_THROW(target.Create("a.c"), std::logic_error);
+    target.Commit();
+    EXPECT_EQ(ReadFile("a.c"), "first");
+}
+
+struct PlantedModeCase {
+    mode_t planted;
+    mode_t kept;
+};
+
+void PrintTo(const PlantedModeCase& c, std::ostream* os) {
+    *os << std::oct << c.planted;
+}
+
+class PlantedModeTest : public FolderTargetTest,
+                        public testing::WithParamInterface<PlantedModeCase> {};
+
+TEST_P(PlantedModeTest, AReplacedFileKeepsOnlyItsPermissionBits) {
+    WriteFile("hero.c", "planted");
+    ASSERT_EQ(::chmod(PathOf("hero.c").c_str(), GetParam().planted), 0);
+    auto image = test::WorkedExample("hero");
+    FolderTarget target(folder_);
+    ASSERT_TRUE(RunExport(image, "hero", CSource(), target).written);
+    struct stat replaced {};
+    ASSERT_EQ(::stat(PathOf("hero.c").c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, GetParam().kept);
+    EXPECT_NE(ReadFile("hero.c"), "planted");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlantedModeTest,
+                         testing::Values(PlantedModeCase{04755, 0755}, PlantedModeCase{02750, 0750},
+                                         PlantedModeCase{06777, 0777}, PlantedModeCase{01644, 0644},
+                                         PlantedModeCase{0600, 0600}));
+
+TEST_F(FolderTargetTest, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
+    const fixtures::ScratchFolder elsewhere;
+    const fs::path victim = elsewhere / "passwd";
+    std::ofstream(victim, std::ios::binary) << "not yours";
+    ASSERT_EQ(::chmod(victim.c_str(), 04755), 0);
+    fs::create_symlink(victim, folder_ / "hero.c");
+    auto image = test::WorkedExample("hero");
+    MemoryTarget memory;
+    ASSERT_TRUE(RunExport(image, "hero", CSource(), memory).written);
+    {
+        FolderTarget target(folder_);
+        ASSERT_TRUE(RunExport(image, "hero", CSource(), target).written);
+    }
+    struct stat replaced {};
+    ASSERT_EQ(::lstat(PathOf("hero.c").c_str(), &replaced), 0);
+    EXPECT_TRUE(S_ISREG(replaced.st_mode));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(replaced.st_mode & 07777, 0666 & ~mask);
+    EXPECT_EQ(ReadFile("hero.c"), memory.Contents("hero.c"));
+    struct stat untouched {};
+    ASSERT_EQ(::stat(victim.c_str(), &untouched), 0);
+    EXPECT_EQ(untouched.st_mode & 07777, 04755u);
+    EXPECT_EQ(fixtures::ReadWholeFile(victim), "not yours");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.c", "hero.h"}));
+}
+
+// The id of a process that has ended: a child that exits at once, reaped.
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(FolderTargetTest, CommitRemovesOnlyTheTemporariesOfEndedProcesses) {
+    const std::string ended = ".kestrin-" + std::to_string(EndedProcessId()) + "-";
+    const std::string parent = ".kestrin-" + std::to_string(::getppid()) + "-abcdefghij";
+    const std::string own = ".kestrin-" + std::to_string(::getpid()) + "-abcdefghij";
+    for (const std::string& name : {ended + "abcdefghij", ended + "abcdefghij.old", parent, own,
+                                    std::string(".kestrin-abcdefghij"), std::string("keep.c")}) {
+        WriteFile(name, "left");
+    }
+    {
+        FolderTarget target(folder_);
+        target.Create("a.c").Append("new");
+        target.Commit();
+    }
+    std::vector<std::string> kept{".kestrin-abcdefghij", own, parent, "a.c", "keep.c"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Entries(), kept);
+}
+
+struct OwnerCase {
+    const char* name;
+    std::optional<pid_t> owner;
+};
+
+void PrintTo(const OwnerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TemporaryOwnerTest : public testing::TestWithParam<OwnerCase> {};
+
+TEST_P(TemporaryOwnerTest, ReadsTheProcessIdOnlyFromATemporarysName) {
+    EXPECT_EQ(TemporaryOwner(GetParam().name), GetParam().owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TemporaryOwnerTest,
+                         testing::Values(OwnerCase{".kestrin-4242-abcdefghij", 4242},
+                                         OwnerCase{".kestrin-4242-abcdefghij.old", 4242},
+                                         OwnerCase{".kestrin-1-x", 1},
+                                         OwnerCase{".kestrin-0-x", std::nullopt},
+                                         OwnerCase{".kestrin-042-x", std::nullopt},
+                                         OwnerCase{".kestrin--1-x", std::nullopt},
+                                         OwnerCase{".kestrin-4242", std::nullopt},
+                                         OwnerCase{".kestrin-4242x-y", std::nullopt},
+                                         OwnerCase{".kestrin-99999999999999999999-x", std::nullopt},
+                                         OwnerCase{".kestrin-abcdefghij", std::nullopt},
+                                         OwnerCase{"kestrin-4242-x", std::nullopt},
+                                         OwnerCase{"", std::nullopt}));
+
+TEST(TemporaryNames, CarryThisProcesssId) {
+    const std::string name = NewTemporaryName();
+    EXPECT_EQ(TemporaryOwner(name), ::getpid());
+    EXPECT_NE(NewTemporaryName(), name);
 }
 
 struct ErrorCase {

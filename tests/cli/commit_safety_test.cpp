@@ -1,0 +1,296 @@
+// kestrin-cli's processes stopped, killed and racing one another: every output
+// name holds a complete file throughout, two exports of one name end as one
+// set, and no temporaries outlive them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "bmp_fixtures.h"
+#include "core/export_command.h"
+#include "core/export_target.h"
+#include "input/info_panel.h"
+#include "input/picture_loader.h"
+
+extern char** environ;
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ScratchFolder;
+using Files = std::map<std::string, std::string>;
+
+// Starts kestrin-cli with `arguments`, its output thrown away.
+pid_t StartCli(std::vector<std::string> arguments) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    arguments.insert(arguments.begin(), KESTRIN_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " KESTRIN_CLI_PATH);
+    return child;
+}
+
+// The child's wait status once it has ended; with `block` false, nothing
+// while it runs.
+std::optional<int> Reap(pid_t child, bool block = true) {
+    int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(child, &status, block ? 0 : WNOHANG);
+        if (done == child) return status;
+        if (done == 0) return std::nullopt;
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+}
+
+int RunCliToEnd(const std::vector<std::string>& arguments) {
+    const int status = *Reap(StartCli(arguments));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// In large reads, so that the checks keep up with the exports.
+std::optional<std::string> ReadIfThere(const fs::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    std::string contents;
+    std::size_t filled = 0;
+    while (true) {
+        contents.resize(filled + (1 << 20));
+        const ssize_t got = ::read(descriptor, contents.data() + filled, contents.size() - filled);
+        if (got <= 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(descriptor);
+    contents.resize(filled);
+    return contents;
+}
+
+std::vector<std::string> Temporaries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".kestrin-")) names.push_back(name);
+    }
+    return names;
+}
+
+Files FilesIn(const fs::path& folder) {
+    Files files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = fixtures::ReadWholeFile(entry.path());
+    }
+    return files;
+}
+
+std::vector<std::string> Names(const Files& files) {
+    std::vector<std::string> names;
+    for (const auto& [name, contents] : files) names.push_back(name);
+    return names;
+}
+
+// Pictures in two versions, so that every output file differs between them; and what the core
+// writes for each under the name "out".
+struct PicturePair {
+    std::vector<std::string> options;
+    std::array<std::string, 2> paths;
+    std::array<Files, 2> files;
+};
+
+PicturePair MakePictures(const fs::path& folder, bool binary, int side) {
+    PicturePair pair;
+    pair.options = {"--kind", "background"};
+    if (binary) pair.options.insert(pair.options.end(), {"--format", "bin"});
+    for (std::uint32_t version = 0; version < 2; ++version) {
+        fixtures::BmpPicture picture;
+        picture.width = side;
+        // Heights apart, so that headers and maps differ too.
+        picture.height = side + 8 * static_cast<int>(version);
+        if (binary) {
+            picture.bitsPerPixel = 8;
+            picture.palette = fixtures::RampPalette(256);
+            if (version == 1) std::reverse(picture.palette.begin(), picture.palette.end());
+            picture.pixel = [version](int x, int y) {
+                return static_cast<std::uint32_t>(x / 8 + y / 8 * 3 + x % 4) % 64 + version;
+            };
+        } else {
+            picture.bitsPerPixel = 24;
+            picture.pixel = [version](int x, int y) {
+                return static_cast<std::uint32_t>(x * 0x010203 ^ y * 0x030201) + version * 0x40;
+            };
+        }
+        const fs::path path = folder / ("version" + std::to_string(version) + ".bmp");
+        fixtures::WriteBytes(path, fixtures::BuildPictureBmp(picture));
+        pair.paths[version] = path.string();
+
+        SourceImage image;
+        if (!PressLoad(image, nullptr, path.string()).complete) throw std::runtime_error("load");
+        ExportSettings settings;
+        settings.outputKind = binary ? OutputKind::Binary : OutputKind::CSource;
+        settings.imageKind = ImageKind::Background;
+        settings.depth15Indicated = Depth15IndicatedFor(image.bitsPerPixel);
+        MemoryTarget memory;
+        if (!RunExport(image, "out", settings, memory).written) throw std::runtime_error("export");
+        for (const std::string& name : memory.FileNames()) {
+            pair.files[version][name] = memory.Contents(name);
+        }
+    }
+    if (pair.files[0] == pair.files[1]) throw std::logic_error("the versions must differ");
+    for (const auto& [name, contents] : pair.files[0]) {
+        if (pair.files[1].at(name) == contents) throw std::logic_error(name + " must differ");
+    }
+    return pair;
+}
+
+std::vector<std::string> ExportArguments(const PicturePair& pair, int version,
+                                         const fs::path& output) {
+    std::vector<std::string> arguments = pair.options;
+    arguments.insert(arguments.end(), {"--name", "out", "--output-dir", output.string(),
+                                       pair.paths[static_cast<std::size_t>(version)]});
+    return arguments;
+}
+
+// Empty when every output name holds one version's complete file; otherwise
+// what is wrong.
+std::string IncompleteNames(const PicturePair& pair, const fs::path& output) {
+    std::string problems;
+    for (const auto& [name, contents] : pair.files[0]) {
+        const std::optional<std::string> found = ReadIfThere(output / name);
+        if (!found) {
+            problems += name + " missing; ";
+        } else if (*found != contents && *found != pair.files[1].at(name)) {
+            problems += name + " holds " + std::to_string(found->size()) + " other bytes; ";
+        }
+    }
+    return problems;
+}
+
+class CommitSafetyTest : public testing::TestWithParam<bool> {
+  protected:
+    const ScratchFolder pictures_;
+    const ScratchFolder output_;
+};
+
+std::string FormatName(const testing::TestParamInfo<bool>& info) {
+    return info.param ? "binary" : "csource";
+}
+
+// Exports alternate between the versions and are killed at random moments,
+// while every name is read again and again.
+TEST_P(CommitSafetyTest, NoMomentWithoutACompleteFile) {
+    const PicturePair pair = MakePictures(pictures_.Path(), GetParam(), 256);
+    ASSERT_EQ(RunCliToEnd(ExportArguments(pair, 0, output_.Path())), 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunCliToEnd(ExportArguments(pair, 1, output_.Path())), 0);
+    const auto oneExport = std::chrono::steady_clock::now() - started;
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        const auto killAt = std::chrono::steady_clock::now() +
+                            oneExport * std::uniform_real_distribution<>(0.0, 1.2)(random);
+        const pid_t child = StartCli(ExportArguments(pair, round % 2, output_.Path()));
+        bool killed = false;
+        while (!Reap(child, false)) {
+            ASSERT_EQ(IncompleteNames(pair, output_.Path()), "")
+                << "round " << round << ", during the export";
+            if (!killed && std::chrono::steady_clock::now() >= killAt) {
+                ::kill(child, SIGKILL);
+                killed = true;
+            }
+        }
+        ASSERT_EQ(IncompleteNames(pair, output_.Path()), "") << "round " << round;
+    }
+}
+
+// Two processes export the two versions under one name at the same moment.
+TEST_P(CommitSafetyTest, TwoExportsOfOneNameEndAsOneCompleteSet) {
+    const PicturePair pair = MakePictures(pictures_.Path(), GetParam(), 64);
+    for (int round = 0; round < 150; ++round) {
+        const pid_t first = StartCli(ExportArguments(pair, 0, output_.Path()));
+        const pid_t second = StartCli(ExportArguments(pair, 1, output_.Path()));
+        ASSERT_EQ(*Reap(first), 0);
+        ASSERT_EQ(*Reap(second), 0);
+        const Files files = FilesIn(output_.Path());
+        ASSERT_TRUE(files == pair.files[0] || files == pair.files[1])
+            << "round " << round << ": " << testing::PrintToString(Names(files));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CommitSafetyTest, testing::Bool(), FormatName);
+
+// An export big enough to be caught with its temporaries in the folder.
+class StoppedExportTest : public testing::Test {
+  protected:
+    void SetUp() override { pair_ = MakePictures(pictures_.Path(), false, 1536); }
+
+    // Starts exporting version 1 over a completed version 0 and returns
+    // once its temporaries are there.
+    pid_t StartCaughtExport() {
+        if (RunCliToEnd(ExportArguments(pair_, 0, output_.Path())) != 0) {
+            throw std::runtime_error("the first export failed");
+        }
+        const pid_t child = StartCli(ExportArguments(pair_, 1, output_.Path()));
+        while (Temporaries(output_.Path()).empty()) {
+            if (Reap(child, false)) throw std::runtime_error("the export ended before it was seen");
+        }
+        return child;
+    }
+
+    const ScratchFolder pictures_;
+    const ScratchFolder output_;
+    PicturePair pair_;
+};
+
+class SignalTest : public StoppedExportTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SignalTest, ASignalMidExportLeavesNoTemporariesAndEndsTheProcessByIt) {
+    const int signalNumber = GetParam();
+    const pid_t child = StartCaughtExport();
+    ASSERT_EQ(::kill(child, signalNumber), 0);
+    const int status = *Reap(child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_EQ(Temporaries(output_.Path()), std::vector<std::string>{});
+    EXPECT_EQ(IncompleteNames(pair_, output_.Path()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& signal) {
+                             return std::string(sigabbrev_np(signal.param));
+                         });
+
+TEST_F(StoppedExportTest, AKilledExportsLeftoversGoWithTheNextExportIntoTheFolder) {
+    const pid_t child = StartCaughtExport();
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    Reap(child);
+    const std::vector<std::string> leftovers = Temporaries(output_.Path());
+    ASSERT_FALSE(leftovers.empty());
+    EXPECT_TRUE(leftovers.front().starts_with(".kestrin-" + std::to_string(child) + "-"))
+        << leftovers.front();
+    EXPECT_EQ(IncompleteNames(pair_, output_.Path()), "");
+
+    const ScratchFolder small;
+    const PicturePair other = MakePictures(small.Path(), true, 16);
+    std::vector<std::string> arguments = other.options;
+    arguments.insert(arguments.end(), {"--output-dir", output_.Path().string(), other.paths[0]});
+    ASSERT_EQ(RunCliToEnd(arguments), 0);
+    EXPECT_EQ(Temporaries(output_.Path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestrin

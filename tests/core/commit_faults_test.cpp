@@ -1,0 +1,210 @@
+// FolderTarget's commit on a file system that refuses renameat2's flags, as
+// NFS, SMB and 9p do, and with single calls failing as a full or failing disk
+// makes them. Built with failing_calls.cpp; every FolderTargetTest in this
+// program runs under the same refusal.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "core/error.h"
+#include "core/export_target.h"
+#include "core/file_error.h"
+#include "failing_calls.h"
+#include "scratch_files.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FaultScope;
+using test::FolderCall;
+using test::InjectedFault;
+
+class WithoutNoReplace : public testing::Environment {
+  public:
+    void SetUp() override { test::InjectFaults({{FolderCall::Renameat2, "", 0, EINVAL}}); }
+    void TearDown() override { test::InjectFaults({}); }
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new WithoutNoReplace);
+
+// Lets renameat2 through, for the file systems that can swap two names.
+const InjectedFault kSwapWorks{FolderCall::Renameat2, "", 0, 0};
+
+struct FaultCase {
+    const char* reason;
+    std::vector<InjectedFault> faults;
+    // The file named by the error.
+    const char* failing;
+    int errorNumber;
+};
+
+void PrintTo(const FaultCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class CommitFaults : public testing::Test {
+  protected:
+    void WriteFile(const std::string& name, const std::string& contents) const {
+        std::ofstream(folder_ / name, std::ios::binary) << contents;
+    }
+    std::string ReadFile(const std::string& name) const {
+        return fixtures::ReadWholeFile(folder_ / name);
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Commits new a.c, b.c and c.c over older a.c and b.c; returns the error.
+    std::string CommitThree() const {
+        WriteFile("a.c", "earlier a");
+        WriteFile("b.c", "earlier b");
+        FolderTarget target(folder_);
+        target.Create("a.c").Append("new a");
+        target.Create("b.c").Append("new b");
+        target.Create("c.c").Append("new c");
+        try {
+            target.Commit();
+        } catch (const Error& error) {
+            return error.what();
+        }
+        return "(committed)";
+    }
+
+    const fixtures::ScratchFolder scratch_;
+    const fs::path folder_ = scratch_.Path();
+};
+
+class CommitFaultTest : public CommitFaults, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CommitFaultTest, FailedStepRestoresEveryOlderFileAndLeavesNoTemporaries) {
+    const FaultCase& row = GetParam();
+    std::string message;
+    {
+        const FaultScope faults(row.faults);
+        message = CommitThree();
+    }
+    EXPECT_EQ(message, FileErrorText(row.errorNumber, (folder_ / row.failing).string()));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "b.c"}));
+    EXPECT_EQ(ReadFile("a.c"), "earlier a");
+    EXPECT_EQ(ReadFile("b.c"), "earlier b");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CommitFaultTest,
+    testing::Values(
+        FaultCase{"the first swap fails: nothing is replaced",
+                  {{FolderCall::Renameat2, "a.c", 1, EIO}, kSwapWorks},
+                  "a.c",
+                  EIO},
+        FaultCase{"the second swap fails",
+                  {{FolderCall::Renameat2, "b.c", 1, EACCES}, kSwapWorks},
+                  "b.c",
+                  EACCES},
+        FaultCase{"after two swaps, the rename onto a free name fails",
+                  {{FolderCall::Renameat, "c.c", 1, EXDEV}, kSwapWorks},
+                  "c.c",
+                  EXDEV},
+        FaultCase{"no hard links on this file system: nothing is replaced",
+                  {{FolderCall::Linkat, "a.c", 0, EPERM}},
+                  "a.c",
+                  EPERM},
+        FaultCase{"the second older file cannot be kept",
+                  {{FolderCall::Linkat, "b.c", 0, EIO}},
+                  "b.c",
+                  EIO},
+        FaultCase{"the second rename fails", {{FolderCall::Renameat, "b.c", 1, EIO}}, "b.c", EIO},
+        FaultCase{"the last rename fails, onto a name without an older file",
+                  {{FolderCall::Renameat, "c.c", 1, EXDEV}},
+                  "c.c",
+                  EXDEV},
+        FaultCase{"the disk fills as the last rename runs",
+                  {{FolderCall::Renameat, "c.c", 1, ENOSPC}},
+                  "c.c",
+                  ENOSPC}));
+
+// c.c's rename fails; putting b.c's older file back fails too.
+struct RollbackCase {
+    const char* reason;
+    std::vector<InjectedFault> faults;
+};
+
+void PrintTo(const RollbackCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class RollbackFaultTest : public CommitFaults, public testing::WithParamInterface<RollbackCase> {};
+
+TEST_P(RollbackFaultTest, RollbackThatCannotRestoreAFileSaysWhereItsOlderContentIs) {
+    std::string message;
+    {
+        const FaultScope faults(GetParam().faults);
+        message = CommitThree();
+    }
+    std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string aside = entries[0];
+    EXPECT_TRUE(aside.starts_with(".kestrin-")) << aside;
+    EXPECT_EQ(std::vector(entries.begin() + 1, entries.end()),
+              (std::vector<std::string>{"a.c", "b.c"}));
+    EXPECT_EQ(message, FileErrorText(EIO, (folder_ / "c.c").string()) + " " +
+                           (folder_ / "b.c").string() + "의 이전 내용은 " +
+                           (folder_ / aside).string() +
+                           "에 남아 있습니다. 다음 내보내기에서 지워지기 전에 옮겨 두십시오.");
+    EXPECT_EQ(ReadFile(aside), "earlier b");
+    EXPECT_EQ(ReadFile("b.c"), "new b");
+    EXPECT_EQ(ReadFile("a.c"), "earlier a");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, RollbackFaultTest,
+    testing::Values(
+        RollbackCase{
+            "linked, then renamed: c.c's rename fails, and b.c's older file stays aside",
+            {{FolderCall::Renameat, "c.c", 1, EIO}, {FolderCall::Renameat, "b.c", 2, EIO}}},
+        RollbackCase{"swapped: c.c's rename fails, and b.c's older file stays aside",
+                     {{FolderCall::Renameat, "c.c", 1, EIO},
+                      {FolderCall::Renameat, "b.c", 1, EIO},
+                      kSwapWorks}}));
+
+TEST_F(CommitFaults, RollbackThatCannotRemoveANewFileSaysItIsStillThere) {
+    std::string message;
+    {
+        FolderTarget target(folder_);
+        target.Create("x.c").Append("new x");
+        target.Create("y.c").Append("new y");
+        const FaultScope faults(
+            {{FolderCall::Renameat, "y.c", 1, EIO}, {FolderCall::Unlinkat, "x.c", 0, EACCES}});
+        try {
+            target.Commit();
+        } catch (const Error& error) {
+            message = error.what();
+        }
+    }
+    EXPECT_EQ(message, FileErrorText(EIO, (folder_ / "y.c").string()) + " " +
+                           (folder_ / "x.c").string() + "에는 이번에 만든 파일이 남아 있습니다.");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"x.c"}));
+}
+
+TEST_F(CommitFaults, OlderFilesThatCannotBeRemovedAfterwardsLeaveTheCommitStanding) {
+    {
+        // The older files' extra names stay behind, as leftovers of this process.
+        const FaultScope faults({{FolderCall::Unlinkat, "", 0, EIO}});
+        EXPECT_EQ(CommitThree(), "(committed)");
+    }
+    const std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 5u);
+    std::vector<std::string> older{ReadFile(entries[0]), ReadFile(entries[1])};
+    std::sort(older.begin(), older.end());
+    EXPECT_EQ(older, (std::vector<std::string>{"earlier a", "earlier b"}));
+    EXPECT_EQ(ReadFile("a.c") + ReadFile("b.c") + ReadFile("c.c"), "new anew bnew c");
+}
+
+}  // namespace
+}  // namespace kestrin
