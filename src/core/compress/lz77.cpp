@@ -48,8 +48,8 @@ struct Match {
 // length from 3 to 18, each over the last kMaxDistance positions. A match of
 // length L or more exists exactly when the chain for L holds a position with
 // the same first L bytes, so a few lookups find the longest match, however
-// many positions share a shorter prefix. Positions are
-// visited in order, each looked up before it is added. The chains hold the
+// many positions share a shorter prefix. Positions are visited in order,
+// each looked up before it is added. The chains hold the
 // low 16 bits of positions, so that all of them stay in the cache: a stale
 // entry can only name some earlier position, which the byte comparison
 // then accepts or rejects like any other.
@@ -68,8 +68,8 @@ class MatchFinder {
         if (hintDistance >= kMinDistance && hintDistance <= at) {
             best = {MatchLength(at, at - hintDistance, longest), hintDistance};
         }
-        // Each match found is the longest of its length, so one more byte is
-        // the next length to try; most positions stop after a lookup or two.
+        // A match of length m leaves m + 1 as the next length to look up;
+        // most positions stop after a lookup or two.
         while (best.length < longest) {
             const Match found = Find(at, std::max(best.length + 1, kMinLength), longest);
             if (found.length == 0) break;
@@ -173,8 +173,8 @@ class MatchFinder {
 };
 
 // Inputs smaller than this are searched on the calling thread alone.
-constexpr std::size_t kLeastPerThread = std::size_t{1} << 20;
-constexpr unsigned kMaxThreads = 8;
+constexpr std::size_t kLeastPerThread = std::size_t{1} << 19;
+constexpr unsigned kMaxThreads = 16;
 
 // The longest match at each position of [first, last): lengths[at] (0 when
 // under 3) and distances[at]. The window before `first` is added first, so

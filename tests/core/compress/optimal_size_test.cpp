@@ -104,24 +104,6 @@ std::size_t ShortestHuffman(const ByteVector& data, unsigned symbolBits) {
     return 4 + Padded(2 * leaves) + 4 * words;
 }
 
-ByteVector Sprites() {
-    ByteVector out;
-    for (int ty = 0; ty < 8; ++ty) for (int tx = 0; tx < 8; ++tx) for (int r = 0; r < 8; ++r) for (int c = 0; c < 8; ++c) {
-        int x = tx * 8 + c, y = ty * 8 + r;
-        const int sprite = y / 16 * 4 + x / 16;
-        const int dx = x % 16 - 8;
-        const int dy = y % 16 - 8;
-        const int radius = 3 + sprite % 5;
-        const int distance = dx * dx + (sprite % 2 == 0 ? dy * dy : 2 * dy * dy);
-        std::uint8_t v;
-        if (distance > radius * radius) v = 0;
-        else if (distance > (radius - 1) * (radius - 1)) v = 1;
-        else v = static_cast<std::uint8_t>(2 + sprite % 6 + (dy > 0 ? 8 : 0));
-        out.push_back(static_cast<std::uint8_t>(v + 1));
-    }
-    return out;
-}
-
 std::vector<test::NamedInput> SearchableInputs() {
     ByteVector fourLetters = test::RandomBytes(6000, 9);
     for (auto& byte : fourLetters) byte = static_cast<std::uint8_t>('a' + byte % 4);
@@ -138,7 +120,7 @@ std::vector<test::NamedInput> SearchableInputs() {
         {"random", test::RandomBytes(3000, 1)},
         {"four letters", fourLetters},
         {"runs and noise", runsAndNoise},
-        {"sprites", Sprites()},
+        {"real sprites", test::RealSpriteBytes()},
     };
 }
 
