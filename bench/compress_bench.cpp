@@ -193,29 +193,33 @@ void PrintSizes(const char* picture, const char* part, const Bytes& data) {
                 static_cast<double>(optimal) / static_cast<double>(greedy));
 }
 
-void PrintSizeTable() {
-    std::printf("== compressed sizes in bytes (and against raw)\n");
-    std::printf("%-22s %-5s %9s %16s %16s %16s %16s %9s %6s\n", "picture", "part", "raw", "lz77",
-                "rle", "huffman8", "huffman4", "greedy", "lz/gr");
-    const struct {
-        const char* name;
-        SourceImage (*make)();
-        ImageKind kind;
-    } pictures[] = {
-        {"photo 256x192", PhotoBackground, ImageKind::Background},
-        {"tiled 256x192", TiledBackground, ImageKind::Background},
-        {"sprites 64x64", SpriteSheet, ImageKind::Sprite},
-        {"noisy 4096x2048", NoisyBackground, ImageKind::Background},
-        {"dithered 4096x2048", DitheredBackground, ImageKind::Background},
-    };
-    for (const auto& picture : pictures) {
-        const Exported exported = ExportToMemory(picture.make(), picture.kind);
-        PrintSizes(picture.name, "tiles", exported.tiles);
-        PrintSizes(picture.name, "map", exported.map);
+// Run once, before the timings: the table is what it reports.
+void CompressedSizes(benchmark::State& state) {
+    for (auto _ : state) {
+        std::printf("== compressed sizes in bytes (and against raw)\n");
+        std::printf("%-22s %-5s %9s %16s %16s %16s %16s %9s %6s\n", "picture", "part", "raw",
+                    "lz77", "rle", "huffman8", "huffman4", "greedy", "lz/gr");
+        const struct {
+            const char* name;
+            SourceImage (*make)();
+            ImageKind kind;
+        } pictures[] = {
+            {"photo 256x192", PhotoBackground, ImageKind::Background},
+            {"tiled 256x192", TiledBackground, ImageKind::Background},
+            {"sprites 64x64", SpriteSheet, ImageKind::Sprite},
+            {"noisy 4096x2048", NoisyBackground, ImageKind::Background},
+            {"dithered 4096x2048", DitheredBackground, ImageKind::Background},
+        };
+        for (const auto& picture : pictures) {
+            const Exported exported = ExportToMemory(picture.make(), picture.kind);
+            PrintSizes(picture.name, "tiles", exported.tiles);
+            PrintSizes(picture.name, "map", exported.map);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
     }
-    std::printf("\n");
-    std::fflush(stdout);
 }
+BENCHMARK(CompressedSizes)->Iterations(1)->Unit(benchmark::kSecond);
 
 const SourceImage& Large(std::int64_t which) {
     static const SourceImage noisy = NoisyBackground();
@@ -260,11 +264,4 @@ BENCHMARK(Lz77LargeTiles)
 }  // namespace
 }  // namespace kestrin::bench
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    kestrin::bench::PrintSizeTable();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -49,11 +50,12 @@ struct Match {
 // length L or more exists exactly when the chain for L holds a position with
 // the same first L bytes, so a few lookups find the longest match, however
 // many positions share a shorter prefix. Positions are visited in order,
-// each looked up before it is added. The chains hold the
-// low 16 bits of positions, so that all of them stay in the cache: a stale
-// entry can only name some earlier position, which the byte comparison
-// then accepts or rejects like any other.
-class MatchFinder {
+// each looked up before it is added. The chains hold the low 16 bits of
+// positions, so that all of them stay in the cache: a stale entry can only
+// name some earlier position, which the byte comparison then accepts or
+// rejects like any other. Each finder has cache lines of its own, as the
+// finders of several threads sit side by side.
+class alignas(64) MatchFinder {
   public:
     explicit MatchFinder(std::span<const std::uint8_t> data)
         : data_(data), heads_(kLevels << kHashBits, 0), chains_(kLevels * kMaxDistance, 0) {}
@@ -180,8 +182,7 @@ constexpr unsigned kMaxThreads = 16;
 // under 3) and distances[at]. The window before `first` is added first, so
 // the result does not depend on where a range starts.
 void FindMatches(std::span<const std::uint8_t> data, MatchFinder& finder, std::size_t first,
-                 std::size_t last, std::vector<std::uint8_t>& lengths,
-                 std::vector<std::uint16_t>& distances) {
+                 std::size_t last, std::uint8_t* lengths, std::uint16_t* distances) {
     for (std::size_t at = first - std::min(first, kMaxDistance); at < first; ++at) {
         finder.Add(at, false);
     }
@@ -197,8 +198,8 @@ void FindMatches(std::span<const std::uint8_t> data, MatchFinder& finder, std::s
 
 // Matches depend on the data alone, not on the parse, so ranges of positions
 // are searched on several threads at once.
-void FindAllMatches(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& lengths,
-                    std::vector<std::uint16_t>& distances) {
+void FindAllMatches(std::span<const std::uint8_t> data, std::uint8_t* lengths,
+                    std::uint16_t* distances) {
     const std::size_t n = data.size();
     const unsigned threadCount = std::max(
         1u,
@@ -228,29 +229,37 @@ void FindAllMatches(std::span<const std::uint8_t> data, std::vector<std::uint8_t
 }
 
 // The parse: at each position where an item starts, its length (1 for a
-// literal) and, for a reference, its distance.
+// literal) and, for a reference, its distance. The searching threads write
+// every entry, so the arrays start uninitialised and their pages are first
+// touched on those threads.
 struct Parse {
-    std::vector<std::uint8_t> lengths;
-    std::vector<std::uint16_t> distances;
+    explicit Parse(std::size_t n) : lengths(new std::uint8_t[n]), distances(new std::uint16_t[n]) {}
+    std::unique_ptr<std::uint8_t[]> lengths;
+    std::unique_ptr<std::uint16_t[]> distances;
 };
 
 // Shortest path over positions 0..n, from the end: from each position a
 // literal, or a reference of any length from 3 to the longest match there.
+// Only the costs of the next 18 positions are needed, kept in a ring.
 Parse OptimalParse(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
-    Parse parse{std::vector<std::uint8_t>(n, 0), std::vector<std::uint16_t>(n, 0)};
-    FindAllMatches(data, parse.lengths, parse.distances);
-    std::vector<std::uint32_t> cost(n + 1, 0);
+    Parse parse(n);
+    FindAllMatches(data, parse.lengths.get(), parse.distances.get());
+    constexpr std::size_t kRing = 32;
+    static_assert(kRing > kMaxLength);
+    std::array<std::uint32_t, kRing> cost{};
     for (std::size_t at = n; at-- > 0;) {
-        std::uint32_t best = cost[at + 1] + kLiteralBits;
+        std::uint32_t best = cost[(at + 1) % kRing] + kLiteralBits;
         std::size_t chosen = 1;
-        for (std::size_t length = kMinLength; length <= parse.lengths[at]; ++length) {
-            if (cost[at + length] + kReferenceBits < best) {
-                best = cost[at + length] + kReferenceBits;
-                chosen = length;
-            }
+        const std::size_t longest = parse.lengths[at];
+        for (std::size_t length = kMinLength; length <= longest; ++length) {
+            const std::uint32_t viaReference = cost[(at + length) % kRing] + kReferenceBits;
+            // Written to compile to conditional moves: noisy data defeats branches.
+            const bool shorter = viaReference < best;
+            best = shorter ? viaReference : best;
+            chosen = shorter ? length : chosen;
         }
-        cost[at] = best;
+        cost[at % kRing] = best;
         parse.lengths[at] = static_cast<std::uint8_t>(chosen);
     }
     return parse;
@@ -261,24 +270,29 @@ Parse OptimalParse(std::span<const std::uint8_t> data) {
 std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> stream = StartStream(kLz77StreamType, data.size());
     const Parse parse = OptimalParse(data);
-    stream.reserve(stream.size() + data.size() + data.size() / 8 + 4);
-    std::size_t flagAt = 0;
+    // Room for the worst case, every item a literal; trimmed at the end.
+    const std::size_t start = stream.size();
+    stream.resize(start + data.size() + (data.size() + 7) / 8);
+    std::uint8_t* const begin = stream.data() + start;
+    std::uint8_t* out = begin;
+    std::uint8_t* flags = out;
     std::size_t item = 0;
     for (std::size_t at = 0; at < data.size(); at += parse.lengths[at], ++item) {
         if (item % 8 == 0) {
-            flagAt = stream.size();
-            stream.push_back(0);
+            flags = out++;
+            *flags = 0;
         }
         const std::size_t length = parse.lengths[at];
         if (length == 1) {
-            stream.push_back(data[at]);
+            *out++ = data[at];
             continue;
         }
-        stream[flagAt] = static_cast<std::uint8_t>(stream[flagAt] | 0x80u >> (item % 8));
+        *flags = static_cast<std::uint8_t>(*flags | 0x80u >> (item % 8));
         const std::size_t code = parse.distances[at] - 1u;
-        stream.push_back(static_cast<std::uint8_t>((length - kMinLength) << 4 | code >> 8));
-        stream.push_back(static_cast<std::uint8_t>(code));
+        *out++ = static_cast<std::uint8_t>((length - kMinLength) << 4 | code >> 8);
+        *out++ = static_cast<std::uint8_t>(code);
     }
+    stream.resize(start + static_cast<std::size_t>(out - begin));
     PadStream(stream);
     return stream;
 }

@@ -25,6 +25,10 @@ constexpr MethodType kMethods[] = {
     {CompressionMethod::Huffman4, 0x24, "huffman4"},
 };
 
+void PrintTo(const MethodType& m, std::ostream* os) {
+    *os << m.name;
+}
+
 class RoundTripTest : public testing::TestWithParam<MethodType> {};
 
 TEST_P(RoundTripTest, EveryInputDecodesToItself) {
