@@ -277,7 +277,20 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     std::uint8_t* out = begin;
     std::uint8_t* flags = out;
     std::size_t item = 0;
+    constexpr std::uint64_t kEightLiterals = 0x0101010101010101u;
     for (std::size_t at = 0; at < data.size(); at += parse.lengths[at], ++item) {
+        // A whole group of literals, common in noisy data, is copied at once.
+        std::uint64_t nextLengths = 0;
+        if (item % 8 == 0 && at + 8 <= data.size())
+            std::memcpy(&nextLengths, &parse.lengths[at], 8);
+        if (nextLengths == kEightLiterals) {
+            *out++ = 0;
+            std::memcpy(out, data.data() + at, 8);
+            out += 8;
+            at += 7;
+            item += 7;
+            continue;
+        }
         if (item % 8 == 0) {
             flags = out++;
             *flags = 0;
