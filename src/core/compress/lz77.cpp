@@ -80,6 +80,13 @@ class alignas(64) MatchFinder {
         return best.length >= kMinLength ? best : Match{};
     }
 
+    // Forgets every position added, for a search that starts afresh.
+    void Reset() {
+        std::fill(heads_.begin(), heads_.end(), std::uint16_t{0});
+        std::fill(chains_.begin(), chains_.end(), std::uint16_t{0});
+        hashedAt_ = kNotHashed;
+    }
+
     // Adds `at` to the chains; after Longest(at), its prefixes are hashed already.
     void Add(std::size_t at, bool hashed) {
         const std::size_t longest =
@@ -174,15 +181,17 @@ class alignas(64) MatchFinder {
     std::size_t hashedAt_ = kNotHashed;
 };
 
-// Inputs smaller than this are searched on the calling thread alone.
-constexpr std::size_t kLeastPerThread = std::size_t{1} << 19;
+// Ranges of this many positions are searched apart, each by a fresh finder,
+// so that the stream is the same however many threads a machine has.
+constexpr std::size_t kRangeLength = std::size_t{1} << 19;
 constexpr unsigned kMaxThreads = 16;
 
 // The longest match at each position of [first, last): lengths[at] (0 when
 // under 3) and distances[at]. The window before `first` is added first, so
-// the result does not depend on where a range starts.
+// references reach back across the start of the range.
 void FindMatches(std::span<const std::uint8_t> data, MatchFinder& finder, std::size_t first,
                  std::size_t last, std::uint8_t* lengths, std::uint16_t* distances) {
+    finder.Reset();
     for (std::size_t at = first - std::min(first, kMaxDistance); at < first; ++at) {
         finder.Add(at, false);
     }
@@ -196,34 +205,32 @@ void FindMatches(std::span<const std::uint8_t> data, MatchFinder& finder, std::s
     }
 }
 
-// Matches depend on the data alone, not on the parse, so ranges of positions
-// are searched on several threads at once.
+// Matches depend on the data alone, not on the parse, so the ranges are
+// searched on several threads at once: worker w takes ranges w, w + workers...
 void FindAllMatches(std::span<const std::uint8_t> data, std::uint8_t* lengths,
                     std::uint16_t* distances) {
     const std::size_t n = data.size();
-    const unsigned threadCount = std::max(
-        1u,
-        std::min({std::thread::hardware_concurrency(), kMaxThreads,
-                  static_cast<unsigned>(std::min<std::size_t>(n / kLeastPerThread, kMaxThreads))}));
-    const std::size_t perRange = (n + threadCount - 1) / threadCount;
-    std::vector<MatchFinder> finders(threadCount, MatchFinder(data));
+    const std::size_t ranges = (n + kRangeLength - 1) / kRangeLength;
+    const unsigned workers = static_cast<unsigned>(std::max<std::size_t>(
+        1, std::min<std::size_t>({std::thread::hardware_concurrency(), kMaxThreads, ranges})));
+    std::vector<MatchFinder> finders(workers, MatchFinder(data));
+    const auto searchRanges = [&](unsigned worker) {
+        for (std::size_t range = worker; range < ranges; range += workers) {
+            const std::size_t first = range * kRangeLength;
+            FindMatches(data, finders[worker], first, std::min(n, first + kRangeLength), lengths,
+                        distances);
+        }
+    };
     std::vector<std::thread> threads;
     try {
-        for (unsigned t = 1; t < threadCount; ++t) {
-            const std::size_t begin = std::min(n, t * perRange);
-            const std::size_t end = std::min(n, begin + perRange);
-            threads.emplace_back([&, t, begin, end] {
-                FindMatches(data, finders[t], begin, end, lengths, distances);
-            });
+        for (unsigned worker = 1; worker < workers; ++worker) {
+            threads.emplace_back(searchRanges, worker);
         }
     } catch (const std::system_error&) {
-        // Fewer threads than hoped: this thread searches what was not handed out.
+        // Fewer threads than hoped: this thread takes the workers not started.
     }
-    const std::size_t handedOut = threads.size();
-    for (std::size_t range = 0; range < threadCount; ++range) {
-        if (range != 0 && range <= handedOut) continue;
-        const std::size_t begin = std::min(n, range * perRange);
-        FindMatches(data, finders[range], begin, std::min(n, begin + perRange), lengths, distances);
+    for (unsigned worker = 0; worker < workers; ++worker) {
+        if (worker == 0 || worker > threads.size()) searchRanges(worker);
     }
     for (std::thread& thread : threads) thread.join();
 }

@@ -63,6 +63,19 @@ TEST(CompressTest, Lz77ReachesBackTheWholeWindow) {
     EXPECT_EQ(decoded.shortestDistance, 4096u);
 }
 
+TEST(CompressTest, Lz77ReferencesReachAcrossLargeInputs) {
+    // 1.5 MiB repeating every 1000 bytes: after the first 1000 bytes every
+    // position has an 18-byte match, wherever the encoder splits its search.
+    const ByteVector block = test::RandomBytes(1000, 17);
+    ByteVector periodic;
+    while (periodic.size() < 1536 * 1024)
+        periodic.insert(periodic.end(), block.begin(), block.end());
+    const test::DecodedStream decoded =
+        test::DecodeStream(Compress(CompressionMethod::Lz77, periodic));
+    EXPECT_EQ(decoded.data, periodic);
+    EXPECT_LE(decoded.literals, block.size());
+}
+
 TEST(CompressTest, Lz77NeverRefersOneByteBack) {
     const test::DecodedStream flat =
         test::DecodeStream(Compress(CompressionMethod::Lz77, ByteVector(1000, 0x5A)));
