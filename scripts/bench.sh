@@ -138,3 +138,30 @@ for bpp, peak in ((24, peak24), (8, peak8)):
     print(f"peak memory {bpp}-bit: {peak / 1024:.1f} MiB; pixel buffer {pixels / 2**20:.1f} MiB; "
           f"excess {peak / 1024 - pixels / 2**20:.1f} MiB  [a few MiB]")
 PY
+
+# Compressed sizes of pictures made at run time, and LZ77 of a 4096 x 2048 8-bit background's
+# 8 MiB of tiles against the plain binary export of the same picture.
+cmake --build "$build" --target kestrin_compress_bench >/dev/null
+"$build/bench/kestrin_compress_bench" --benchmark_out="$work/compress.json" --benchmark_out_format=json
+python3 - "$work/compress.json" <<'PY'
+import json, sys
+
+runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+def ms(name):
+    b = runs[name]
+    return b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+print("\n== compression speed (goal in brackets)")
+for arg, label in ((0, "noisy"), (1, "dithered")):
+    lz = ms(f"Lz77LargeTiles/dithered:{arg}/real_time")
+    export = ms(f"ExportLargeBinary/dithered:{arg}/real_time")
+    goal = "  [<= 10x]" if arg == 0 else ""
+    print(f"lz77 of {label} 4096x2048 tiles: {lz:.0f} ms; binary export {export:.1f} ms; "
+          f"lz77 / export = {lz / export:.1f}x{goal}")
+PY
+
+# De-duplication of a 4096 x 4096 background of repeated and mirrored tiles
+# against its plain export, in memory.
+cmake --build "$build" --target kestrin_bench_tiles >/dev/null
+echo
+echo "== de-duplication (goal in brackets)"
+"$build/bench/kestrin_bench_tiles"

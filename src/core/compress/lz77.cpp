@@ -1,7 +1,13 @@
 #include "core/compress/lz77.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "core/compress/stream_header.h"
 
@@ -21,134 +27,292 @@ constexpr std::size_t kMaxDistance = 4096;
 constexpr std::uint32_t kLiteralBits = 9;
 constexpr std::uint32_t kReferenceBits = 17;
 
-constexpr unsigned kHashBits = 16;
-// Candidates looked at per position after the previous position's distance.
-// Data with more same-hash positions in the window than this and no
-// 18-byte match among them may miss its longest match; the bound keeps the
-// worst case linear.
-constexpr int kChainLimit = 256;
-constexpr std::uint32_t kNoPosition = std::numeric_limits<std::uint32_t>::max();
+constexpr unsigned kHashBits = 12;
+// Same-hash positions looked at per lookup that turn out to hold other bytes.
+// Only a run of hash collisions this long could hide a match.
+constexpr int kCollisionLimit = 32;
+constexpr std::uint32_t kHashFactor = 2654435761u;
+// kHashFactor^i for each length i.
+constexpr std::array<std::uint32_t, kMaxLength + 1> kHashPowers = [] {
+    std::array<std::uint32_t, kMaxLength + 1> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * kHashFactor;
+    return powers;
+}();
 
 struct Match {
     std::size_t length = 0;
     std::size_t distance = 0;
 };
 
-// Hash chains over the last kMaxDistance positions; positions are visited in
-// order, each looked up before it is added.
-class MatchFinder {
+// The longest match at each position, found exactly: one hash chain per
+// length from 3 to 18, each over the last kMaxDistance positions. A match of
+// length L or more exists exactly when the chain for L holds a position with
+// the same first L bytes, so a few lookups find the longest match, however
+// many positions share a shorter prefix. Positions are visited in order,
+// each looked up before it is added. The chains hold the low 16 bits of
+// positions, so that all of them stay in the cache: a stale entry can only
+// name some earlier position, which the byte comparison then accepts or
+// rejects like any other. Each finder has cache lines of its own, as the
+// finders of several threads sit side by side.
+class alignas(64) MatchFinder {
   public:
     explicit MatchFinder(std::span<const std::uint8_t> data)
-        : data_(data), head_(std::size_t{1} << kHashBits, kNoPosition), prev_(kMaxDistance) {}
+        : data_(data), heads_(kLevels << kHashBits, 0), chains_(kLevels * kMaxDistance, 0) {}
 
     // The longest match for `at` at a distance of 2 or more, trying
-    // `hintDistance` first, then adds `at` to the chains.
-    Match LongestAndAdd(std::size_t at, std::size_t hintDistance) {
+    // `hintDistance` first. Every position before `at` back to the window's
+    // start must have been added.
+    Match Longest(std::size_t at, std::size_t hintDistance) {
         Match best;
-        if (at + kMinLength > data_.size()) return best;
-        const std::size_t limit = std::min(kMaxLength, data_.size() - at);
+        const std::size_t longest = HashPrefixes(at);
+        if (longest < kMinLength) return best;
         if (hintDistance >= kMinDistance && hintDistance <= at) {
-            Consider(at, at - hintDistance, limit, best);
+            best = {MatchLength(at, at - hintDistance, longest), hintDistance};
         }
-        const std::uint32_t hash = HashAt(at);
-        std::uint32_t candidate = head_[hash];
-        for (int steps = 0; best.length < limit && steps < kChainLimit; ++steps) {
-            if (candidate == kNoPosition || candidate + kMaxDistance < at) break;
-            if (at - candidate >= kMinDistance) Consider(at, candidate, limit, best);
-            candidate = prev_[candidate % kMaxDistance];
+        // A match of length m leaves m + 1 as the next length to look up;
+        // most positions stop after a lookup or two.
+        while (best.length < longest) {
+            const Match found = Find(at, std::max(best.length + 1, kMinLength), longest);
+            if (found.length == 0) break;
+            best = found;
         }
-        prev_[at % kMaxDistance] = head_[hash];
-        head_[hash] = static_cast<std::uint32_t>(at);
-        return best;
+        return best.length >= kMinLength ? best : Match{};
+    }
+
+    // Forgets every position added, for a search that starts afresh.
+    void Reset() {
+        std::fill(heads_.begin(), heads_.end(), std::uint16_t{0});
+        std::fill(chains_.begin(), chains_.end(), std::uint16_t{0});
+        hashedAt_ = kNotHashed;
+    }
+
+    // Adds `at` to the chains; after Longest(at), its prefixes are hashed already.
+    void Add(std::size_t at, bool hashed) {
+        const std::size_t longest =
+            hashed ? std::min(kMaxLength, data_.size() - at) : HashPrefixes(at);
+        for (std::size_t length = kMinLength; length <= longest; ++length) {
+            const std::size_t level = length - kMinLength;
+            std::uint16_t& head = heads_[buckets_[level] * kLevels + level];
+            chains_[at % kMaxDistance * kLevels + level] = head;
+            head = static_cast<std::uint16_t>(at);
+        }
     }
 
   private:
-    std::uint32_t HashAt(std::size_t at) const {
-        const std::uint32_t bytes = static_cast<std::uint32_t>(data_[at]) |
-                                    static_cast<std::uint32_t>(data_[at + 1]) << 8 |
-                                    static_cast<std::uint32_t>(data_[at + 2]) << 16;
-        return (bytes * 2654435761u) >> (32 - kHashBits);
+    static constexpr std::size_t kLevels = kMaxLength - kMinLength + 1;
+
+    // Hashes of the first 3 to 18 bytes at `at`, as far as the data goes;
+    // returns the longest length hashed. A length-L hash is the sum of
+    // byte[at + i] * K^(L - i), so the next position's hashes follow from
+    // these with two multiplications each, all independent of one another.
+    std::size_t HashPrefixes(std::size_t at) {
+        const std::size_t longest = std::min(kMaxLength, data_.size() - at);
+        const std::uint8_t* bytes = data_.data() + at;
+        if (hashedAt_ + 1 == at && longest == kMaxLength) {
+            const std::uint32_t leaving = bytes[-1];
+            for (std::size_t level = 0; level < kLevels; ++level) {
+                const std::size_t length = level + kMinLength;
+                hashes_[level] = (hashes_[level] - leaving * kHashPowers[length]) * kHashFactor +
+                                 bytes[length - 1] * kHashFactor;
+            }
+        } else {
+            std::uint32_t hash = 0;
+            for (std::size_t i = 0; i < longest; ++i) {
+                hash = (hash + bytes[i]) * kHashFactor;
+                if (i + 1 >= kMinLength) hashes_[i + 1 - kMinLength] = hash;
+            }
+        }
+        hashedAt_ = longest == kMaxLength ? at : kNotHashed;
+        for (std::size_t level = 0; level + kMinLength <= longest; ++level) {
+            buckets_[level] = static_cast<std::uint16_t>(hashes_[level] >> (32 - kHashBits));
+        }
+        return longest;
     }
 
-    void Consider(std::size_t at, std::size_t candidate, std::size_t limit, Match& best) const {
-        // A candidate that cannot beat the best fails at the best's length first.
-        if (data_[candidate + best.length] != data_[at + best.length]) return;
+    static constexpr std::size_t kNotHashed = static_cast<std::size_t>(-2);
+
+    std::size_t MatchLength(std::size_t at, std::size_t candidate, std::size_t longest) const {
         std::size_t length = 0;
-        while (length < limit && data_[candidate + length] == data_[at + length]) ++length;
-        if (length > best.length) best = {length, at - candidate};
+        // Eight bytes at a time while they agree, then byte by byte.
+        for (; length + 8 <= longest; length += 8) {
+            std::uint64_t here;
+            std::uint64_t there;
+            std::memcpy(&here, data_.data() + at + length, 8);
+            std::memcpy(&there, data_.data() + candidate + length, 8);
+            if (here != there) break;
+        }
+        while (length < longest && data_[candidate + length] == data_[at + length]) ++length;
+        return length;
+    }
+
+    // The nearest position at a distance of 2 or more whose first `length`
+    // bytes equal those at `at`, with its whole match length.
+    Match Find(std::size_t at, std::size_t length, std::size_t longest) const {
+        const std::size_t level = length - kMinLength;
+        const std::size_t farthest = std::min(at, kMaxDistance);
+        std::size_t distance = DistanceBack(at, heads_[buckets_[level] * kLevels + level]);
+        for (int misses = 0; misses < kCollisionLimit && distance <= farthest;) {
+            if (distance >= kMinDistance) {
+                const std::size_t matched = MatchLength(at, at - distance, longest);
+                if (matched >= length) return {matched, distance};
+                ++misses;
+            }
+            const std::size_t next =
+                DistanceBack(at, chains_[(at - distance) % kMaxDistance * kLevels + level]);
+            // Chains only lead back; anything else is a stale entry.
+            if (next <= distance) break;
+            distance = next;
+        }
+        return {};
+    }
+
+    static std::size_t DistanceBack(std::size_t at, std::uint16_t stored) {
+        return (at - stored) & 0xFFFFu;
     }
 
     std::span<const std::uint8_t> data_;
-    std::vector<std::uint32_t> head_;
-    std::vector<std::uint32_t> prev_;
+    // The newest position of each hash and each position's predecessor, per
+    // length; the lengths of one position share a cache line.
+    std::vector<std::uint16_t> heads_;
+    std::vector<std::uint16_t> chains_;
+    std::uint16_t buckets_[kLevels] = {};
+    std::uint32_t hashes_[kLevels] = {};
+    std::size_t hashedAt_ = kNotHashed;
 };
 
-struct Item {
-    std::size_t length;  // 1 for a literal
-    std::size_t distance;
-};
+// Ranges of this many positions are searched apart, each by a fresh finder,
+// so that the stream is the same however many threads a machine has.
+constexpr std::size_t kRangeLength = std::size_t{1} << 19;
+constexpr unsigned kMaxThreads = 16;
 
-// Shortest path over positions 0..n: from each position a literal, or a
-// reference of any length from 3 to the longest match found there.
-std::vector<Item> OptimalParse(std::span<const std::uint8_t> data) {
-    const std::size_t n = data.size();
-    std::vector<std::uint32_t> cost(n + 1, std::numeric_limits<std::uint32_t>::max());
-    std::vector<std::uint8_t> arrivalLength(n + 1, 0);
-    std::vector<std::uint16_t> arrivalDistance(n + 1, 0);
-    cost[0] = 0;
-    MatchFinder finder(data);
+// The longest match at each position of [first, last): lengths[at] (0 when
+// under 3) and distances[at]. The window before `first` is added first, so
+// references reach back across the start of the range.
+void FindMatches(std::span<const std::uint8_t> data, MatchFinder& finder, std::size_t first,
+                 std::size_t last, std::uint8_t* lengths, std::uint16_t* distances) {
+    finder.Reset();
+    for (std::size_t at = first - std::min(first, kMaxDistance); at < first; ++at) {
+        finder.Add(at, false);
+    }
     std::size_t hint = 0;
-    for (std::size_t at = 0; at < n; ++at) {
-        const std::uint32_t here = cost[at];
-        if (here + kLiteralBits < cost[at + 1]) {
-            cost[at + 1] = here + kLiteralBits;
-            arrivalLength[at + 1] = 1;
-        }
-        const Match match = finder.LongestAndAdd(at, hint);
-        if (match.length < kMinLength) continue;
-        hint = match.distance;
-        const std::uint32_t viaReference = here + kReferenceBits;
-        for (std::size_t length = kMinLength; length <= match.length; ++length) {
-            if (viaReference < cost[at + length]) {
-                cost[at + length] = viaReference;
-                arrivalLength[at + length] = static_cast<std::uint8_t>(length);
-                arrivalDistance[at + length] = static_cast<std::uint16_t>(match.distance);
-            }
-        }
+    for (std::size_t at = first; at < last; ++at) {
+        const Match match = finder.Longest(at, hint);
+        if (at + kMinLength <= data.size()) finder.Add(at, true);
+        lengths[at] = static_cast<std::uint8_t>(match.length);
+        distances[at] = static_cast<std::uint16_t>(match.distance);
+        if (match.length != 0) hint = match.distance;
     }
-    std::vector<Item> items;
-    for (std::size_t end = n; end > 0; end -= items.back().length) {
-        items.push_back({arrivalLength[end], arrivalDistance[end]});
+}
+
+// Matches depend on the data alone, not on the parse, so the ranges are
+// searched on several threads at once: worker w takes ranges w, w + workers...
+void FindAllMatches(std::span<const std::uint8_t> data, std::uint8_t* lengths,
+                    std::uint16_t* distances) {
+    const std::size_t n = data.size();
+    const std::size_t ranges = (n + kRangeLength - 1) / kRangeLength;
+    const unsigned workers = static_cast<unsigned>(std::max<std::size_t>(
+        1, std::min<std::size_t>({std::thread::hardware_concurrency(), kMaxThreads, ranges})));
+    std::vector<MatchFinder> finders(workers, MatchFinder(data));
+    const auto searchRanges = [&](unsigned worker) {
+        for (std::size_t range = worker; range < ranges; range += workers) {
+            const std::size_t first = range * kRangeLength;
+            FindMatches(data, finders[worker], first, std::min(n, first + kRangeLength), lengths,
+                        distances);
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned worker = 1; worker < workers; ++worker) {
+            threads.emplace_back(searchRanges, worker);
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads than hoped: this thread takes the workers not started.
     }
-    std::reverse(items.begin(), items.end());
-    return items;
+    for (unsigned worker = 0; worker < workers; ++worker) {
+        if (worker == 0 || worker > threads.size()) searchRanges(worker);
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+// The parse: at each position where an item starts, its length (1 for a
+// literal) and, for a reference, its distance. The searching threads write
+// every entry, so the arrays start uninitialised and their pages are first
+// touched on those threads.
+struct Parse {
+    explicit Parse(std::size_t n) : lengths(new std::uint8_t[n]), distances(new std::uint16_t[n]) {}
+    std::unique_ptr<std::uint8_t[]> lengths;
+    std::unique_ptr<std::uint16_t[]> distances;
+};
+
+// Shortest path over positions 0..n, from the end: from each position a
+// literal, or a reference of any length from 3 to the longest match there.
+// Only the costs of the next 18 positions are needed, kept in a ring.
+Parse OptimalParse(std::span<const std::uint8_t> data) {
+    const std::size_t n = data.size();
+    Parse parse(n);
+    FindAllMatches(data, parse.lengths.get(), parse.distances.get());
+    constexpr std::size_t kRing = 32;
+    static_assert(kRing > kMaxLength);
+    std::array<std::uint32_t, kRing> cost{};
+    for (std::size_t at = n; at-- > 0;) {
+        std::uint32_t best = cost[(at + 1) % kRing] + kLiteralBits;
+        std::size_t chosen = 1;
+        const std::size_t longest = parse.lengths[at];
+        for (std::size_t length = kMinLength; length <= longest; ++length) {
+            const std::uint32_t viaReference = cost[(at + length) % kRing] + kReferenceBits;
+            // Written to compile to conditional moves: noisy data defeats branches.
+            const bool shorter = viaReference < best;
+            best = shorter ? viaReference : best;
+            chosen = shorter ? length : chosen;
+        }
+        cost[at % kRing] = best;
+        parse.lengths[at] = static_cast<std::uint8_t>(chosen);
+    }
+    return parse;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> stream = StartStream(kLz77StreamType, data.size());
-    const std::vector<Item> items = OptimalParse(data);
-    stream.reserve(stream.size() + items.size() * 2 + items.size() / 8 + 4);
-    std::size_t source = 0;
-    std::size_t flagAt = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i % 8 == 0) {
-            flagAt = stream.size();
-            stream.push_back(0);
+    const Parse parse = OptimalParse(data);
+    // Room for the worst case, every item a literal; trimmed at the end.
+    const std::size_t start = stream.size();
+    stream.resize(start + data.size() + (data.size() + 7) / 8);
+    std::uint8_t* const begin = stream.data() + start;
+    std::uint8_t* out = begin;
+    std::uint8_t* flags = out;
+    std::size_t item = 0;
+    constexpr std::uint64_t kEightLiterals = 0x0101010101010101u;
+    for (std::size_t at = 0; at < data.size(); at += parse.lengths[at], ++item) {
+        // A whole group of literals, common in noisy data, is copied at once.
+        std::uint64_t nextLengths = 0;
+        if (item % 8 == 0 && at + 8 <= data.size())
+            std::memcpy(&nextLengths, &parse.lengths[at], 8);
+        if (nextLengths == kEightLiterals) {
+            *out++ = 0;
+            std::memcpy(out, data.data() + at, 8);
+            out += 8;
+            at += 7;
+            item += 7;
+            continue;
         }
-        const Item& item = items[i];
-        if (item.length == 1) {
-            stream.push_back(data[source]);
-        } else {
-            stream[flagAt] = static_cast<std::uint8_t>(stream[flagAt] | 0x80u >> (i % 8));
-            const std::size_t code = item.distance - 1;
-            stream.push_back(
-                static_cast<std::uint8_t>((item.length - kMinLength) << 4 | code >> 8));
-            stream.push_back(static_cast<std::uint8_t>(code));
+        if (item % 8 == 0) {
+            flags = out++;
+            *flags = 0;
         }
-        source += item.length;
+        const std::size_t length = parse.lengths[at];
+        if (length == 1) {
+            *out++ = data[at];
+            continue;
+        }
+        *flags = static_cast<std::uint8_t>(*flags | 0x80u >> (item % 8));
+        const std::size_t code = parse.distances[at] - 1u;
+        *out++ = static_cast<std::uint8_t>((length - kMinLength) << 4 | code >> 8);
+        *out++ = static_cast<std::uint8_t>(code);
     }
+    stream.resize(start + static_cast<std::size_t>(out - begin));
     PadStream(stream);
     return stream;
 }

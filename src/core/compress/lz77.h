@@ -6,9 +6,10 @@
 
 namespace kestrin {
 
-// An LZ77 stream (type 0x10) of `data` with the fewest bytes the format allows
-// for the matches found, and no reference at distance 1, so that the BIOS can
-// unpack it into video memory as well. Throws Error when `data` is too large.
+// The shortest LZ77 stream (type 0x10) of `data` that has no reference at
+// distance 1, so that the BIOS can unpack it into video memory as well.
+// Large inputs are searched on several threads. Throws Error when `data` is
+// too large.
 std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data);
 
 }  // namespace kestrin

@@ -25,6 +25,16 @@ ByteVector Run(std::size_t length) {
     return bytes;
 }
 
+std::string Exported(SourceImage image, ImageKind kind, const std::string& extension) {
+    ExportSettings settings;
+    settings.outputKind = OutputKind::Binary;
+    settings.imageKind = kind;
+    MemoryTarget target;
+    const ExportResult result = RunExport(image, "pic", settings, target);
+    if (!result.written) throw std::runtime_error(result.message);
+    return target.Contents("pic" + extension);
+}
+
 std::string ExportedFile(const std::string& extension) {
     SourceImage image = PictureIndexed(64, 64, 8, [](int x, int y) {
         if (y < 16) return std::uint8_t{3};  // flat sky
@@ -33,13 +43,7 @@ std::string ExportedFile(const std::string& extension) {
             return static_cast<std::uint8_t>(20 + (x % 8 + y % 8) % 4);  // one tile, repeated
         return static_cast<std::uint8_t>(30 + (x * 7 + y * 3) % 11);
     });
-    ExportSettings settings;
-    settings.outputKind = OutputKind::Binary;
-    settings.imageKind = ImageKind::Background;
-    MemoryTarget target;
-    const ExportResult result = RunExport(image, "pic", settings, target);
-    if (!result.written) throw std::runtime_error(result.message);
-    return target.Contents("pic" + extension);
+    return Exported(std::move(image), ImageKind::Background, extension);
 }
 
 ByteVector AsBytes(const std::string& text) {
@@ -86,6 +90,20 @@ ByteVector RealMapBytes() {
     return AsBytes(ExportedFile(".map"));
 }
 
+ByteVector RealSpriteBytes() {
+    SourceImage sheet = PictureIndexed(64, 64, 8, [](int x, int y) {
+        const int sprite = y / 16 * 4 + x / 16;
+        const int dx = x % 16 - 8;
+        const int dy = y % 16 - 8;
+        const int radius = 3 + sprite % 5;
+        const int distance = dx * dx + (sprite % 2 == 0 ? dy * dy : 2 * dy * dy);
+        if (distance > radius * radius) return std::uint8_t{0};
+        if (distance > (radius - 1) * (radius - 1)) return std::uint8_t{1};
+        return static_cast<std::uint8_t>(2 + sprite % 6 + (dy > 0 ? 8 : 0));
+    });
+    return AsBytes(Exported(std::move(sheet), ImageKind::Sprite, ".bin"));
+}
+
 std::vector<NamedInput> RoundTripInputs() {
     ByteVector distance4096 = RandomBytes(4096, 11);
     distance4096.insert(distance4096.end(), distance4096.begin(), distance4096.end());
@@ -113,6 +131,7 @@ std::vector<NamedInput> RoundTripInputs() {
         {"256 symbols, skewed", SkewedAllSymbols()},
         {"real tiles", RealTileBytes()},
         {"real map", RealMapBytes()},
+        {"real sprites", RealSpriteBytes()},
     };
 }
 

@@ -30,6 +30,10 @@ ByteVector SkewedAllSymbols();
 ByteVector RealTileBytes();
 ByteVector RealMapBytes();
 
+// The tiles of a 64 x 64 sheet of sixteen outlined sprites on a clear
+// ground: long runs of one value that end in many different ways.
+ByteVector RealSpriteBytes();
+
 // The round-trip table.
 std::vector<NamedInput> RoundTripInputs();
 

@@ -25,6 +25,10 @@ constexpr MethodType kMethods[] = {
     {CompressionMethod::Huffman4, 0x24, "huffman4"},
 };
 
+void PrintTo(const MethodType& m, std::ostream* os) {
+    *os << m.name;
+}
+
 class RoundTripTest : public testing::TestWithParam<MethodType> {};
 
 TEST_P(RoundTripTest, EveryInputDecodesToItself) {
@@ -57,6 +61,19 @@ TEST(CompressTest, Lz77ReachesBackTheWholeWindow) {
     const test::DecodedStream decoded = test::DecodeStream(stream);
     EXPECT_EQ(decoded.data, twice);
     EXPECT_EQ(decoded.shortestDistance, 4096u);
+}
+
+TEST(CompressTest, Lz77ReferencesReachAcrossLargeInputs) {
+    // 1.5 MiB repeating every 1000 bytes: after the first 1000 bytes every
+    // position has an 18-byte match, wherever the encoder splits its search.
+    const ByteVector block = test::RandomBytes(1000, 17);
+    ByteVector periodic;
+    while (periodic.size() < 1536 * 1024)
+        periodic.insert(periodic.end(), block.begin(), block.end());
+    const test::DecodedStream decoded =
+        test::DecodeStream(Compress(CompressionMethod::Lz77, periodic));
+    EXPECT_EQ(decoded.data, periodic);
+    EXPECT_LE(decoded.literals, block.size());
 }
 
 TEST(CompressTest, Lz77NeverRefersOneByteBack) {

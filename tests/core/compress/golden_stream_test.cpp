@@ -98,6 +98,10 @@ const GoldenCase kGolden[] = {
      {0x24, 0x01, 0x00, 0x00, 0x01, 0xC0, 0x01, 0x02, 0x00, 0x00, 0x00, 0x40}},
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GoldenStreamTest : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenStreamTest, MatchesTheHandWorkedBytes) {

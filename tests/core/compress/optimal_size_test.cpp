@@ -120,6 +120,7 @@ std::vector<test::NamedInput> SearchableInputs() {
         {"random", test::RandomBytes(3000, 1)},
         {"four letters", fourLetters},
         {"runs and noise", runsAndNoise},
+        {"real sprites", test::RealSpriteBytes()},
     };
 }
 

@@ -47,6 +47,7 @@ void DecodeLz77(Reader& in, std::size_t size, DecodedStream& out) {
         for (int bit = 7; bit >= 0 && out.data.size() < size; --bit) {
             if ((flags >> bit & 1) == 0) {
                 out.data.push_back(in.Byte());
+                ++out.literals;
                 continue;
             }
             const std::uint8_t first = in.Byte();

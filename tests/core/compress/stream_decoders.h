@@ -16,8 +16,10 @@ namespace kestrin::test {
 struct DecodedStream {
     std::uint8_t type = 0;
     std::vector<std::uint8_t> data;
-    // LZ77 only: the shortest reference distance in the stream.
+    // LZ77 only: the shortest reference distance in the stream, and the
+    // number of literals.
     std::size_t shortestDistance = std::numeric_limits<std::size_t>::max();
+    std::size_t literals = 0;
 };
 
 // Any of the four stream types, told apart by the header.
