@@ -8,7 +8,8 @@ namespace kestrin::cli {
 
 const char* const kUsageText =
     "Usage: kestrin-cli [options] FILE...\n"
-    "Converts each BMP picture into a C source pair or binary files, as the dialog does.\n"
+    "Converts each BMP or PNG picture (told apart by its first bytes) into a C source pair\n"
+    "or binary files, as the dialog does.\n"
     "\n"
     "  --format c|bin           C source pair (default) or binary files\n"
     "  --kind sprite|background default: sprite for widths 8, 16, 32 and 64, else background\n"

@@ -395,8 +395,8 @@ TEST(CliTest, RefusesADamagedPngWithItsReason) {
     fixtures::WriteBytes(path, png);
     const RunResult run = RunCli({path}, output.Path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "kestrin-cli: " + path + ": " + path + "은(는) 손상된 PNG 파일입니다.\n청크의 CRC가 내용과 맞지 않습니다.\n");
+    EXPECT_EQ(run.err, "kestrin-cli: " + path + ": " + path +
+                           "은(는) 손상된 PNG 파일입니다.\n청크의 CRC가 내용과 맞지 않습니다.\n");
     EXPECT_TRUE(FilesIn(output.Path()).empty());
 }
 
