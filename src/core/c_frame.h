@@ -13,6 +13,10 @@ namespace kestrin {
 enum class CElement { U8, U16, U32 };
 enum class CArrayRole { Data, Palette, Map };
 
+// "_data", "_pal" or "_map": what follows the name in an array's identifier.
+std::string_view ArraySuffix(CArrayRole role);
+std::int64_t ElementBytes(CElement element);
+
 // One array of a C source pair, as its frame declares and opens it.
 struct CArray {
     CArrayRole role = CArrayRole::Data;

@@ -2,6 +2,9 @@
 // left to the project, `u16` typedef'd in the header, `extern` on the
 // palette's and map's definitions, and the true-colour array defined in the
 // header itself.
+#include <array>
+#include <cstddef>
+
 #include "core/c_frame.h"
 #include "core/text_format.h"
 
@@ -10,27 +13,8 @@ namespace kestrin {
 namespace {
 
 std::string_view TypeName(CElement element) {
-    switch (element) {
-        case CElement::U8:
-            return "u8";
-        case CElement::U16:
-            return "u16";
-        case CElement::U32:
-            break;
-    }
-    return "u32";
-}
-
-std::string_view SuffixOf(CArrayRole role) {
-    switch (role) {
-        case CArrayRole::Data:
-            return "_data";
-        case CArrayRole::Palette:
-            return "_pal";
-        case CArrayRole::Map:
-            break;
-    }
-    return "_map";
+    static constexpr std::array<std::string_view, 3> kNames = {"u8", "u16", "u32"};
+    return kNames[static_cast<std::size_t>(element)];
 }
 
 // The true-colour pixel array: the one array the header defines.
@@ -53,8 +37,9 @@ const CArray* Find(const CPair& pair, CArrayRole role) {
 }
 
 std::string Declaration(const std::string& name, const CArray& array) {
-    return FormatText("extern const %s %s%s[%d];\n",
-                      {TypeName(array.element), name, SuffixOf(array.role), Decimal(array.length)});
+    return FormatText(
+        "extern const %s %s%s[%d];\n",
+        {TypeName(array.element), name, ArraySuffix(array.role), Decimal(array.length)});
 }
 
 class ClassicFrame : public CFrame {
@@ -105,7 +90,7 @@ class ClassicFrame : public CFrame {
             return;
         }
         file.Append(FormatText("\nextern const %s %s%s[%d] = {\n",
-                               {TypeName(array.element), name, SuffixOf(array.role), length}));
+                               {TypeName(array.element), name, ArraySuffix(array.role), length}));
     }
 
     void CloseArray(OutputFile& file, const CArray& array) const override {

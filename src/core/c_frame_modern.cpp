@@ -2,6 +2,9 @@
 // `extern const` declarations in the header, every array defined once in the
 // source and aligned to 4 bytes for word-sized copies, /* */ comments, and
 // identifiers made valid from any name.
+#include <array>
+#include <cstddef>
+
 #include "core/c_frame.h"
 #include "core/c_identifier.h"
 #include "core/text_format.h"
@@ -11,51 +14,14 @@ namespace kestrin {
 namespace {
 
 std::string_view TypeName(CElement element) {
-    switch (element) {
-        case CElement::U8:
-            return "uint8_t";
-        case CElement::U16:
-            return "uint16_t";
-        case CElement::U32:
-            break;
-    }
-    return "uint32_t";
-}
-
-std::int64_t ElementBytes(CElement element) {
-    switch (element) {
-        case CElement::U8:
-            return 1;
-        case CElement::U16:
-            return 2;
-        case CElement::U32:
-            break;
-    }
-    return 4;
-}
-
-std::string_view SuffixOf(CArrayRole role) {
-    switch (role) {
-        case CArrayRole::Data:
-            return "_data";
-        case CArrayRole::Palette:
-            return "_pal";
-        case CArrayRole::Map:
-            break;
-    }
-    return "_map";
+    static constexpr std::array<std::string_view, 3> kNames = {"uint8_t", "uint16_t", "uint32_t"};
+    return kNames[static_cast<std::size_t>(element)];
 }
 
 std::string_view SizeMacroOf(CArrayRole role) {
-    switch (role) {
-        case CArrayRole::Data:
-            return "_DATA_SIZE";
-        case CArrayRole::Palette:
-            return "_PAL_SIZE";
-        case CArrayRole::Map:
-            break;
-    }
-    return "_MAP_SIZE";
+    static constexpr std::array<std::string_view, 3> kMacros = {"_DATA_SIZE", "_PAL_SIZE",
+                                                                "_MAP_SIZE"};
+    return kMacros[static_cast<std::size_t>(role)];
 }
 
 // Defined in every source, so it is guarded; C++ has its own spelling.
@@ -94,7 +60,7 @@ class ModernFrame : public CFrame {
         for (const CArray& array : pair.arrays) {
             header.Append(FormatText(
                 "extern const %s %s%s[%d];\n",
-                {TypeName(array.element), id, SuffixOf(array.role), Decimal(array.length)}));
+                {TypeName(array.element), id, ArraySuffix(array.role), Decimal(array.length)}));
         }
     }
 
@@ -106,8 +72,8 @@ class ModernFrame : public CFrame {
 
     void OpenArray(OutputFile& file, const std::string& name, const CArray& array) const override {
         file.Append(FormatText("\nKESTRIN_ALIGN4 const %s %s%s[%d] = {\n",
-                               {TypeName(array.element), CIdentifierFor(name), SuffixOf(array.role),
-                                Decimal(array.length)}));
+                               {TypeName(array.element), CIdentifierFor(name),
+                                ArraySuffix(array.role), Decimal(array.length)}));
     }
 
     void CloseArray(OutputFile& file, const CArray& array) const override {

@@ -16,12 +16,7 @@ namespace {
 // The arrays of the pair in the order of their definitions, sized from what
 // the writers will write.
 CPair PairFor(const SourceImage& image, const ExportSettings& settings, const TileSet* tileSet) {
-    CPair pair;
-    pair.name = image.name;
-    pair.width = image.width;
-    pair.height = image.height;
-    pair.background = settings.imageKind == ImageKind::Background;
-    pair.tileCount = TileCount(image);
+    CPair pair = PairHeading(image, settings);
     if (tileSet == nullptr) {
         pair.arrays.push_back(PixelArray(image, settings));
         return pair;
@@ -39,6 +34,16 @@ CPair PairFor(const SourceImage& image, const ExportSettings& settings, const Ti
 }
 
 }  // namespace
+
+CPair PairHeading(const SourceImage& image, const ExportSettings& settings) {
+    CPair pair;
+    pair.name = image.name;
+    pair.width = image.width;
+    pair.height = image.height;
+    pair.background = settings.imageKind == ImageKind::Background;
+    pair.tileCount = TileCount(image);
+    return pair;
+}
 
 void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
                       ExportTarget& target) {

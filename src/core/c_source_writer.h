@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/c_frame.h"
 #include "core/export_settings.h"
 #include "core/export_target.h"
 #include "core/source_image.h"
 #include "core/tile_set.h"
 
 namespace kestrin {
+
+// The pair's name, size and kind, with no arrays yet.
+CPair PairHeading(const SourceImage& image, const ExportSettings& settings);
 
 // Creates name + ".c" and name + ".h" in `target` and writes the whole pair.
 void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,

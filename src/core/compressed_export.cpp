@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/c_frame.h"
+#include "core/c_source_writer.h"
 #include "core/direct_color_writer.h"
 #include "core/image_data_writer.h"
 #include "core/palette_writer.h"
@@ -82,12 +83,7 @@ void WriteCompressedPair(const SourceImage& image, const ExportSettings& setting
     std::vector<std::uint8_t> mapStream;
     if (hasMap) mapStream = Compress(settings.compression, BytesOf(raw.map));
 
-    CPair pair;
-    pair.name = image.name;
-    pair.width = image.width;
-    pair.height = image.height;
-    pair.background = settings.imageKind == ImageKind::Background;
-    pair.tileCount = TileCount(image);
+    CPair pair = PairHeading(image, settings);
     pair.arrays.push_back(StreamArray(CArrayRole::Data, dataStream));
     if (image.IsIndexed()) {
         pair.arrays.push_back(
