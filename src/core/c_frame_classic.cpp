@@ -69,7 +69,8 @@ class ClassicFrame : public CFrame {
         const CArray* map = Find(pair, CArrayRole::Map);
         const CArray declared =
             map != nullptr ? *map : CArray{CArrayRole::Map, CElement::U16, pair.tileCount, false};
-        header.Append("\n" + Declaration(pair.name, declared));
+        header.Append("\n");
+        header.Append(Declaration(pair.name, declared));
     }
 
     bool DefinedInHeader(const CArray& array) const override { return IsTrueColorPixels(array); }

@@ -19,9 +19,9 @@ std::uint32_t Next(std::uint32_t& state) {
 
 // A run of `length` 0x41 between two other bytes, so that it stands alone.
 ByteVector Run(std::size_t length) {
-    ByteVector bytes{0x01};
-    bytes.insert(bytes.end(), length, 0x41);
-    bytes.push_back(0x02);
+    ByteVector bytes(length + 2, 0x41);
+    bytes.front() = 0x01;
+    bytes.back() = 0x02;
     return bytes;
 }
 
