@@ -15,6 +15,7 @@
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "scratch_files.h"
+#include "sprite_sheet.h"
 
 namespace kestrin::bench {
 namespace {
@@ -83,16 +84,7 @@ SourceImage TiledBackground() {
 
 // Sixteen 16 x 16 sprites on a clear ground: outlined shapes in a few colours.
 SourceImage SpriteSheet() {
-    return IndexedPicture("sprites", 64, 64, [](int x, int y) {
-        const int sprite = y / 16 * 4 + x / 16;
-        const int dx = x % 16 - 8;
-        const int dy = y % 16 - 8;
-        const int radius = 3 + sprite % 5;
-        const int distance = dx * dx + (sprite % 2 == 0 ? dy * dy : 2 * dy * dy);
-        if (distance > radius * radius) return std::uint8_t{0};
-        if (distance > (radius - 1) * (radius - 1)) return std::uint8_t{1};
-        return static_cast<std::uint8_t>(2 + sprite % 6 + (dy > 0 ? 8 : 0));
-    });
+    return IndexedPicture("sprites", 64, 64, fixtures::SpriteSheetIndex);
 }
 
 // White noise over all 256 colours: the noisy background of the speed goal.

@@ -1,15 +1,12 @@
 // Runs the built kestrin-cli and compares what it writes with what the core
 // writes for the same picture and choices.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <map>
 
 #include "bmp_fixtures.h"
 #include "cli/command_line.h"
+#include "cli_process.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
@@ -17,8 +14,6 @@
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 #include "png_fixtures.h"
-
-extern char** environ;
 
 namespace kestrin {
 namespace {
@@ -36,34 +31,13 @@ struct RunResult {
 // Runs kestrin-cli in `workingFolder` with standard output and error caught.
 RunResult RunCli(const std::vector<std::string>& arguments, const fs::path& workingFolder) {
     const ScratchFolder streams;
-    const std::string outPath = (streams / "stdout").string();
-    const std::string errPath = (streams / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<std::string> argvStrings{KESTRIN_CLI_PATH};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argvStrings) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " KESTRIN_CLI_PATH);
-    int waitStatus = 0;
-    while (waitpid(child, &waitStatus, 0) < 0) {
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
-    }
+    const cli_process::Streams caught{(streams / "stdout").string(), (streams / "stderr").string(),
+                                      workingFolder};
     RunResult result;
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    result.out = fixtures::ReadWholeFile(outPath);
-    result.err = fixtures::ReadWholeFile(errPath);
+    result.status =
+        cli_process::ExitCode(*cli_process::Reap(cli_process::StartCli(arguments, caught)));
+    result.out = fixtures::ReadWholeFile(caught.outPath);
+    result.err = fixtures::ReadWholeFile(caught.errPath);
     return result;
 }
 

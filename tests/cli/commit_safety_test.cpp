@@ -4,23 +4,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <map>
 #include <optional>
 #include <random>
 
 #include "bmp_fixtures.h"
+#include "cli_process.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "input/info_panel.h"
 #include "input/picture_loader.h"
-
-extern char** environ;
 
 namespace kestrin {
 namespace {
@@ -29,39 +26,11 @@ namespace fs = std::filesystem;
 using fixtures::ScratchFolder;
 using Files = std::map<std::string, std::string>;
 
-// Starts kestrin-cli with `arguments`, its output thrown away.
-pid_t StartCli(std::vector<std::string> arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    arguments.insert(arguments.begin(), KESTRIN_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " KESTRIN_CLI_PATH);
-    return child;
-}
-
-// The child's wait status once it has ended; with `block` false, nothing
-// while it runs.
-std::optional<int> Reap(pid_t child, bool block = true) {
-    int status = 0;
-    while (true) {
-        const pid_t done = ::waitpid(child, &status, block ? 0 : WNOHANG);
-        if (done == child) return status;
-        if (done == 0) return std::nullopt;
-        if (errno != EINTR) throw std::runtime_error("waitpid failed");
-    }
-}
+using cli_process::Reap;
+using cli_process::StartCli;
 
 int RunCliToEnd(const std::vector<std::string>& arguments) {
-    const int status = *Reap(StartCli(arguments));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return cli_process::ExitCode(*Reap(StartCli(arguments)));
 }
 
 // In large reads, so that the checks keep up with the exports.

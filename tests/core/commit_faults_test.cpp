@@ -4,20 +4,18 @@
 // program runs under the same refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 
 #include "core/error.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
 #include "failing_calls.h"
-#include "scratch_files.h"
+#include "scratch_folder_test.h"
 
 namespace kestrin {
 namespace {
 
-namespace fs = std::filesystem;
 using test::FaultScope;
 using test::FolderCall;
 using test::InjectedFault;
@@ -45,22 +43,8 @@ void PrintTo(const FaultCase& row, std::ostream* out) {
     *out << row.reason;
 }
 
-class CommitFaults : public testing::Test {
+class CommitFaults : public test::ScratchFolderTest {
   protected:
-    void WriteFile(const std::string& name, const std::string& contents) const {
-        std::ofstream(folder_ / name, std::ios::binary) << contents;
-    }
-    std::string ReadFile(const std::string& name) const {
-        return fixtures::ReadWholeFile(folder_ / name);
-    }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     // Commits new a.c, b.c and c.c over older a.c and b.c; returns the error.
     std::string CommitThree() const {
         WriteFile("a.c", "earlier a");
@@ -76,9 +60,6 @@ class CommitFaults : public testing::Test {
         }
         return "(committed)";
     }
-
-    const fixtures::ScratchFolder scratch_;
-    const fs::path folder_ = scratch_.Path();
 };
 
 class CommitFaultTest : public CommitFaults, public testing::WithParamInterface<FaultCase> {};

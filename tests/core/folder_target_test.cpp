@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "core/error.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
 #include "core/temporary_names.h"
-#include "scratch_files.h"
+#include "scratch_folder_test.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -23,27 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FolderTargetTest : public testing::Test {
+class FolderTargetTest : public test::ScratchFolderTest {
   protected:
-    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
-
-    void WriteFile(const std::string& name, const std::string& contents) const {
-        std::ofstream(folder_ / name, std::ios::binary) << contents;
-    }
-
-    std::string ReadFile(const std::string& name) const {
-        return fixtures::ReadWholeFile(folder_ / name);
-    }
-
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     static ExportSettings Binary() {
         ExportSettings settings;
         settings.outputKind = OutputKind::Binary;
@@ -57,8 +39,24 @@ class FolderTargetTest : public testing::Test {
         return settings;
     }
 
-    const fixtures::ScratchFolder scratch_;
-    const fs::path folder_ = scratch_.Path();
+    // Exports into the folder while no file may grow past 4 KiB, so that
+    // writes beyond that fail with EFBIG; the limit is lifted afterwards.
+    ExportResult ExportWithSmallFiles(SourceImage& image, const std::string& name,
+                                      const ExportSettings& settings) const {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        if (::getrlimit(RLIMIT_FSIZE, &old) != 0) throw std::runtime_error("getrlimit failed");
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) throw std::runtime_error("setrlimit failed");
+        ExportResult result;
+        {
+            FolderTarget target(folder_);
+            result = RunExport(image, name, settings, target);
+        }
+        if (::setrlimit(RLIMIT_FSIZE, &old) != 0) throw std::runtime_error("setrlimit failed");
+        return result;
+    }
 };
 
 TEST_F(FolderTargetTest, WritesTheSameBytesAsMemoryAndReplacesOlderFiles) {
@@ -139,19 +137,8 @@ TEST_F(FolderTargetTest, FailedWriteKeepsEarlierFilesAndRemovesTemporaries) {
     WriteFile("hero.pal", "earlier palette");
     auto image = test::PictureIndexed(
         256, 256, 8, [](int x, int) { return static_cast<std::uint8_t>(x); }, {}, "hero");
-    // Files may not grow past 4 KiB: the .bin write fails midway with EFBIG.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    ExportResult result;
-    {
-        FolderTarget target(folder_);
-        result = RunExport(image, "hero", Binary(), target);
-    }
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    // The .bin write fails midway.
+    const ExportResult result = ExportWithSmallFiles(image, "hero", Binary());
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.message, FileErrorText(EFBIG, PathOf("hero.bin")));
     EXPECT_EQ(result.message,
@@ -170,19 +157,8 @@ TEST_F(FolderTargetTest, FailedWriteOfAFormattingThreadsChunkKeepsTheEarlierFile
         },
         "big");
     SourceImage copy = image;
-    // The first chunk, written past the buffer, fails with EFBIG.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    ExportResult result;
-    {
-        FolderTarget target(folder_);
-        result = RunExport(copy, "big", CSource(), target);
-    }
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    // The first chunk, written past the buffer, fails.
+    const ExportResult result = ExportWithSmallFiles(copy, "big", CSource());
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.message, FileErrorText(EFBIG, PathOf("big.c")));
     EXPECT_EQ(ReadFile("big.c"), "earlier source");

@@ -2,22 +2,18 @@
 // known colours, decoded and compared with those colours pixel by pixel.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "encoder_pictures.h"
 #include "input/bmp_decoder.h"
 #include "input/preview_image.h"
 #include "scratch_files.h"
@@ -28,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* kPython = "/usr/bin/python3";
-
-Bytes ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The sources are binary PPMs as the picture script writes them: "P6", width,
 // height, 255, one whitespace byte, then red, green, blue per pixel.
 struct Source {
@@ -44,7 +33,7 @@ struct Source {
 };
 
 Source ReadSource(const fs::path& path) {
-    const Bytes bytes = ReadAll(path);
+    const Bytes bytes = fixtures::ReadBytes(path);
     std::istringstream header(std::string(bytes.begin(), bytes.end()));
     std::string magic;
     int maxValue = 0;
@@ -110,7 +99,7 @@ std::string Position(std::int32_t x, std::int32_t y) {
 }
 
 void CheckPicture(const fs::path& dir, const Entry& entry) {
-    const Bytes file = ReadAll(dir / entry.bmp);
+    const Bytes file = fixtures::ReadBytes(dir / entry.bmp);
     ASSERT_GT(file.size(), 30u);
     // The encoder must still write the form this entry is meant to cover.
     const std::uint32_t headerSize = FileU32(file, 14);
@@ -168,28 +157,17 @@ void CheckPicture(const fs::path& dir, const Entry& entry) {
     }
 }
 
-class EncoderPictures : public ::testing::TestWithParam<const char*> {};
+class EncoderPictures : public test::EncoderPicturesTest {
+  protected:
+    EncoderPictures() : EncoderPicturesTest(KESTRIN_MAKE_PICTURES, "") {}
+};
 
 TEST_P(EncoderPictures, DecodeToTheColoursTheEncoderWasGiven) {
-    const std::string encoder = GetParam();
-    if (access(kPython, X_OK) != 0) {
-        GTEST_SKIP() << kPython << " is not installed (scripts/setup.sh installs it)";
-    }
-    const fixtures::ScratchFolder dir;
-    const std::string command = std::string(kPython) + " '" + KESTRIN_MAKE_PICTURES + "' '" +
-                                dir.Path().string() + "' " + encoder;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << command;
-    if (WEXITSTATUS(status) == 77) {
-        GTEST_SKIP() << encoder << " is not installed (scripts/setup.sh installs it)";
-    }
-    ASSERT_EQ(WEXITSTATUS(status), 0) << command;
-
-    const std::vector<Entry> entries = ReadManifest(dir.Path() / "manifest.txt");
+    const std::vector<Entry> entries = ReadManifest(Folder() / "manifest.txt");
     ASSERT_FALSE(entries.empty());
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.bmp);
-        CheckPicture(dir.Path(), entry);
+        CheckPicture(Folder(), entry);
     }
 }
 

@@ -17,11 +17,16 @@ installed is used; a named encoder that is missing makes the script exit 77.
 PIL is the one this interpreter imports (Debian's python3-pil for /usr/bin/python3).
 """
 
-import concurrent.futures
 import os
 import random
 import subprocess
 import sys
+
+# The shared module is imported from this folder; the tests run the scripts
+# from the source tree, which is left without compiled copies.
+sys.dont_write_bytecode = True
+from picture_scripts import (  # noqa: E402
+    chosen_encoders, distinct_colours, finish, importable, runnable)
 
 CONVERT = "/usr/bin/convert"
 PPMTOBMP = "/usr/bin/ppmtobmp"
@@ -45,27 +50,17 @@ SIX_BIT = survivors(6)
 FOUR_BIT = survivors(4)
 
 
-def palette_of(seed, count, red=range(256), green=range(256), blue=range(256)):
-    rng = random.Random(seed)
-    colours = []
-    while len(colours) < count:
-        colour = (rng.choice(red), rng.choice(green), rng.choice(blue))
-        if colour not in colours:
-            colours.append(colour)
-    return colours
-
-
 SOURCES = {
-    "two": palette_of(2, 2),
+    "two": distinct_colours(2, 2),
     "black-white": [(0, 0, 0), (255, 255, 255)],
-    "three": palette_of(3, 3),
-    "sixteen": palette_of(16, 16),
-    "many": palette_of(200, 200),
+    "three": distinct_colours(3, 3),
+    "sixteen": distinct_colours(16, 16),
+    "many": distinct_colours(200, 200),
     "grey": [(g, g, g) for g in range(0, 256, 3)],
-    "full": palette_of(24, 4096),
-    "rgb565": palette_of(565, 512, FIVE_BIT, SIX_BIT, FIVE_BIT),
-    "rgb555": palette_of(555, 512, FIVE_BIT, FIVE_BIT, FIVE_BIT),
-    "rgb444": palette_of(444, 512, FOUR_BIT, FOUR_BIT, FOUR_BIT),
+    "full": distinct_colours(24, 4096),
+    "rgb565": distinct_colours(565, 512, FIVE_BIT, SIX_BIT, FIVE_BIT),
+    "rgb555": distinct_colours(555, 512, FIVE_BIT, FIVE_BIT, FIVE_BIT),
+    "rgb444": distinct_colours(444, 512, FOUR_BIT, FOUR_BIT, FOUR_BIT),
 }
 
 
@@ -176,51 +171,28 @@ def pil_forms():
 
 
 def pil_available():
-    try:
-        import PIL.BmpImagePlugin  # noqa: F401
-    except ImportError:
-        return False
-    return True
+    return importable("PIL.BmpImagePlugin")
 
 
 ENCODERS = {
-    "imagemagick": (lambda: os.access(CONVERT, os.X_OK), imagemagick_forms),
-    "netpbm": (lambda: os.access(PPMTOBMP, os.X_OK), netpbm_forms),
+    "imagemagick": (runnable(CONVERT), imagemagick_forms),
+    "netpbm": (runnable(PPMTOBMP), netpbm_forms),
     "pil": (pil_available, pil_forms),
 }
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    outdir = sys.argv[1]
-    requested = sys.argv[2:] or list(ENCODERS)
-    unknown = [name for name in requested if name not in ENCODERS]
-    if unknown:
-        sys.exit(f"unknown encoder: {', '.join(unknown)}")
-    os.makedirs(outdir, exist_ok=True)
+    outdir, chosen = chosen_encoders(__doc__, ENCODERS)
     manifest = []
     jobs = []
-    for name in requested:
-        available, forms = ENCODERS[name]
-        if not available():
-            if sys.argv[2:]:
-                print(f"{name} is not installed", file=sys.stderr)
-                sys.exit(77)
-            print(f"skipping {name}: not installed", file=sys.stderr)
-            continue
+    for forms in chosen:
         for form, kind, command, header_size, bits, compression, masks in forms():
             for width, height in SIZES:
                 source = write_source(outdir, kind, width, height)
                 bmp = f"{form}-{width}x{height}.bmp"
-                jobs.append(command(os.path.join(outdir, source), os.path.join(outdir, bmp)))
+                jobs.append((command(os.path.join(outdir, source), os.path.join(outdir, bmp)),))
                 manifest.append(f"{bmp} {source} {header_size} {bits} {compression} {masks}")
-    # An encoder run is mostly start-up time, so they run side by side.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-        for finished in [pool.submit(run, job) for job in jobs]:
-            finished.result()
-    with open(os.path.join(outdir, "manifest.txt"), "w") as out:
-        out.write("".join(line + "\n" for line in manifest))
+    finish(outdir, run, jobs, manifest)
 
 
 def run(job):

@@ -22,28 +22,23 @@ encoder named, every one that is installed is used; a named encoder that is
 missing makes the script exit 77.
 """
 
-import concurrent.futures
 import os
 import random
 import struct
 import subprocess
 import sys
 
+# The shared module is imported from this folder; the tests run the scripts
+# from the source tree, which is left without compiled copies.
+sys.dont_write_bytecode = True
+from picture_scripts import (  # noqa: E402
+    chosen_encoders, distinct_colours, finish, importable, runnable)
+
 CONVERT = "/usr/bin/convert"
 
 # Odd widths (row filler, partly used bytes), and tile-aligned sizes for the
 # export comparisons; 13 x 7 leaves some interlace passes short.
 SIZES = [(13, 7), (16, 8), (24, 16)]
-
-
-def colours(seed, count):
-    rng = random.Random(seed)
-    chosen = []
-    while len(chosen) < count:
-        colour = (rng.randrange(256), rng.randrange(256), rng.randrange(256))
-        if colour not in chosen:
-            chosen.append(colour)
-    return chosen
 
 
 def indices(seed, count, width, height):
@@ -125,7 +120,7 @@ def pil_forms():
         def write(path, width, height):
             from PIL import Image
             picture = Image.new("P", (width, height))
-            picture.putpalette([c for colour in colours(count, count) for c in colour])
+            picture.putpalette([c for colour in distinct_colours(count, count) for c in colour])
             picture.putdata(indices(count, count, width, height))
             picture.save(path, "PNG", **(extra or {}))
         return write
@@ -187,7 +182,7 @@ def imagemagick_forms():
                 source = base + ".ppm"
                 count = {"few": 8, "many": 0}[source_kind]
                 if count:
-                    palette = colours(8, count)
+                    palette = distinct_colours(8, count)
                     pixels = [palette[i] for i in indices(8, count, width, height)]
                 else:
                     pixels = rgb_pixels("im", width, height)
@@ -217,15 +212,11 @@ def imagemagick_forms():
 
 
 def pil_available():
-    try:
-        import PIL.PngImagePlugin  # noqa: F401
-    except ImportError:
-        return False
-    return True
+    return importable("PIL.PngImagePlugin")
 
 
 ENCODERS = {
-    "imagemagick": (lambda: os.access(CONVERT, os.X_OK), imagemagick_forms),
+    "imagemagick": (runnable(CONVERT), imagemagick_forms),
     "pil": (pil_available, pil_forms),
 }
 
@@ -237,38 +228,20 @@ def make(outdir, form, write, width, height):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    outdir = sys.argv[1]
-    requested = sys.argv[2:] or list(ENCODERS)
-    unknown = [name for name in requested if name not in ENCODERS]
-    if unknown:
-        sys.exit(f"unknown encoder: {', '.join(unknown)}")
+    outdir, chosen = chosen_encoders(__doc__, ENCODERS)
     if not pil_available():
         # PIL reads every picture back, whichever encoder wrote it.
         print("PIL is not installed", file=sys.stderr)
         sys.exit(77)
-    os.makedirs(outdir, exist_ok=True)
     manifest = []
     jobs = []
-    for name in requested:
-        available, forms = ENCODERS[name]
-        if not available():
-            if sys.argv[2:]:
-                print(f"{name} is not installed", file=sys.stderr)
-                sys.exit(77)
-            print(f"skipping {name}: not installed", file=sys.stderr)
-            continue
+    for forms in chosen:
         for form, write, depth, colour_type, interlace in forms():
             for width, height in SIZES:
                 stem = f"{form}-{width}x{height}"
-                jobs.append((form, write, width, height))
+                jobs.append((outdir, form, write, width, height))
                 manifest.append(f"{stem}.png {stem}.ref {depth} {colour_type} {interlace}")
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
-        for finished in [pool.submit(make, outdir, *job) for job in jobs]:
-            finished.result()
-    with open(os.path.join(outdir, "manifest.txt"), "w") as out:
-        out.write("".join(line + "\n" for line in manifest))
+    finish(outdir, make, jobs, manifest)
 
 
 if __name__ == "__main__":

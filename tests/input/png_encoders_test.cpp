@@ -4,11 +4,8 @@
 // bytes under every option set.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +14,7 @@
 #include "bmp_fixtures.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
+#include "encoder_pictures.h"
 #include "input/bmp_decoder.h"
 #include "input/info_panel.h"
 #include "input/picture_decoder.h"
@@ -28,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr const char* kPython = "/usr/bin/python3";
-
-Bytes ReadAll(const fs::path& path) {
-    const std::string text = fixtures::ReadWholeFile(path);
-    return Bytes(text.begin(), text.end());
-}
 
 struct Entry {
     std::string png;
@@ -166,7 +157,7 @@ void ExpectSameExports(SourceImage png, SourceImage bmp, const Reference& refere
 }
 
 void CheckEntry(const fs::path& dir, const Entry& entry) {
-    const Bytes png = ReadAll(dir / entry.png);
+    const Bytes png = fixtures::ReadBytes(dir / entry.png);
     ASSERT_GT(png.size(), 33u);
     // The encoder must still write the form this entry is meant to cover.
     EXPECT_EQ(png[24], entry.bitDepth);
@@ -186,28 +177,17 @@ void CheckEntry(const fs::path& dir, const Entry& entry) {
     }
 }
 
-class PngEncoderPictures : public ::testing::TestWithParam<const char*> {};
+class PngEncoderPictures : public test::EncoderPicturesTest {
+  protected:
+    PngEncoderPictures() : EncoderPicturesTest(KESTRIN_MAKE_PNG_PICTURES, " or PIL") {}
+};
 
 TEST_P(PngEncoderPictures, DecodeAndExportAsTheBmpOfTheSamePixels) {
-    const std::string encoder = GetParam();
-    if (access(kPython, X_OK) != 0) {
-        GTEST_SKIP() << kPython << " is not installed (scripts/setup.sh installs it)";
-    }
-    const fixtures::ScratchFolder dir;
-    const std::string command = std::string(kPython) + " '" + KESTRIN_MAKE_PNG_PICTURES + "' '" +
-                                dir.Path().string() + "' " + encoder;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << command;
-    if (WEXITSTATUS(status) == 77) {
-        GTEST_SKIP() << encoder << " or PIL is not installed (scripts/setup.sh installs them)";
-    }
-    ASSERT_EQ(WEXITSTATUS(status), 0) << command;
-
-    const std::vector<Entry> entries = ReadManifest(dir.Path() / "manifest.txt");
+    const std::vector<Entry> entries = ReadManifest(Folder() / "manifest.txt");
     ASSERT_FALSE(entries.empty());
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.png);
-        CheckEntry(dir.Path(), entry);
+        CheckEntry(Folder(), entry);
     }
 }
 

@@ -28,6 +28,11 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+    const std::string text = ReadWholeFile(path);
+    return {text.begin(), text.end()};
+}
+
 // A fresh folder under the system's temporary folder, removed with its files.
 class ScratchFolder {
   public:

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/export_command.h"
+#include "sprite_sheet.h"
 #include "test_pictures.h"
 
 namespace kestrin::test {
@@ -91,16 +92,7 @@ ByteVector RealMapBytes() {
 }
 
 ByteVector RealSpriteBytes() {
-    SourceImage sheet = PictureIndexed(64, 64, 8, [](int x, int y) {
-        const int sprite = y / 16 * 4 + x / 16;
-        const int dx = x % 16 - 8;
-        const int dy = y % 16 - 8;
-        const int radius = 3 + sprite % 5;
-        const int distance = dx * dx + (sprite % 2 == 0 ? dy * dy : 2 * dy * dy);
-        if (distance > radius * radius) return std::uint8_t{0};
-        if (distance > (radius - 1) * (radius - 1)) return std::uint8_t{1};
-        return static_cast<std::uint8_t>(2 + sprite % 6 + (dy > 0 ? 8 : 0));
-    });
+    SourceImage sheet = PictureIndexed(64, 64, 8, fixtures::SpriteSheetIndex);
     return AsBytes(Exported(std::move(sheet), ImageKind::Sprite, ".bin"));
 }
 
