@@ -29,16 +29,6 @@ enum Compression : std::uint32_t {
     kCmykRle4 = 13,
 };
 
-// Thrown inside the decoder only; DecodeBmp turns it into a DecodeError.
-struct Refusal {
-    DecodeErrorKind kind;
-    std::string reason;
-};
-
-[[noreturn]] void Refuse(DecodeErrorKind kind, std::string reason) {
-    throw Refusal{kind, std::move(reason)};
-}
-
 std::string Hex(std::uint32_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text = "0x";
@@ -541,7 +531,7 @@ DecodeResult DecodeOrRefuse(std::span<const std::uint8_t> bytes,
                             std::vector<std::uint8_t>* reusable) {
     try {
         return DecodeResult{Decode(Bytes(bytes), reusable), std::nullopt};
-    } catch (Refusal& refusal) {
+    } catch (DecodeRefusal& refusal) {
         return DecodeResult{std::nullopt, DecodeError{refusal.kind, std::move(refusal.reason)}};
     }
 }

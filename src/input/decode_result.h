@@ -51,4 +51,15 @@ std::string SizeLimitReason(std::int64_t width, std::int64_t height);
 // The message box text for a file that could not be decoded.
 std::string DecodeErrorText(const DecodeError& error, const std::string& path);
 
+// Thrown inside a decoder only; the decoder's entry turns it into the
+// DecodeError of its result.
+struct DecodeRefusal {
+    DecodeErrorKind kind;
+    std::string reason;
+};
+
+[[noreturn]] inline void Refuse(DecodeErrorKind kind, std::string reason) {
+    throw DecodeRefusal{kind, std::move(reason)};
+}
+
 }  // namespace kestrin

@@ -36,16 +36,6 @@ enum ColorType : std::uint8_t {
     kGreyAlpha = 4,
 };
 
-// Thrown inside the decoder only; DecodePng turns it into a DecodeError.
-struct Refusal {
-    DecodeErrorKind kind;
-    std::string reason;
-};
-
-[[noreturn]] void Refuse(DecodeErrorKind kind, std::string reason) {
-    throw Refusal{kind, std::move(reason)};
-}
-
 std::uint32_t BigEndian32(const std::uint8_t* bytes) {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
            std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
@@ -339,7 +329,7 @@ SourceImage Decode(std::span<const std::uint8_t> file) {
 DecodeResult DecodePng(std::span<const std::uint8_t> bytes) {
     try {
         return DecodeResult{Decode(bytes), std::nullopt};
-    } catch (Refusal& refusal) {
+    } catch (DecodeRefusal& refusal) {
         return DecodeResult{
             std::nullopt, DecodeError{refusal.kind, std::move(refusal.reason), PictureFormat::Png}};
     }
