@@ -1,16 +1,15 @@
 #include "core/parallel_text.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "core/processors.h"
 
 namespace kestrin {
 
@@ -22,22 +21,6 @@ constexpr std::size_t kChunkBytes = 512 * 1024;
 // The disk takes the chunks one after another; beyond this many formatting
 // threads it is the write, not the formatting, that sets the pace.
 constexpr unsigned kMaxThreads = 4;
-
-// The processors this process may run on, which a run confined with taskset
-// or a container's CPU set makes fewer than the machine has.
-unsigned UsableProcessors() {
-    for (int count = CPU_SETSIZE; count <= (1 << 16); count *= 2) {
-        cpu_set_t* const set = CPU_ALLOC(static_cast<unsigned>(count));
-        if (set == nullptr) return 1;
-        const std::size_t size = CPU_ALLOC_SIZE(static_cast<unsigned>(count));
-        const bool known = ::sched_getaffinity(0, size, set) == 0;
-        const int usable = known ? CPU_COUNT_S(size, set) : 0;
-        CPU_FREE(set);
-        if (known) return static_cast<unsigned>(std::max(usable, 1));
-        if (errno != EINVAL) return 1;  // EINVAL: more processors than the set holds
-    }
-    return 1;
-}
 
 // A chunk's text in memory, emptied for the next chunk once it is appended.
 class ChunkText : public OutputFile {

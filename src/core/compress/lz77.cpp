@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "core/compress/stream_header.h"
+#include "core/processors.h"
 
 namespace kestrin {
 
@@ -183,7 +185,7 @@ class alignas(64) MatchFinder {
 
 // Ranges of this many positions are searched apart, each by a fresh finder,
 // so that the stream is the same however many threads a machine has.
-constexpr std::size_t kRangeLength = std::size_t{1} << 19;
+constexpr std::size_t kRangeLength = std::size_t{1} << 17;
 constexpr unsigned kMaxThreads = 16;
 
 // The longest match at each position of [first, last): lengths[at] (0 when
@@ -205,36 +207,6 @@ void FindMatches(std::span<const std::uint8_t> data, MatchFinder& finder, std::s
     }
 }
 
-// Matches depend on the data alone, not on the parse, so the ranges are
-// searched on several threads at once: worker w takes ranges w, w + workers...
-void FindAllMatches(std::span<const std::uint8_t> data, std::uint8_t* lengths,
-                    std::uint16_t* distances) {
-    const std::size_t n = data.size();
-    const std::size_t ranges = (n + kRangeLength - 1) / kRangeLength;
-    const unsigned workers = static_cast<unsigned>(std::max<std::size_t>(
-        1, std::min<std::size_t>({std::thread::hardware_concurrency(), kMaxThreads, ranges})));
-    std::vector<MatchFinder> finders(workers, MatchFinder(data));
-    const auto searchRanges = [&](unsigned worker) {
-        for (std::size_t range = worker; range < ranges; range += workers) {
-            const std::size_t first = range * kRangeLength;
-            FindMatches(data, finders[worker], first, std::min(n, first + kRangeLength), lengths,
-                        distances);
-        }
-    };
-    std::vector<std::thread> threads;
-    try {
-        for (unsigned worker = 1; worker < workers; ++worker) {
-            threads.emplace_back(searchRanges, worker);
-        }
-    } catch (const std::system_error&) {
-        // Fewer threads than hoped: this thread takes the workers not started.
-    }
-    for (unsigned worker = 0; worker < workers; ++worker) {
-        if (worker == 0 || worker > threads.size()) searchRanges(worker);
-    }
-    for (std::thread& thread : threads) thread.join();
-}
-
 // The parse: at each position where an item starts, its length (1 for a
 // literal) and, for a reference, its distance. The searching threads write
 // every entry, so the arrays start uninitialised and their pages are first
@@ -245,17 +217,93 @@ struct Parse {
     std::unique_ptr<std::uint16_t[]> distances;
 };
 
+// Matches depend on the data alone, not on the parse, so the ranges are
+// searched on several threads at once, the last range first: the parse runs
+// from the end, on the calling thread, and takes each range as soon as it is
+// searched. While its next range is still being searched, the calling thread
+// searches one of those not yet taken.
+class MatchSearch {
+  public:
+    MatchSearch(std::span<const std::uint8_t> data, Parse& parse)
+        : data_(data),
+          parse_(parse),
+          rangeCount_((data.size() + kRangeLength - 1) / kRangeLength),
+          searched_(rangeCount_),
+          unclaimed_(rangeCount_),
+          ownFinder_(data) {
+        for (auto& flag : searched_) flag.store(false, std::memory_order_relaxed);
+        // The calling thread is one of the searchers.
+        const auto searchers = static_cast<unsigned>(
+            std::min<std::size_t>({UsableProcessors(), kMaxThreads, rangeCount_}));
+        const unsigned helpers = searchers > 0 ? searchers - 1 : 0;
+        finders_.reserve(helpers);
+        try {
+            for (unsigned helper = 0; helper < helpers; ++helper) {
+                finders_.emplace_back(std::make_unique<MatchFinder>(data));
+                MatchFinder& finder = *finders_.back();
+                threads_.emplace_back([this, &finder] {
+                    while (SearchOne(finder)) {
+                    }
+                });
+            }
+        } catch (const std::system_error&) {
+            // Fewer threads than hoped: the calling thread searches the rest.
+        }
+    }
+    ~MatchSearch() {
+        // Every range is claimed before the parse ends; the helpers stop then.
+        for (std::thread& thread : threads_) thread.join();
+    }
+    MatchSearch(const MatchSearch&) = delete;
+    MatchSearch& operator=(const MatchSearch&) = delete;
+
+    // Returns once range `range` has been searched.
+    void AwaitRange(std::size_t range) {
+        while (!searched_[range].load(std::memory_order_acquire)) {
+            if (!SearchOne(ownFinder_)) searched_[range].wait(false, std::memory_order_acquire);
+        }
+    }
+
+  private:
+    // Searches the next range not yet taken, from the end; false when none is left.
+    bool SearchOne(MatchFinder& finder) {
+        std::size_t left = unclaimed_.load(std::memory_order_relaxed);
+        do {
+            if (left == 0) return false;
+        } while (!unclaimed_.compare_exchange_weak(left, left - 1, std::memory_order_relaxed));
+        const std::size_t range = left - 1;
+        const std::size_t first = range * kRangeLength;
+        FindMatches(data_, finder, first, std::min(data_.size(), first + kRangeLength),
+                    parse_.lengths.get(), parse_.distances.get());
+        searched_[range].store(true, std::memory_order_release);
+        searched_[range].notify_all();
+        return true;
+    }
+
+    std::span<const std::uint8_t> data_;
+    Parse& parse_;
+    std::size_t rangeCount_;
+    std::vector<std::atomic<bool>> searched_;
+    std::atomic<std::size_t> unclaimed_;
+    MatchFinder ownFinder_;
+    std::vector<std::unique_ptr<MatchFinder>> finders_;
+    std::vector<std::thread> threads_;
+};
+
 // Shortest path over positions 0..n, from the end: from each position a
 // literal, or a reference of any length from 3 to the longest match there.
 // Only the costs of the next 18 positions are needed, kept in a ring.
 Parse OptimalParse(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
     Parse parse(n);
-    FindAllMatches(data, parse.lengths.get(), parse.distances.get());
+    MatchSearch search(data, parse);
     constexpr std::size_t kRing = 32;
     static_assert(kRing > kMaxLength);
     std::array<std::uint32_t, kRing> cost{};
     for (std::size_t at = n; at-- > 0;) {
+        if (at % kRangeLength == kRangeLength - 1 || at == n - 1) {
+            search.AwaitRange(at / kRangeLength);
+        }
         std::uint32_t best = cost[(at + 1) % kRing] + kLiteralBits;
         std::size_t chosen = 1;
         const std::size_t longest = parse.lengths[at];
