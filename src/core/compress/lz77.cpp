@@ -51,23 +51,23 @@ struct Match {
 // length from 3 to 18, each over the last kMaxDistance positions. A match of
 // length L or more exists exactly when the chain for L holds a position with
 // the same first L bytes, so a few lookups find the longest match, however
-// many positions share a shorter prefix. Positions are visited in order,
-// each looked up before it is added. The chains hold the low 16 bits of
-// positions, so that all of them stay in the cache: a stale entry can only
-// name some earlier position, which the byte comparison then accepts or
-// rejects like any other. Each finder has cache lines of its own, as the
-// finders of several threads sit side by side.
+// many positions share a shorter prefix. A chain is brought up to date only
+// when a lookup needs it, from the window's start at most: data with few
+// matches rarely looks up the longer lengths and so never pays for their
+// chains. The chains hold the low 16 bits of positions, so that all of them
+// stay in the cache: a stale entry can only name some earlier position, which
+// the byte comparison then accepts or rejects like any other. Each finder has
+// cache lines of its own, as the finders of several threads sit side by side.
 class alignas(64) MatchFinder {
   public:
     explicit MatchFinder(std::span<const std::uint8_t> data)
         : data_(data), heads_(kLevels << kHashBits, 0), chains_(kLevels * kMaxDistance, 0) {}
 
     // The longest match for `at` at a distance of 2 or more, trying
-    // `hintDistance` first. Every position before `at` back to the window's
-    // start must have been added.
+    // `hintDistance` first. Positions are looked up in increasing order.
     Match Longest(std::size_t at, std::size_t hintDistance) {
         Match best;
-        const std::size_t longest = HashPrefixes(at);
+        const std::size_t longest = std::min(kMaxLength, data_.size() - at);
         if (longest < kMinLength) return best;
         if (hintDistance >= kMinDistance && hintDistance <= at) {
             best = {MatchLength(at, at - hintDistance, longest), hintDistance};
@@ -82,57 +82,43 @@ class alignas(64) MatchFinder {
         return best.length >= kMinLength ? best : Match{};
     }
 
-    // Forgets every position added, for a search that starts afresh.
-    void Reset() {
+    // Forgets every position, for a search whose window starts at `start`.
+    void Reset(std::size_t start) {
         std::fill(heads_.begin(), heads_.end(), std::uint16_t{0});
         std::fill(chains_.begin(), chains_.end(), std::uint16_t{0});
-        hashedAt_ = kNotHashed;
-    }
-
-    // Adds `at` to the chains; after Longest(at), its prefixes are hashed already.
-    void Add(std::size_t at, bool hashed) {
-        const std::size_t longest =
-            hashed ? std::min(kMaxLength, data_.size() - at) : HashPrefixes(at);
-        for (std::size_t length = kMinLength; length <= longest; ++length) {
-            const std::size_t level = length - kMinLength;
-            std::uint16_t& head = heads_[buckets_[level] * kLevels + level];
-            chains_[at % kMaxDistance * kLevels + level] = head;
-            head = static_cast<std::uint16_t>(at);
-        }
+        frontier_.fill(start);
     }
 
   private:
     static constexpr std::size_t kLevels = kMaxLength - kMinLength + 1;
 
-    // Hashes of the first 3 to 18 bytes at `at`, as far as the data goes;
-    // returns the longest length hashed. A length-L hash is the sum of
-    // byte[at + i] * K^(L - i), so the next position's hashes follow from
-    // these with two multiplications each, all independent of one another.
-    std::size_t HashPrefixes(std::size_t at) {
-        const std::size_t longest = std::min(kMaxLength, data_.size() - at);
-        const std::uint8_t* bytes = data_.data() + at;
-        if (hashedAt_ + 1 == at && longest == kMaxLength) {
-            const std::uint32_t leaving = bytes[-1];
-            for (std::size_t level = 0; level < kLevels; ++level) {
-                const std::size_t length = level + kMinLength;
-                hashes_[level] = (hashes_[level] - leaving * kHashPowers[length]) * kHashFactor +
-                                 bytes[length - 1] * kHashFactor;
-            }
-        } else {
-            std::uint32_t hash = 0;
-            for (std::size_t i = 0; i < longest; ++i) {
-                hash = (hash + bytes[i]) * kHashFactor;
-                if (i + 1 >= kMinLength) hashes_[i + 1 - kMinLength] = hash;
-            }
-        }
-        hashedAt_ = longest == kMaxLength ? at : kNotHashed;
-        for (std::size_t level = 0; level + kMinLength <= longest; ++level) {
-            buckets_[level] = static_cast<std::uint16_t>(hashes_[level] >> (32 - kHashBits));
-        }
-        return longest;
+    // The sum of byte[at + i] * K^(length - i): the next position's follows
+    // with two multiplications.
+    std::uint32_t PrefixHash(std::size_t at, std::size_t length) const {
+        std::uint32_t hash = 0;
+        for (std::size_t i = 0; i < length; ++i) hash = (hash + data_[at + i]) * kHashFactor;
+        return hash;
     }
 
-    static constexpr std::size_t kNotHashed = static_cast<std::size_t>(-2);
+    static std::size_t Bucket(std::uint32_t hash) { return hash >> (32 - kHashBits); }
+
+    // Puts every position of the window before `at` that the chain for
+    // `level` lacks into it, in order.
+    void CatchUp(std::size_t level, std::size_t at) {
+        const std::size_t length = level + kMinLength;
+        std::size_t position = std::max(frontier_[level], at - std::min(at, kMaxDistance));
+        frontier_[level] = std::max(frontier_[level], at);
+        if (position >= at) return;
+        std::uint32_t hash = PrefixHash(position, length);
+        while (true) {
+            std::uint16_t& head = heads_[Bucket(hash) * kLevels + level];
+            chains_[position % kMaxDistance * kLevels + level] = head;
+            head = static_cast<std::uint16_t>(position);
+            if (++position == at) return;
+            hash = (hash - data_[position - 1] * kHashPowers[length]) * kHashFactor +
+                   data_[position + length - 1] * kHashFactor;
+        }
+    }
 
     std::size_t MatchLength(std::size_t at, std::size_t candidate, std::size_t longest) const {
         std::size_t length = 0;
@@ -150,10 +136,12 @@ class alignas(64) MatchFinder {
 
     // The nearest position at a distance of 2 or more whose first `length`
     // bytes equal those at `at`, with its whole match length.
-    Match Find(std::size_t at, std::size_t length, std::size_t longest) const {
+    Match Find(std::size_t at, std::size_t length, std::size_t longest) {
         const std::size_t level = length - kMinLength;
+        CatchUp(level, at);
         const std::size_t farthest = std::min(at, kMaxDistance);
-        std::size_t distance = DistanceBack(at, heads_[buckets_[level] * kLevels + level]);
+        std::size_t distance =
+            DistanceBack(at, heads_[Bucket(PrefixHash(at, length)) * kLevels + level]);
         for (int misses = 0; misses < kCollisionLimit && distance <= farthest;) {
             if (distance >= kMinDistance) {
                 const std::size_t matched = MatchLength(at, at - distance, longest);
@@ -178,9 +166,8 @@ class alignas(64) MatchFinder {
     // length; the lengths of one position share a cache line.
     std::vector<std::uint16_t> heads_;
     std::vector<std::uint16_t> chains_;
-    std::uint16_t buckets_[kLevels] = {};
-    std::uint32_t hashes_[kLevels] = {};
-    std::size_t hashedAt_ = kNotHashed;
+    // Per length, the first position not yet in its chain.
+    std::array<std::size_t, kLevels> frontier_{};
 };
 
 // Ranges of this many positions are searched apart, each by a fresh finder,
@@ -189,18 +176,14 @@ constexpr std::size_t kRangeLength = std::size_t{1} << 17;
 constexpr unsigned kMaxThreads = 16;
 
 // The longest match at each position of [first, last): lengths[at] (0 when
-// under 3) and distances[at]. The window before `first` is added first, so
+// under 3) and distances[at]. The window reaches back before `first`, so
 // references reach back across the start of the range.
-void FindMatches(std::span<const std::uint8_t> data, MatchFinder& finder, std::size_t first,
-                 std::size_t last, std::uint8_t* lengths, std::uint16_t* distances) {
-    finder.Reset();
-    for (std::size_t at = first - std::min(first, kMaxDistance); at < first; ++at) {
-        finder.Add(at, false);
-    }
+void FindMatches(MatchFinder& finder, std::size_t first, std::size_t last, std::uint8_t* lengths,
+                 std::uint16_t* distances) {
+    finder.Reset(first - std::min(first, kMaxDistance));
     std::size_t hint = 0;
     for (std::size_t at = first; at < last; ++at) {
         const Match match = finder.Longest(at, hint);
-        if (at + kMinLength <= data.size()) finder.Add(at, true);
         lengths[at] = static_cast<std::uint8_t>(match.length);
         distances[at] = static_cast<std::uint16_t>(match.distance);
         if (match.length != 0) hint = match.distance;
@@ -220,8 +203,8 @@ struct Parse {
 // Matches depend on the data alone, not on the parse, so the ranges are
 // searched on several threads at once, the last range first: the parse runs
 // from the end, on the calling thread, and takes each range as soon as it is
-// searched. While its next range is still being searched, the calling thread
-// searches one of those not yet taken.
+// searched. Without helper threads, the calling thread searches each range
+// as the parse reaches it.
 class MatchSearch {
   public:
     MatchSearch(std::span<const std::uint8_t> data, Parse& parse)
@@ -232,10 +215,12 @@ class MatchSearch {
           unclaimed_(rangeCount_),
           ownFinder_(data) {
         for (auto& flag : searched_) flag.store(false, std::memory_order_relaxed);
-        // The calling thread is one of the searchers.
-        const auto searchers = static_cast<unsigned>(
-            std::min<std::size_t>({UsableProcessors(), kMaxThreads, rangeCount_}));
-        const unsigned helpers = searchers > 0 ? searchers - 1 : 0;
+        // The calling thread parses while the helpers search; on a single
+        // processor it does both in turn.
+        const unsigned processors = UsableProcessors();
+        const auto helpers = processors < 2 ? 0u
+                                            : static_cast<unsigned>(std::min<std::size_t>(
+                                                  {processors - 1, kMaxThreads, rangeCount_}));
         finders_.reserve(helpers);
         try {
             for (unsigned helper = 0; helper < helpers; ++helper) {
@@ -260,7 +245,10 @@ class MatchSearch {
     // Returns once range `range` has been searched.
     void AwaitRange(std::size_t range) {
         while (!searched_[range].load(std::memory_order_acquire)) {
-            if (!SearchOne(ownFinder_)) searched_[range].wait(false, std::memory_order_acquire);
+            // With helpers the parse is the longer task; alone, this thread searches.
+            if (!threads_.empty() || !SearchOne(ownFinder_)) {
+                searched_[range].wait(false, std::memory_order_acquire);
+            }
         }
     }
 
@@ -273,7 +261,7 @@ class MatchSearch {
         } while (!unclaimed_.compare_exchange_weak(left, left - 1, std::memory_order_relaxed));
         const std::size_t range = left - 1;
         const std::size_t first = range * kRangeLength;
-        FindMatches(data_, finder, first, std::min(data_.size(), first + kRangeLength),
+        FindMatches(finder, first, std::min(data_.size(), first + kRangeLength),
                     parse_.lengths.get(), parse_.distances.get());
         searched_[range].store(true, std::memory_order_release);
         searched_[range].notify_all();
@@ -300,11 +288,15 @@ Parse OptimalParse(std::span<const std::uint8_t> data) {
     constexpr std::size_t kRing = 32;
     static_assert(kRing > kMaxLength);
     std::array<std::uint32_t, kRing> cost{};
+    // The cost from the next position on, kept out of the ring: it is the
+    // one every position needs at once, and a store and reload per position
+    // would set the pace of the whole parse.
+    std::uint32_t following = 0;
     for (std::size_t at = n; at-- > 0;) {
         if (at % kRangeLength == kRangeLength - 1 || at == n - 1) {
             search.AwaitRange(at / kRangeLength);
         }
-        std::uint32_t best = cost[(at + 1) % kRing] + kLiteralBits;
+        std::uint32_t best = following + kLiteralBits;
         std::size_t chosen = 1;
         const std::size_t longest = parse.lengths[at];
         for (std::size_t length = kMinLength; length <= longest; ++length) {
@@ -315,6 +307,7 @@ Parse OptimalParse(std::span<const std::uint8_t> data) {
             chosen = shorter ? length : chosen;
         }
         cost[at % kRing] = best;
+        following = best;
         parse.lengths[at] = static_cast<std::uint8_t>(chosen);
     }
     return parse;
