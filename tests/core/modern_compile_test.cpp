@@ -223,11 +223,12 @@ Project WriteProject(const fs::path& folder) {
 }
 
 struct Compiler {
-    const char* label;
     std::string command;
     // Cross compilers link but cannot run: their arrays are checked for
     // alignment in the symbol table instead.
     bool runs;
+    // After the sources: newlib's system-call stubs for a bare-metal link.
+    std::string libraries;
 };
 
 TEST(ModernPairCompiles, UnderEveryCompilerAndStandard) {
@@ -238,13 +239,14 @@ TEST(ModernPairCompiles, UnderEveryCompilerAndStandard) {
     std::vector<Compiler> compilers;
     for (const char* cc : {"gcc", "clang"}) {
         for (const char* standard : {"c99", "c11", "c17"}) {
-            compilers.push_back({"", std::string(cc) + " -std=" + standard + strict, true});
+            compilers.push_back({std::string(cc) + " -std=" + standard + strict, true, ""});
         }
     }
-    compilers.push_back({"", "g++ -std=c++17 -x c++" + strict, true});
-    const std::string arm = "arm-none-eabi-gcc --specs=nosys.specs" + strict;
-    compilers.push_back({"", arm + " -mcpu=arm946e-s", false});
-    compilers.push_back({"", arm + " -mcpu=cortex-m4 -mthumb", false});
+    compilers.push_back({"g++ -std=c++17 -x c++" + strict, true, ""});
+    const std::string arm = "arm-none-eabi-gcc" + strict;
+    const std::string stubs = " -Wl,--start-group -lc -lnosys -Wl,--end-group";
+    compilers.push_back({arm + " -mcpu=arm946e-s", false, stubs});
+    compilers.push_back({arm + " -mcpu=cortex-m4 -mthumb", false, stubs});
 
     std::string files = " check.c other.c";
     for (const std::string& source : project.sources) files += " '" + source + "'";
@@ -258,7 +260,7 @@ TEST(ModernPairCompiles, UnderEveryCompilerAndStandard) {
             continue;
         }
         const std::string build = "cd '" + folder.string() + "' && " + compiler.command +
-                                  " -o prog" + files + " >'" + log + "' 2>&1";
+                                  " -o prog" + files + compiler.libraries + " >'" + log + "' 2>&1";
         ASSERT_EQ(RunCommand(build), 0) << fixtures::ReadWholeFile(log);
         if (compiler.runs) {
             EXPECT_EQ(RunCommand("cd '" + folder.string() + "' && ./prog >'" + log + "' 2>&1"), 0)
