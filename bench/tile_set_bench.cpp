@@ -81,7 +81,7 @@ int main() {
         ExportSettings flips = plain;
         flips.dedup = TileDedup::Flips;
         std::vector<double> plainTimes, exactTimes, flipTimes;
-        for (int run = 0; run < 7; ++run) {
+        for (int run = 0; run < 21; ++run) {
             plainTimes.push_back(bench::SecondsOf(image, plain));
             exactTimes.push_back(bench::SecondsOf(image, exact));
             flipTimes.push_back(bench::SecondsOf(image, flips));

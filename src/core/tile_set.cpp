@@ -11,12 +11,6 @@ namespace kestrin {
 
 namespace {
 
-// The indices of the 8 pixels of one tile row. The row starts on a byte
-// boundary since the tile's left column is a multiple of 8.
-void UnpackTileRow(const std::uint8_t* source, std::uint16_t bitsPerPixel, std::uint8_t* indices) {
-    UnpackIndices(source, bitsPerPixel, kTileSide, indices);
-}
-
 // Two pixels a byte, the left one in the low nibble.
 void PackTile4(const std::uint8_t* values, std::uint8_t* out) {
     for (std::size_t i = 0; i < kTilePixels; i += 2) {
@@ -110,8 +104,9 @@ void CheckFitsFourBits(const SourceImage& image, const std::array<std::uint8_t, 
     for (std::int32_t y = 0; y < image.height; ++y) {
         const std::uint8_t* row = image.pixels->data() + static_cast<std::size_t>(y) * bytesPerRow;
         for (std::int32_t x = 0; x < image.width; x += static_cast<std::int32_t>(kTileSide)) {
-            UnpackTileRow(row + static_cast<std::size_t>(x) * image.bitsPerPixel / 8,
-                          image.bitsPerPixel, indices.data());
+            // Tile columns start on a byte boundary: x is a multiple of 8.
+            UnpackIndices(row + static_cast<std::size_t>(x) * image.bitsPerPixel / 8,
+                          image.bitsPerPixel, kTileSide, indices.data());
             for (std::size_t column = 0; column < kTileSide; ++column) {
                 const std::uint8_t value = values[indices[column]];
                 if (value <= 15) continue;
@@ -179,10 +174,11 @@ void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) cons
     const std::uint8_t* source = image_->pixels->data() + tileRow * kTileSide * bytesPerRow_ +
                                  tileColumn * kTileSide * bitsPerPixel / 8;
     for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow_, out += kTileSide) {
+        // A copy of constant size at 8 bits: this runs once per tile row.
         if (bitsPerPixel == 8) {
             std::memcpy(out, source, kTileSide);
         } else {
-            UnpackTileRow(source, bitsPerPixel, out);
+            UnpackIndices(source, bitsPerPixel, kTileSide, out);
         }
         if (identityValues_) continue;
         for (std::size_t column = 0; column < kTileSide; ++column)
