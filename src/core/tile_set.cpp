@@ -2,9 +2,14 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "core/error.h"
 #include "core/pixel_format.h"
+#include "core/processors.h"
 #include "core/text_format.h"
 
 namespace kestrin {
@@ -53,9 +58,11 @@ class TileIndex {
     explicit TileIndex(std::size_t expected)
         : slots_(std::bit_ceil(std::max<std::size_t>(expected * 2, 64)), kEmpty) {}
 
-    // The form equal to `tile` among `forms` (64 bytes each), or kEmpty.
-    std::uint32_t Find(const TileRows& tile, const std::vector<std::uint8_t>& forms) const {
-        for (std::size_t slot = Start(tile.Hash());; slot = (slot + 1) & (slots_.size() - 1)) {
+    // The form equal to `tile`, whose hash is `hash`, among `forms` (64 bytes
+    // each), or kEmpty.
+    std::uint32_t Find(const TileRows& tile, std::uint64_t hash,
+                       const std::vector<std::uint8_t>& forms) const {
+        for (std::size_t slot = Start(hash);; slot = (slot + 1) & (slots_.size() - 1)) {
             const std::uint32_t number = slots_[slot];
             if (number == kEmpty) return kEmpty;
             if (std::memcmp(forms.data() + std::size_t{number} * kTilePixels, tile.rows.data(),
@@ -63,6 +70,9 @@ class TileIndex {
                 return number;
             }
         }
+    }
+    std::uint32_t Find(const TileRows& tile, const std::vector<std::uint8_t>& forms) const {
+        return Find(tile, tile.Hash(), forms);
     }
     void Insert(const TileRows& tile, std::uint32_t number,
                 const std::vector<std::uint8_t>& forms) {
@@ -119,6 +129,27 @@ void CheckFitsFourBits(const SourceImage& image, const std::array<std::uint8_t, 
     }
 }
 
+// Runs work(first, last) over [0, count) in a few contiguous pieces, one
+// thread each, and returns when all are done; on this thread alone when no
+// more can be had.
+void RunInParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr unsigned kMaxThreads = 8;
+    const std::size_t pieces = std::min<std::size_t>(
+        {UsableProcessors(), kMaxThreads, std::max<std::size_t>(count / 4096, 1)});
+    const std::size_t perPiece = (count + pieces - 1) / pieces;
+    std::vector<std::thread> threads;
+    std::size_t first = perPiece;
+    try {
+        for (; first < count; first += perPiece) {
+            threads.emplace_back(work, first, std::min(count, first + perPiece));
+        }
+    } catch (const std::system_error&) {
+        work(first, count);
+    }
+    work(0, std::min(count, perPiece));
+    for (std::thread& thread : threads) thread.join();
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind imageKind) {
@@ -167,12 +198,16 @@ TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings)
     return set;
 }
 
-void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const {
+const std::uint8_t* TileSet::PictureTileStart(std::size_t pictureTile) const {
     const std::size_t tileRow = pictureTile / tilesPerRow_;
     const std::size_t tileColumn = pictureTile % tilesPerRow_;
+    return image_->pixels->data() + tileRow * kTileSide * bytesPerRow_ +
+           tileColumn * kTileSide * image_->bitsPerPixel / 8;
+}
+
+void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const {
     const std::uint16_t bitsPerPixel = image_->bitsPerPixel;
-    const std::uint8_t* source = image_->pixels->data() + tileRow * kTileSide * bytesPerRow_ +
-                                 tileColumn * kTileSide * bitsPerPixel / 8;
+    const std::uint8_t* source = PictureTileStart(pictureTile);
     for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow_, out += kTileSide) {
         // A copy of constant size at 8 bits: this runs once per tile row.
         if (bitsPerPixel == 8) {
@@ -218,17 +253,30 @@ void TileSet::Deduplicate(bool mirrors) {
     // The stored forms' contents and map entries.
     std::vector<std::uint8_t> forms;
     std::vector<std::uint32_t> formEntries;
-    std::array<std::uint8_t, kTilePixels> values;
+    // Reading the picture's tiles, whose rows lie a row of pixels apart, is
+    // what takes the time. So the tiles are first copied out in map order,
+    // with their hashes, on several threads; the look-ups, which depend on
+    // the tiles before them, then stream through the copy on this thread.
+    const std::unique_ptr<std::uint8_t[]> pictureTiles(new std::uint8_t[mapLength_ * kTilePixels]);
+    std::vector<std::uint64_t> hashes(mapLength_);
+    RunInParallel(mapLength_, [&](std::size_t first, std::size_t last) {
+        TileRows tile;
+        for (std::size_t pictureTile = first; pictureTile < last; ++pictureTile) {
+            PictureTileValues(pictureTile, reinterpret_cast<std::uint8_t*>(tile.rows.data()));
+            hashes[pictureTile] = tile.Hash();
+            std::memcpy(&pictureTiles[pictureTile * kTilePixels], tile.rows.data(), kTilePixels);
+        }
+    });
     for (std::size_t pictureTile = 0; pictureTile < mapLength_; ++pictureTile) {
-        PictureTileValues(pictureTile, values.data());
-        const TileRows tile = TileRows::Of(values.data());
-        const std::uint32_t found = index.Find(tile, forms);
+        const std::uint8_t* const values = &pictureTiles[pictureTile * kTilePixels];
+        const TileRows tile = TileRows::Of(values);
+        const std::uint32_t found = index.Find(tile, hashes[pictureTile], forms);
         if (found != TileIndex::kEmpty) {
             map_[pictureTile] = formEntries[found];
             continue;
         }
         const auto number = static_cast<std::uint32_t>(tiles_.size() / kTilePixels);
-        tiles_.insert(tiles_.end(), values.begin(), values.end());
+        tiles_.insert(tiles_.end(), values, values + kTilePixels);
         map_[pictureTile] = number;
         for (std::size_t form = 0; form < formCount; ++form) {
             const TileRows mirrored = tile.Mirrored(kForms[form].horizontal, kForms[form].vertical);

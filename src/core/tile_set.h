@@ -47,6 +47,8 @@ class TileSet {
 
   private:
     TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values, int tileBits);
+    // Where picture tile `pictureTile`'s top row starts in the pixels.
+    const std::uint8_t* PictureTileStart(std::size_t pictureTile) const;
     // The written values of a picture tile, one byte a pixel.
     void PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const;
     void Deduplicate(bool mirrors);
