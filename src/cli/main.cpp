@@ -1,5 +1,7 @@
 // kestrin-cli: the dialog's load and export, one picture after another, for
 // build scripts. Files and report texts are those of the dialog.
+#include <signal.h>
+
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -7,9 +9,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "cli/signal_cleanup.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
+#include "core/stop_signals.h"
 #include "input/info_panel.h"
 #include "input/picture_loader.h"
 
@@ -67,9 +69,14 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
         return Outcome::DoesNotFit;
     }
 
-    kestrin::FolderTarget target(options.outputDirectory);
-    const kestrin::ExportResult result =
-        kestrin::RunExport(image, options.name.value_or(image.name), settings, target);
+    kestrin::ExportResult result;
+    {
+        // Gone, with the older files' extra names it removes, before a word
+        // is printed: a report that waits on a full pipe, or fails, must
+        // not find them still in the folder.
+        kestrin::FolderTarget target(options.outputDirectory);
+        result = kestrin::RunExport(image, options.name.value_or(image.name), settings, target);
+    }
     if (!result.written) {
         Report(file, "", result.message);
         return Outcome::Failed;
@@ -83,6 +90,10 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kestrin::HandleSignalsForExports();
+    // A closed standard output fails the report's writes, so that every FILE
+    // is still converted and the status tells.
+    ::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const kestrin::cli::CommandLine commandLine = kestrin::cli::ParseCommandLine(arguments);
     switch (commandLine.action) {
@@ -112,7 +123,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    kestrin::cli::RemoveTemporariesOnSignals();
     bool anyFailed = false;
     bool anyMisfit = false;
     for (const std::string& file : options.files) {

@@ -14,6 +14,7 @@
 
 #include "core/error.h"
 #include "core/file_error.h"
+#include "core/stop_signals.h"
 #include "core/temporary_names.h"
 #include "core/temporary_registry.h"
 #include "core/text_format.h"
@@ -241,6 +242,10 @@ void FolderTarget::Commit() {
         file->Seal(older.mode);
         if (file->ErrorNumber() != 0) Fail(file->ErrorNumber(), *file);
     }
+    // A stop signal between two renames would leave a mixed set, and take
+    // the older files' extra names with it: it waits for the renames, or
+    // the rollback, to be over.
+    const StopSignalHold hold;
     PlaceAll();
 }
 

@@ -3,6 +3,7 @@
 #include <QTranslator>
 #include <iostream>
 
+#include "core/stop_signals.h"
 #include "ui/kestrin_dlg.h"
 #include "ui/platform_translation.h"
 #include "ui/qt_modal_services.h"
@@ -11,6 +12,9 @@
 namespace kestrin::ui {
 
 bool CKestrinApp::InitInstance() {
+    // The dialog's exports commit as the command line's do, and need the
+    // same: no end by the file-size limit, no signal between two renames.
+    HandleSignalsForExports();
     KeepNoSettings();
     QTranslator platformTexts;
     if (const auto problem = InstallPlatformTranslation(platformTexts, QtTranslationsFolder())) {

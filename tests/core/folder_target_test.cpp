@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
+#include "core/stop_signals.h"
 #include "core/temporary_names.h"
 #include "scratch_folder_test.h"
 #include "test_pictures.h"
@@ -41,9 +41,11 @@ class FolderTargetTest : public test::ScratchFolderTest {
 
     // Exports into the folder while no file may grow past 4 KiB, so that
     // writes beyond that fail with EFBIG; the limit is lifted afterwards.
+    // The signals are those the programs set up: without that, the first
+    // write past the limit ends this test program.
     ExportResult ExportWithSmallFiles(SourceImage& image, const std::string& name,
                                       const ExportSettings& settings) const {
-        std::signal(SIGXFSZ, SIG_IGN);
+        HandleSignalsForExports();
         rlimit old{};
         if (::getrlimit(RLIMIT_FSIZE, &old) != 0) throw std::runtime_error("getrlimit failed");
         rlimit small = old;
