@@ -3,6 +3,7 @@
 // Starting the built kestrin-cli from the tests and waiting for it to end.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -23,28 +24,57 @@ struct Streams {
     std::string outPath = "/dev/null";
     std::string errPath = "/dev/null";
     std::filesystem::path workingFolder;
+    // When not negative, the child's standard output instead of outPath.
+    int outDescriptor = -1;
+    // When set, the child runs under `ulimit -f` with this many blocks.
+    std::optional<int> fileSizeBlocks = std::nullopt;
 };
 
 // Starts kestrin-cli with `arguments` and returns without waiting for it.
+// SIGPIPE and SIGXFSZ start at their default actions, as from a shell, even
+// when whatever started the tests ignores them.
 inline pid_t StartCli(std::vector<std::string> arguments, const Streams& streams = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!streams.workingFolder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, streams.workingFolder.c_str());
     }
-    posix_spawn_file_actions_addopen(&actions, 1, streams.outPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (streams.outDescriptor >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, streams.outDescriptor, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, streams.outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, streams.errPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     arguments.insert(arguments.begin(), KESTRIN_CLI_PATH);
+    std::string program = KESTRIN_CLI_PATH;
+    if (streams.fileSizeBlocks) {
+        // The shell sets the limit and becomes kestrin-cli, which keeps it.
+        program = "/bin/sh";
+        arguments.insert(
+            arguments.begin(),
+            {program, "-c",
+             "ulimit -f " + std::to_string(*streams.fileSizeBlocks) + " && exec \"$0\" \"$@\""});
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
     const int spawned =
-        posix_spawn(&child, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start " KESTRIN_CLI_PATH);
+    if (spawned != 0) throw std::runtime_error("cannot start " + program);
     return child;
 }
 

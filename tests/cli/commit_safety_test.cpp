@@ -1,6 +1,6 @@
-// kestrin-cli's processes stopped, killed and racing one another: every output
-// name holds a complete file throughout, two exports of one name end as one
-// set, and no temporaries outlive them.
+// kestrin-cli's processes stopped, killed, racing one another and writing
+// past their limits: every output name holds a complete file throughout, two
+// exports of one name end as one set, and no temporaries outlive them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -259,6 +259,108 @@ TEST_F(StoppedExportTest, AKilledExportsLeftoversGoWithTheNextExportIntoTheFolde
     arguments.insert(arguments.end(), {"--output-dir", output_.Path().string(), other.paths[0]});
     ASSERT_EQ(RunCliToEnd(arguments), 0);
     EXPECT_EQ(Temporaries(output_.Path()), std::vector<std::string>{});
+}
+
+// A 24-bit picture `side` pixels square at `path`, and the C source pair the
+// core writes for it under its own name.
+Files WritePicture(const fs::path& path, int side) {
+    fixtures::BmpPicture picture;
+    picture.width = side;
+    picture.height = side;
+    picture.bitsPerPixel = 24;
+    picture.pixel = [](int x, int y) {
+        return static_cast<std::uint32_t>(x * 0x010305 ^ y * 0x070301);
+    };
+    fixtures::WriteBytes(path, fixtures::BuildPictureBmp(picture));
+    SourceImage image;
+    if (!PressLoad(image, nullptr, path.string()).complete) throw std::runtime_error("load");
+    ExportSettings settings;
+    settings.imageKind = ImageKind::Background;
+    MemoryTarget memory;
+    if (!RunExport(image, image.name, settings, memory).written) {
+        throw std::runtime_error("export");
+    }
+    Files files;
+    for (const std::string& name : memory.FileNames()) files[name] = memory.Contents(name);
+    return files;
+}
+
+struct CaughtRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs kestrin-cli to its end with standard error caught, and standard
+// output too unless `streams` gives it a descriptor.
+CaughtRun RunCaught(const std::vector<std::string>& arguments, cli_process::Streams streams) {
+    const ScratchFolder caught;
+    streams.outPath = (caught / "stdout").string();
+    streams.errPath = (caught / "stderr").string();
+    CaughtRun run;
+    run.status = cli_process::ExitCode(*Reap(StartCli(arguments, streams)));
+    if (streams.outDescriptor < 0) run.out = fixtures::ReadWholeFile(streams.outPath);
+    run.err = fixtures::ReadWholeFile(streams.errPath);
+    return run;
+}
+
+// Under `ulimit -f` a write past the limit ends the process by SIGXFSZ
+// unless it is ignored: then the write fails, the file's export fails as
+// any other, and the next FILE is converted.
+TEST(ProcessLimits, AFileSizeLimitFailsTheBigFileAndTheNextIsConverted) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    const fs::path big = pictures / "big.bmp";
+    const fs::path small = pictures / "small.bmp";
+    const Files bigFiles = WritePicture(big, 512);
+    const Files smallFiles = WritePicture(small, 16);
+    // 256 blocks are 128 or 256 KiB, by the shell's block size.
+    ASSERT_GT(bigFiles.at("big.c").size(), 256u * 1024);
+    ASSERT_LT(smallFiles.at("small.c").size(), 128u * 1024);
+    fixtures::WriteBytes(output / "big.c", {'o', 'l', 'd'});
+
+    cli_process::Streams streams;
+    streams.fileSizeBlocks = 256;
+    const CaughtRun run = RunCaught({"--kind", "background", "--output-dir", output.Path().string(),
+                                     big.string(), small.string()},
+                                    streams);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string errorStart = "kestrin-cli: " + big.string() + ": ";
+    EXPECT_TRUE(run.err.starts_with(errorStart)) << run.err;
+    EXPECT_NE(run.err.find((output / "big.c").string()), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.out, "small.c와 small.h으로 변환이 완료 되었습니다\n");
+    Files expected = smallFiles;
+    expected["big.c"] = "old";
+    EXPECT_EQ(FilesIn(output.Path()), expected);
+}
+
+// A closed standard output fails the report; every FILE is still converted
+// and the older files' extra names still go.
+TEST(ProcessLimits, AClosedStandardOutputConvertsEveryFileAndEndsWithStatus1) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    Files expected;
+    std::vector<std::string> arguments{"--kind", "background", "--output-dir",
+                                       output.Path().string()};
+    for (const char* name : {"first", "second"}) {
+        const fs::path picture = pictures / (std::string(name) + ".bmp");
+        expected.merge(WritePicture(picture, 256));
+        arguments.push_back(picture.string());
+        // Older files, so that the commits keep them aside for a moment.
+        fixtures::WriteBytes(output / (std::string(name) + ".c"), {'o', 'l', 'd'});
+        fixtures::WriteBytes(output / (std::string(name) + ".h"), {'o', 'l', 'd'});
+    }
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    cli_process::Streams streams;
+    streams.outDescriptor = ends[1];
+    const CaughtRun run = RunCaught(arguments, streams);
+    ::close(ends[1]);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kestrin-cli: the report could not be written to standard output\n");
+    EXPECT_EQ(FilesIn(output.Path()), expected);
 }
 
 }  // namespace

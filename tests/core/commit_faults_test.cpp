@@ -1,15 +1,23 @@
 // FolderTarget's commit on a file system that refuses renameat2's flags, as
-// NFS, SMB and 9p do, and with single calls failing as a full or failing disk
-// makes them. Built with failing_calls.cpp; every FolderTargetTest in this
-// program runs under the same refusal.
+// NFS, SMB and 9p do, with single calls failing as a full or failing disk
+// makes them, and with signals arriving between them. Built with failing_calls.cpp; every
+// FolderTargetTest in this program runs under the same refusal.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <map>
+#include <thread>
 
 #include "core/error.h"
 #include "core/export_target.h"
 #include "core/file_error.h"
+#include "core/stop_signals.h"
 #include "failing_calls.h"
 #include "scratch_folder_test.h"
 
@@ -186,6 +194,120 @@ TEST_F(CommitFaults, OlderFilesThatCannotBeRemovedAfterwardsLeaveTheCommitStandi
     EXPECT_EQ(older, (std::vector<std::string>{"earlier a", "earlier b"}));
     EXPECT_EQ(ReadFile("a.c") + ReadFile("b.c") + ReadFile("c.c"), "new anew bnew c");
 }
+
+// A stop signal that arrives part way through a commit, in a child process
+// set up as the programs are: the commit completes or rolls back, and only
+// then does the signal end the process, with no temporary left behind and no
+// older file lost.
+struct SignalCase {
+    const char* reason;
+    std::vector<InjectedFault> faults;
+    // The committing thread blocks the signal, so that another thread takes
+    // it, as happens to a signal sent to the whole process.
+    bool takenElsewhere;
+    int signalNumber;
+    std::map<std::string, std::string> files;
+    // The contents of the hidden files left, each the only copy of an
+    // older file.
+    std::vector<std::string> kept;
+};
+
+void PrintTo(const SignalCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+const std::map<std::string, std::string> kAllNew{
+    {"a.c", "new a"}, {"b.c", "new b"}, {"c.c", "new c"}};
+const std::map<std::string, std::string> kAllEarlier{{"a.c", "earlier a"}, {"b.c", "earlier b"}};
+
+class SignalDuringCommitTest : public CommitFaults, public testing::WithParamInterface<SignalCase> {
+  protected:
+    // The child's wait status.
+    int CommitThreeInAChild() const {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            HandleSignalsForExports();
+            if (GetParam().takenElsewhere) {
+                std::thread([] {
+                    while (true) ::pause();
+                }).detach();
+                sigset_t stopSignals;
+                sigemptyset(&stopSignals);
+                for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+                    sigaddset(&stopSignals, signalNumber);
+                }
+                ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+            }
+            const FaultScope faults(GetParam().faults);
+            CommitThree();
+            ::_exit(0);
+        }
+        // A child that never ends is killed, so that the test fails rather
+        // than hangs.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int status = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) ::kill(child, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return status;
+    }
+};
+
+TEST_P(SignalDuringCommitTest, TheCommitEndsWholeBeforeTheSignalEndsTheProcess) {
+    const SignalCase& row = GetParam();
+    const int status = CommitThreeInAChild();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), row.signalNumber);
+    std::map<std::string, std::string> files;
+    std::vector<std::string> kept;
+    for (const std::string& name : Entries()) {
+        if (name.starts_with(".kestrin-")) {
+            kept.push_back(ReadFile(name));
+        } else {
+            files[name] = ReadFile(name);
+        }
+    }
+    EXPECT_EQ(files, row.files);
+    EXPECT_EQ(kept, row.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SignalDuringCommitTest,
+    testing::Values(SignalCase{"swapped: SIGTERM as b.c's turn comes",
+                               {{FolderCall::Renameat2, "b.c", 1, 0, SIGTERM}, kSwapWorks},
+                               false,
+                               SIGTERM,
+                               kAllNew,
+                               {}},
+                    SignalCase{"linked, then renamed: SIGINT as b.c's rename comes",
+                               {{FolderCall::Renameat, "b.c", 1, 0, SIGINT}},
+                               false,
+                               SIGINT,
+                               kAllNew,
+                               {}},
+                    SignalCase{"swapped: SIGHUP, taken by another thread, as b.c's turn comes",
+                               {{FolderCall::Renameat2, "b.c", 1, 0, SIGHUP}, kSwapWorks},
+                               true,
+                               SIGHUP,
+                               kAllNew,
+                               {}},
+                    SignalCase{"SIGTERM as c.c's rename fails: the rollback is done first",
+                               {{FolderCall::Renameat, "c.c", 1, EIO, SIGTERM}, kSwapWorks},
+                               false,
+                               SIGTERM,
+                               kAllEarlier,
+                               {}},
+                    SignalCase{
+                        "SIGTERM, taken by another thread, as c.c's rename fails and b.c's older "
+                        "file cannot go back: it stays aside",
+                        {{FolderCall::Renameat, "c.c", 1, EIO, SIGTERM},
+                         {FolderCall::Renameat, "b.c", 1, EIO},
+                         kSwapWorks},
+                        true,
+                        SIGTERM,
+                        {{"a.c", "earlier a"}, {"b.c", "new b"}},
+                        {"earlier b"}}));
 
 }  // namespace
 }  // namespace kestrin

@@ -1,6 +1,7 @@
 #include "failing_calls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,17 +22,32 @@ struct ActiveFault {
 std::mutex faultsMutex;
 std::vector<ActiveFault> activeFaults;
 
-// The error number with which the call must fail, or 0 to make it for real.
-int FaultFor(FolderCall call, const char* name) {
+struct Turn {
+    int errorNumber = 0;
+    int signalNumber = 0;
+};
+
+Turn TurnFor(FolderCall call, const char* name) {
     std::lock_guard lock(faultsMutex);
     for (ActiveFault& active : activeFaults) {
         const InjectedFault& fault = active.fault;
         if (fault.call != call) continue;
         if (!fault.name.empty() && std::strcmp(fault.name.c_str(), name) != 0) continue;
         ++active.seen;
-        if (fault.nth == 0 || fault.nth == active.seen) return fault.errorNumber;
+        if (fault.nth == 0 || fault.nth == active.seen) {
+            return {fault.errorNumber, fault.signalNumber};
+        }
     }
-    return 0;
+    return {};
+}
+
+// Sends the fault's signal, if any, and returns the error number with which
+// the call must fail, or 0 to make it for real. The signal goes out with the
+// lock released: its handler may make these calls too.
+int FaultFor(FolderCall call, const char* name) {
+    const Turn turn = TurnFor(call, name);
+    if (turn.signalNumber != 0) ::kill(::getpid(), turn.signalNumber);
+    return turn.errorNumber;
 }
 
 int Failed(int errorNumber) {

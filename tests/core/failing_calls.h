@@ -20,6 +20,9 @@ struct InjectedFault {
     int nth;
     // 0 lets the call through, so that faults listed later do not apply.
     int errorNumber;
+    // When not 0, this signal is sent to the process just before the call
+    // is made or fails, as if it arrived at that moment.
+    int signalNumber = 0;
 };
 
 // Replaces the faults in force, with fresh counts; returns those it replaced.
