@@ -332,7 +332,9 @@ TEST(ProcessLimits, AFileSizeLimitFailsTheBigFileAndTheNextIsConverted) {
     EXPECT_EQ(run.out, "small.c와 small.h으로 변환이 완료 되었습니다\n");
     Files expected = smallFiles;
     expected["big.c"] = "old";
-    EXPECT_EQ(FilesIn(output.Path()), expected);
+    const Files files = FilesIn(output.Path());
+    EXPECT_EQ(Names(files), Names(expected));
+    EXPECT_TRUE(files == expected);
 }
 
 // A closed standard output fails the report; every FILE is still converted
@@ -360,7 +362,9 @@ TEST(ProcessLimits, AClosedStandardOutputConvertsEveryFileAndEndsWithStatus1) {
     ::close(ends[1]);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kestrin-cli: the report could not be written to standard output\n");
-    EXPECT_EQ(FilesIn(output.Path()), expected);
+    const Files files = FilesIn(output.Path());
+    EXPECT_EQ(Names(files), Names(expected));
+    EXPECT_TRUE(files == expected);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace kestrin::test {
 
@@ -41,12 +43,25 @@ Turn TurnFor(FolderCall call, const char* name) {
     return {};
 }
 
+// Sends `signalNumber` to the process and returns once a thread has had it
+// for a moment: at once when this thread takes it, the handler having run
+// before kill returns; otherwise a while after another thread took it, long
+// enough for its handler to have done whatever it does.
+void SendAndLetItAct(int signalNumber) {
+    ::kill(::getpid(), signalNumber);
+    sigset_t pending;
+    while (::sigpending(&pending) == 0 && sigismember(&pending, signalNumber) == 1) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 // Sends the fault's signal, if any, and returns the error number with which
 // the call must fail, or 0 to make it for real. The signal goes out with the
 // lock released: its handler may make these calls too.
 int FaultFor(FolderCall call, const char* name) {
     const Turn turn = TurnFor(call, name);
-    if (turn.signalNumber != 0) ::kill(::getpid(), turn.signalNumber);
+    if (turn.signalNumber != 0) SendAndLetItAct(turn.signalNumber);
     return turn.errorNumber;
 }
 

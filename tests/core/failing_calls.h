@@ -21,7 +21,8 @@ struct InjectedFault {
     // 0 lets the call through, so that faults listed later do not apply.
     int errorNumber;
     // When not 0, this signal is sent to the process just before the call
-    // is made or fails, as if it arrived at that moment.
+    // is made or fails, as if it arrived at that moment; the call waits until
+    // the handler, on whichever thread took the signal, has had time to act.
     int signalNumber = 0;
 };
 
