@@ -84,7 +84,8 @@ class FolderLock {
 // A temporary file in the target's folder, written in large blocks as the
 // writers fill the buffer, and straight from a formatting thread's chunk. The
 // first error of any write, the mode change or the close is kept for Commit;
-// after it nothing more is written.
+// after it nothing more is written. The descriptor stays open, and with it the
+// file's lock (LockNewTemporary), until the file has its name or is removed.
 class FolderTarget::DiskFile final : public OutputFile {
   public:
     DiskFile(std::string fileName, std::string targetPath, int folder, std::string tempName,
@@ -106,25 +107,30 @@ class FolderTarget::DiskFile final : public OutputFile {
 
     // Writes out the rest of the buffer.
     void Finish() { DrainBuffer(); }
-    // Gives the file its mode, if any, and closes it.
+    // Gives the file its mode, if any, and ends the writing. A second
+    // descriptor is closed for the first: that reports what closing does (NFS
+    // writes the file back then), and the first keeps the lock.
     void Seal(std::optional<mode_t> mode) {
-        if (descriptor_ < 0) return;
+        if (descriptor_ < 0 || sealed_) return;
+        sealed_ = true;
         if (mode && ::fchmod(descriptor_, *mode) != 0) Record(errno);
-        if (::close(descriptor_) != 0) Record(errno);
-        descriptor_ = -1;
+        const int flushed = ::dup(descriptor_);
+        if (flushed < 0 || ::close(flushed) != 0) Record(errno);
     }
-    // The temporary now carries the target's name.
+    // The temporary now carries the target's name. Closing it has nothing
+    // left to report: Seal's close did the writing back.
     void MarkCommitted() {
         tempExists_ = false;
         registration_.Release();
+        CloseDescriptor();
     }
-    // Closes and removes the temporary; later writes are dropped.
+    // Removes and closes the temporary; later writes are dropped. The name
+    // goes first, so that it is never seen unlocked.
     void Discard() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-        descriptor_ = -1;
         if (tempExists_) ::unlinkat(folder_, tempName_.c_str(), 0);
         tempExists_ = false;
         registration_.Release();
+        CloseDescriptor();
     }
 
     void AppendBlock(std::string_view text) override {
@@ -142,8 +148,12 @@ class FolderTarget::DiskFile final : public OutputFile {
     void Record(int errorNumber) {
         if (errorNumber_ == 0) errorNumber_ = errorNumber;
     }
+    void CloseDescriptor() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = -1;
+    }
     void Write(std::string_view bytes) {
-        if (descriptor_ < 0 || errorNumber_ != 0) return;
+        if (descriptor_ < 0 || sealed_ || errorNumber_ != 0) return;
         while (!bytes.empty()) {
             const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
             if (written < 0) {
@@ -161,6 +171,7 @@ class FolderTarget::DiskFile final : public OutputFile {
     int descriptor_;
     RegisteredTemporary registration_;
     int errorNumber_ = 0;
+    bool sealed_ = false;
     bool tempExists_ = true;
 };
 
@@ -204,17 +215,31 @@ OutputFile& FolderTarget::Create(const std::string& fileName) {
     // In the target's own folder, so that Commit's renames never cross file
     // systems; mode 0666, so that the umask applies as to any new file.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string tempName = NewTemporaryName();
+        std::string tempName = temporariesLock_ ? NewTemporaryName() : NewUnlockedTemporaryName();
         RegisteredTemporary registration(folderDescriptor_, tempName);
         const int descriptor = ::openat(folderDescriptor_, tempName.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            files_.push_back(std::make_unique<DiskFile>(fileName, targetPath, folderDescriptor_,
-                                                        std::move(tempName), descriptor,
-                                                        std::move(registration)));
-            return *files_.back();
+        if (descriptor < 0) {
+            if (errno != EEXIST) throw Error(FileErrorText(errno, targetPath));
+            continue;
         }
-        if (errno != EEXIST) throw Error(FileErrorText(errno, targetPath));
+        if (temporariesLock_) {
+            const TemporaryLock lock = LockNewTemporary(folderDescriptor_, tempName, descriptor);
+            if (lock == TemporaryLock::Unsupported) {
+                // Unlocked under this name it could pass for a leftover; the
+                // export goes on under names that no sweep takes.
+                ::unlinkat(folderDescriptor_, tempName.c_str(), 0);
+                temporariesLock_ = false;
+            }
+            if (lock != TemporaryLock::Held) {
+                ::close(descriptor);
+                continue;
+            }
+        }
+        files_.push_back(std::make_unique<DiskFile>(fileName, targetPath, folderDescriptor_,
+                                                    std::move(tempName), descriptor,
+                                                    std::move(registration)));
+        return *files_.back();
     }
     throw Error(FileErrorText(EEXIST, targetPath));
 }
@@ -231,7 +256,7 @@ void FolderTarget::Commit() {
 
     FolderLock lock(folderDescriptor_);
     if (const int errorNumber = lock.Acquire(); errorNumber != 0) Fail(errorNumber, *first);
-    RemoveLeftoversOfEndedProcesses(folderDescriptor_);
+    RemoveAbandonedTemporaries(folderDescriptor_);
     // A folder in the way of a later file would only show at its rename; look
     // first so that a refused export replaces nothing.
     for (auto& file : files_) {
@@ -318,7 +343,7 @@ std::string FolderTarget::RestoreOlderFiles(std::vector<Placed>& placed) {
         }
     }
     // By its name it is a temporary, which the next commit into the folder
-    // removes once this process has ended.
+    // removes.
     if (olderFileAside) unrestored += " 다음 내보내기에서 지워지기 전에 옮겨 두십시오.";
     return unrestored;
 }
@@ -331,7 +356,7 @@ void FolderTarget::RemoveAsidesInBackground(std::vector<Placed> placed) {
     asides_ = std::move(placed);
     if (asides_.empty()) return;
     // An extra name that cannot be deleted stays as a leftover, which a later
-    // commit into the folder removes once this process has ended.
+    // commit into the folder removes.
     const auto remove = [this] {
         for (const Placed& step : asides_) ::unlinkat(folderDescriptor_, step.asideName.c_str(), 0);
     };

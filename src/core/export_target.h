@@ -76,6 +76,8 @@ class FolderTarget : public ExportTarget {
     std::filesystem::path folder_;
     int folderDescriptor_ = -1;
     std::vector<std::unique_ptr<DiskFile>> files_;
+    // Cleared once the folder's file system fails to lock a new file.
+    bool temporariesLock_ = true;
     // The older files' extra names after a commit, which remover_ deletes:
     // freeing a large file's blocks takes longer than the rest of the commit.
     std::vector<Placed> asides_;
