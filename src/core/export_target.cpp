@@ -84,8 +84,9 @@ class FolderLock {
 // A temporary file in the target's folder, written in large blocks as the
 // writers fill the buffer, and straight from a formatting thread's chunk. The
 // first error of any write, the mode change or the close is kept for Commit;
-// after it nothing more is written. The descriptor stays open, and with it the
-// file's lock (LockNewTemporary), until the file has its name or is removed.
+// after it nothing more is written. The descriptor holds the file's lock
+// (LockNewTemporary) until Seal, which only a commit calls: from then on the
+// commit's folder lock keeps every sweep away, as it does for the asides.
 class FolderTarget::DiskFile final : public OutputFile {
   public:
     DiskFile(std::string fileName, std::string targetPath, int folder, std::string tempName,
@@ -107,30 +108,26 @@ class FolderTarget::DiskFile final : public OutputFile {
 
     // Writes out the rest of the buffer.
     void Finish() { DrainBuffer(); }
-    // Gives the file its mode, if any, and ends the writing. A second
-    // descriptor is closed for the first: that reports what closing does (NFS
-    // writes the file back then), and the first keeps the lock.
+    // Gives the file its mode, if any, and closes it.
     void Seal(std::optional<mode_t> mode) {
-        if (descriptor_ < 0 || sealed_) return;
-        sealed_ = true;
+        if (descriptor_ < 0) return;
         if (mode && ::fchmod(descriptor_, *mode) != 0) Record(errno);
-        const int flushed = ::dup(descriptor_);
-        if (flushed < 0 || ::close(flushed) != 0) Record(errno);
+        if (::close(descriptor_) != 0) Record(errno);
+        descriptor_ = -1;
     }
-    // The temporary now carries the target's name. Closing it has nothing
-    // left to report: Seal's close did the writing back.
+    // The temporary now carries the target's name.
     void MarkCommitted() {
         tempExists_ = false;
         registration_.Release();
-        CloseDescriptor();
     }
     // Removes and closes the temporary; later writes are dropped. The name
-    // goes first, so that it is never seen unlocked.
+    // goes first, so that it is never there unlocked outside a commit.
     void Discard() {
         if (tempExists_) ::unlinkat(folder_, tempName_.c_str(), 0);
         tempExists_ = false;
         registration_.Release();
-        CloseDescriptor();
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = -1;
     }
 
     void AppendBlock(std::string_view text) override {
@@ -148,12 +145,8 @@ class FolderTarget::DiskFile final : public OutputFile {
     void Record(int errorNumber) {
         if (errorNumber_ == 0) errorNumber_ = errorNumber;
     }
-    void CloseDescriptor() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-        descriptor_ = -1;
-    }
     void Write(std::string_view bytes) {
-        if (descriptor_ < 0 || sealed_ || errorNumber_ != 0) return;
+        if (descriptor_ < 0 || errorNumber_ != 0) return;
         while (!bytes.empty()) {
             const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
             if (written < 0) {
@@ -171,7 +164,6 @@ class FolderTarget::DiskFile final : public OutputFile {
     int descriptor_;
     RegisteredTemporary registration_;
     int errorNumber_ = 0;
-    bool sealed_ = false;
     bool tempExists_ = true;
 };
 

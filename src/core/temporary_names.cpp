@@ -55,11 +55,12 @@ void RemoveIfAbandoned(int folder, const std::string& name) {
     struct stat seen {};
     // Only regular files are ever temporaries; opening anything else, a
     // device above all, could have effects of its own.
-    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) {
+    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(seen.st_mode)) {
         return;
     }
-    const int descriptor = ::openat(folder, name.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return;
     struct stat opened {};
     if (::fstat(descriptor, &opened) == 0 && SameFile(opened, seen) &&

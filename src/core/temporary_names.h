@@ -12,15 +12,17 @@ inline constexpr std::string_view kTemporaryPrefix = ".kestrin-";
 // How a later export tells an abandoned temporary from a live one. A new
 // file is named ".kestrin-<process id>-<10 random letters and digits>" and
 // holds an exclusive flock (LockNewTemporary) from before anyone can take it
-// for a leftover until it has its output name or is gone. A commit sets the
-// older files aside under such a name, or under it with ".old" appended, only
-// while it holds the folder's lock, and means them to go once it is done.
-// The sweep (RemoveAbandonedTemporaries) runs under that folder lock and
-// removes only regular files of exactly these two forms that no one holds a
-// lock on. An flock is seen by every process on the machine whatever its
-// PID namespace, and NFS passes it to the server as a byte-range lock. The
-// process id in the name only keeps the names of two processes apart: it
-// decides nothing, as a process in another PID namespace may have any id.
+// for a leftover until its commit closes it. The commit does that while
+// holding its exclusive lock on the folder, and keeps that lock until the
+// files have their names or are gone; the older files it sets aside under
+// such a name, or under it with ".old" appended, exist within that lock too,
+// and are meant to go once the commit is over. The sweep
+// (RemoveAbandonedTemporaries) runs under the same folder lock and removes
+// only regular files of exactly these two forms that no one holds a lock on.
+// An flock is seen by every process on the machine whatever its PID
+// namespace. The process id in the name only keeps the names of two
+// processes apart: it decides nothing, as a process in another PID namespace
+// may have any id.
 std::string NewTemporaryName();
 
 // A name of the first form with ".unlocked" appended, for the new files of a

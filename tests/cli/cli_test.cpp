@@ -512,12 +512,12 @@ INSTANTIATE_TEST_SUITE_P(BadUsage, UsageTest,
                                            UsageCase{"--name with two files",
                                                      {"--name", "x", "hero.bmp", "ball.bmp"},
                                                      "--name takes only one FILE"},
-                                           UsageCase{"--name with the temporaries' prefix",
-                                                     {"--name", ".kestrin-1-abcdefghij",
-                                                      "hero.bmp"},
-                                                     "--name must not begin with .kestrin-, which "
-                                                     "marks temporary files, not "
-                                                     "'.kestrin-1-abcdefghij'"},
+                                           UsageCase{
+                                               "--name with the temporaries' prefix",
+                                               {"--name", ".kestrin-1-abcdefghij", "hero.bmp"},
+                                               "--name must not begin with .kestrin-, which "
+                                               "marks temporary files, not "
+                                               "'.kestrin-1-abcdefghij'"},
                                            UsageCase{"an unknown option",
                                                      {"--verbose", "hero.bmp"},
                                                      "unknown option --verbose"}));

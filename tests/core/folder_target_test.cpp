@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -369,13 +369,12 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"an older file set aside", ".kestrin-4242-aZ09bY18cX.old", Planted::File, true},
         SweepCase{"process 1", ".kestrin-1-0123456789", Planted::File, true},
         SweepCase{"a name as this program makes them", NewTemporaryName(), Planted::File, true},
-        SweepCase{"a live export's file, whatever its process id",
-                  ".kestrin-4242-abcdefghij", Planted::LockedFile, false},
+        SweepCase{"a live export's file, whatever its process id", ".kestrin-4242-abcdefghij",
+                  Planted::LockedFile, false},
         SweepCase{"a locked aside", ".kestrin-4242-abcdefghij.old", Planted::LockedFile, false},
         SweepCase{"a folder", ".kestrin-4242-abcdefghij", Planted::Folder, false},
         SweepCase{"a named pipe", ".kestrin-4242-abcdefghij", Planted::Fifo, false},
-        SweepCase{"a symbolic link", ".kestrin-4242-abcdefghij.old", Planted::SymbolicLink,
-                  false},
+        SweepCase{"a symbolic link", ".kestrin-4242-abcdefghij.old", Planted::SymbolicLink, false},
         SweepCase{"a file where locks fail", NewUnlockedTemporaryName(), Planted::File, false},
         SweepCase{"a user's notes", ".kestrin-123456789-notes", Planted::File, false},
         SweepCase{"an export named like a temporary", ".kestrin-4000000-logo.c", Planted::File,
@@ -430,7 +429,8 @@ TEST_F(FolderTargetTest, ANewTemporaryRemovedBeforeItsLockIsTakenIsReportedLost)
     ::close(owner);
 
     const std::string kept = NewTemporaryName();
-    const int second = ::openat(folder, kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int second =
+        ::openat(folder, kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     ASSERT_GE(second, 0);
     EXPECT_EQ(LockNewTemporary(folder, kept, second), TemporaryLock::Held);
     RemoveAbandonedTemporaries(folder);
@@ -444,7 +444,8 @@ TEST_F(FolderTargetTest, ANewTemporaryRemovedBeforeItsLockIsTakenIsReportedLost)
 TEST(TemporaryNames, AreNewEachTimeAndHidden) {
     const std::string name = NewTemporaryName();
     EXPECT_TRUE(name.starts_with(".kestrin-" + std::to_string(::getpid()) + "-")) << name;
-    EXPECT_EQ(name.size(), std::string(".kestrin--").size() + std::to_string(::getpid()).size() + 10);
+    EXPECT_EQ(name.size(),
+              std::string(".kestrin--").size() + std::to_string(::getpid()).size() + 10);
     EXPECT_NE(NewTemporaryName(), name);
     EXPECT_TRUE(NewUnlockedTemporaryName().ends_with(".unlocked"));
 }
