@@ -51,8 +51,8 @@ class MemoryTarget : public ExportTarget {
 // it in a single rename. When any step fails, the names already replaced get
 // their older files back and the error says so if that cannot be done.
 // Temporaries of a failed or abandoned export are removed; those of a killed
-// one by the next commit into the folder. A replaced file's permission bits
-// carry over; a symbolic link at an output name is replaced, not followed.
+// one by the next commit into the folder (temporary_names.h tells how). A replaced file's
+// permission bits carry over; a symbolic link at an output name is replaced, not followed.
 class FolderTarget : public ExportTarget {
   public:
     explicit FolderTarget(std::filesystem::path folder);
