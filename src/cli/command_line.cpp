@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/temporary_names.h"
 #include "input/picture_loader.h"
 
 namespace kestrin::cli {
@@ -216,10 +217,14 @@ class Parser {
             }
         } else if (option == "--name") {
             // The name becomes file names in the output folder and C identifiers:
-            // an empty one would make hidden files ".c" and ".h", and a slash
-            // would put them somewhere else.
+            // an empty one would make hidden files ".c" and ".h", a slash
+            // would put them somewhere else, and the temporaries' prefix is
+            // kept for them.
             if (value.empty() || value.find('/') != std::string_view::npos) {
                 Refuse("--name must be a file name without a folder, not " + quoted);
+            } else if (value.starts_with(kTemporaryPrefix)) {
+                Refuse("--name must not begin with .kestrin-, which marks temporary files, not " +
+                       quoted);
             } else {
                 options.name = std::string(value);
             }

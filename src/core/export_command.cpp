@@ -10,6 +10,7 @@
 #include "core/export_warnings.h"
 #include "core/image_data_writer.h"
 #include "core/picture_check.h"
+#include "core/temporary_names.h"
 #include "core/text_format.h"
 
 namespace kestrin {
@@ -22,6 +23,10 @@ constexpr std::string_view kNoOutputKindText =
 constexpr std::string_view kOutOfMemoryText = "메모리가 부족합니다.";
 constexpr std::string_view kNameLeavesFolderText =
     "이름에는 '/'와 NUL 문자를 쓸 수 없습니다. 출력 파일은 출력 폴더 안에만 만듭니다.";
+
+constexpr std::string_view kTemporaryNameText =
+    "이름 '%s'은(는) 쓸 수 없습니다. '.kestrin-'(으)로 시작하는 이름은 내보내는 동안 만드는 "
+    "임시 파일의 이름입니다.";
 
 // Names become file names as they stand; only a folder separator (or a NUL,
 // which would cut the name short) could place a file outside the folder.
@@ -56,6 +61,9 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
 
     if (std::string refusal = ConversionRefusal(image); !refusal.empty()) return Refused(refusal);
     if (NameLeavesFolder(name)) return Refused(kNameLeavesFolderText);
+    // The temporaries' own names, which a sweep of leftovers must never share
+    // with a file that the user keeps.
+    if (name.starts_with(kTemporaryPrefix)) return Refused(FormatText(kTemporaryNameText, {name}));
     if (settings.outputKind == OutputKind::Compressed) return Refused(kUnderConstructionText);
     if (settings.outputKind == OutputKind::None) return Refused(kNoOutputKindText);
 

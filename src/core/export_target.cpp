@@ -85,7 +85,9 @@ class FolderLock {
 // A temporary file in the target's folder, written in large blocks as the
 // writers fill the buffer, and straight from a formatting thread's chunk. The
 // first error of any write, the mode change or the close is kept for Commit;
-// after it nothing more is written.
+// after it nothing more is written. The descriptor holds the file's lock
+// (LockNewTemporary) until Seal, which only a commit calls: from then on the
+// commit's folder lock keeps every sweep away, as it does for the asides.
 class FolderTarget::DiskFile final : public OutputFile {
   public:
     DiskFile(std::string fileName, std::string targetPath, int folder, std::string tempName,
@@ -119,13 +121,14 @@ class FolderTarget::DiskFile final : public OutputFile {
         tempExists_ = false;
         registration_.Release();
     }
-    // Closes and removes the temporary; later writes are dropped.
+    // Removes and closes the temporary; later writes are dropped. The name
+    // goes first, so that it is never there unlocked outside a commit.
     void Discard() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-        descriptor_ = -1;
         if (tempExists_) ::unlinkat(folder_, tempName_.c_str(), 0);
         tempExists_ = false;
         registration_.Release();
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = -1;
     }
 
     void AppendBlock(std::string_view text) override {
@@ -205,17 +208,31 @@ OutputFile& FolderTarget::Create(const std::string& fileName) {
     // In the target's own folder, so that Commit's renames never cross file
     // systems; mode 0666, so that the umask applies as to any new file.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string tempName = NewTemporaryName();
+        std::string tempName = temporariesLock_ ? NewTemporaryName() : NewUnlockedTemporaryName();
         RegisteredTemporary registration(folderDescriptor_, tempName);
         const int descriptor = ::openat(folderDescriptor_, tempName.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            files_.push_back(std::make_unique<DiskFile>(fileName, targetPath, folderDescriptor_,
-                                                        std::move(tempName), descriptor,
-                                                        std::move(registration)));
-            return *files_.back();
+        if (descriptor < 0) {
+            if (errno != EEXIST) throw Error(FileErrorText(errno, targetPath));
+            continue;
         }
-        if (errno != EEXIST) throw Error(FileErrorText(errno, targetPath));
+        if (temporariesLock_) {
+            const TemporaryLock lock = LockNewTemporary(folderDescriptor_, tempName, descriptor);
+            if (lock == TemporaryLock::Unsupported) {
+                // Unlocked under this name it could pass for a leftover; the
+                // export goes on under names that no sweep takes.
+                ::unlinkat(folderDescriptor_, tempName.c_str(), 0);
+                temporariesLock_ = false;
+            }
+            if (lock != TemporaryLock::Held) {
+                ::close(descriptor);
+                continue;
+            }
+        }
+        files_.push_back(std::make_unique<DiskFile>(fileName, targetPath, folderDescriptor_,
+                                                    std::move(tempName), descriptor,
+                                                    std::move(registration)));
+        return *files_.back();
     }
     throw Error(FileErrorText(EEXIST, targetPath));
 }
@@ -232,7 +249,7 @@ void FolderTarget::Commit() {
 
     FolderLock lock(folderDescriptor_);
     if (const int errorNumber = lock.Acquire(); errorNumber != 0) Fail(errorNumber, *first);
-    RemoveLeftoversOfEndedProcesses(folderDescriptor_);
+    RemoveAbandonedTemporaries(folderDescriptor_);
     // A folder in the way of a later file would only show at its rename; look
     // first so that a refused export replaces nothing.
     for (auto& file : files_) {
@@ -323,7 +340,7 @@ std::string FolderTarget::RestoreOlderFiles(std::vector<Placed>& placed) {
         }
     }
     // By its name it is a temporary, which the next commit into the folder
-    // removes once this process has ended.
+    // removes.
     if (olderFileAside) unrestored += " 다음 내보내기에서 지워지기 전에 옮겨 두십시오.";
     return unrestored;
 }
@@ -336,7 +353,7 @@ void FolderTarget::RemoveAsidesInBackground(std::vector<Placed> placed) {
     asides_ = std::move(placed);
     if (asides_.empty()) return;
     // An extra name that cannot be deleted stays as a leftover, which a later
-    // commit into the folder removes once this process has ended.
+    // commit into the folder removes.
     const auto remove = [this] {
         for (const Placed& step : asides_) ::unlinkat(folderDescriptor_, step.asideName.c_str(), 0);
     };

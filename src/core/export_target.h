@@ -51,9 +51,10 @@ class MemoryTarget : public ExportTarget {
 // it in a single rename. When any step fails, the names already replaced get
 // their older files back and the error says so if that cannot be done.
 // Temporaries of a failed or abandoned export are removed; those of a killed
-// one by the next commit into the folder. A stop signal that arrives during
-// the renames waits for them to end (see StopSignalHold). A replaced file's permission bits
-// carry over; a symbolic link at an output name is replaced, not followed.
+// one by the next commit into the folder (temporary_names.h tells how). A
+// stop signal that arrives during the renames waits for them to end (see
+// StopSignalHold). A replaced file's permission bits carry over; a symbolic
+// link at an output name is replaced, not followed.
 class FolderTarget : public ExportTarget {
   public:
     explicit FolderTarget(std::filesystem::path folder);
@@ -77,6 +78,8 @@ class FolderTarget : public ExportTarget {
     std::filesystem::path folder_;
     int folderDescriptor_ = -1;
     std::vector<std::unique_ptr<DiskFile>> files_;
+    // Cleared once the folder's file system fails to lock a new file.
+    bool temporariesLock_ = true;
     // The older files' extra names after a commit, which remover_ deletes:
     // freeing a large file's blocks takes longer than the rest of the commit.
     std::vector<Placed> asides_;

@@ -2,7 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +15,60 @@ namespace kestrin {
 
 namespace {
 
-constexpr std::string_view kPrefix = ".kestrin-";
+constexpr std::size_t kRandomLength = 10;
+constexpr std::string_view kAsideSuffix = ".old";
+constexpr std::string_view kUnlockedSuffix = ".unlocked";
+
+bool IsNameLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Exactly what NewTemporaryName makes, with or without ".old": a process id
+// written without a leading zero, a dash and ten letters or digits.
+bool IsSweptName(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix)) return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    if (name.empty() || name.front() < '1' || name.front() > '9') return false;
+    pid_t id = 0;
+    const auto [stop, problem] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (problem != std::errc{}) return false;
+    name.remove_prefix(static_cast<std::size_t>(stop - name.data()));
+    if (!name.starts_with('-')) return false;
+    name.remove_prefix(1);
+    if (name.size() < kRandomLength) return false;
+    for (std::size_t i = 0; i < kRandomLength; ++i) {
+        if (!IsNameLetter(name[i])) return false;
+    }
+    name.remove_prefix(kRandomLength);
+    return name.empty() || name == kAsideSuffix;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The lock is tried shared: that still fails while the owner holds its
+// exclusive lock, and NFS grants a shared lock on a file opened only for
+// reading. The name is removed while the lock is held, which is what lets
+// LockNewTemporary close the gap between creating a file and locking it.
+void RemoveIfAbandoned(int folder, const std::string& name) {
+    struct stat seen {};
+    // Only regular files are ever temporaries; opening anything else, a
+    // device above all, could have effects of its own.
+    if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(seen.st_mode)) {
+        return;
+    }
+    const int descriptor =
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) == 0 && SameFile(opened, seen) &&
+        ::flock(descriptor, LOCK_SH | LOCK_NB) == 0) {
+        ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::close(descriptor);
+}
 
 }  // namespace
 
@@ -22,26 +76,40 @@ std::string NewTemporaryName() {
     static constexpr char kLetters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::string name(kPrefix);
+    std::string name(kTemporaryPrefix);
     name += std::to_string(::getpid());
     name += '-';
-    for (int i = 0; i < 10; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
+    for (std::size_t i = 0; i < kRandomLength; ++i) {
+        name += kLetters[generator() % (sizeof kLetters - 1)];
+    }
     return name;
 }
 
-std::optional<pid_t> TemporaryOwner(std::string_view name) {
-    if (!name.starts_with(kPrefix)) return std::nullopt;
-    const char* const digits = name.data() + kPrefix.size();
-    const char* const end = name.data() + name.size();
-    if (digits == end || *digits < '1' || *digits > '9') return std::nullopt;
-    pid_t owner = 0;
-    const auto [stop, problem] = std::from_chars(digits, end, owner);
-    // Only a positive id: kill() with 0 or less would address process groups.
-    if (problem != std::errc{} || owner <= 0 || stop == end || *stop != '-') return std::nullopt;
-    return owner;
+std::string NewUnlockedTemporaryName() {
+    return NewTemporaryName().append(kUnlockedSuffix);
 }
 
-void RemoveLeftoversOfEndedProcesses(int folderDescriptor) {
+// A sweep may look at the file between its creation and the lock, find it
+// unlocked and remove it. It removes the name while holding its own lock, so
+// the lock here is granted either before the sweep tries its lock, which then
+// fails, or after the sweep has let go, and then the name is gone. Finding
+// the name still leading to this file once the lock is held is proof that no
+// sweep can remove it any more.
+TemporaryLock LockNewTemporary(int folderDescriptor, const std::string& name, int descriptor) {
+    while (::flock(descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR) return TemporaryLock::Unsupported;
+    }
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(descriptor, &locked) != 0 ||
+        ::fstatat(folderDescriptor, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(locked, named)) {
+        return TemporaryLock::Lost;
+    }
+    return TemporaryLock::Held;
+}
+
+void RemoveAbandonedTemporaries(int folderDescriptor) {
     // A descriptor of its own: reading the folder moves the descriptor's offset.
     const int listing = ::openat(folderDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return;
@@ -50,17 +118,12 @@ void RemoveLeftoversOfEndedProcesses(int folderDescriptor) {
         ::close(listing);
         return;
     }
-    const pid_t self = ::getpid();
-    std::vector<std::string> leftovers;
+    std::vector<std::string> candidates;
     while (const dirent* entry = ::readdir(folder)) {
-        const std::optional<pid_t> owner = TemporaryOwner(entry->d_name);
-        // ESRCH alone proves the process gone; EPERM means it lives under another user.
-        if (owner && *owner != self && ::kill(*owner, 0) != 0 && errno == ESRCH) {
-            leftovers.emplace_back(entry->d_name);
-        }
+        if (IsSweptName(entry->d_name)) candidates.emplace_back(entry->d_name);
     }
     ::closedir(folder);
-    for (const std::string& name : leftovers) ::unlinkat(folderDescriptor, name.c_str(), 0);
+    for (const std::string& name : candidates) RemoveIfAbandoned(folderDescriptor, name);
 }
 
 }  // namespace kestrin

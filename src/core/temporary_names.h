@@ -1,26 +1,55 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrin {
 
-// Hidden names for an export's files before they are committed:
-// ".kestrin-<process id>-<10 random letters>", so that a later export can
-// tell whose files it finds.
+// Every name that an export gives a file before the commit begins with this,
+// and no output name may.
+inline constexpr std::string_view kTemporaryPrefix = ".kestrin-";
+
+// How a later export tells an abandoned temporary from a live one. A new
+// file is named ".kestrin-<process id>-<10 random letters and digits>" and
+// holds an exclusive flock (LockNewTemporary) from before anyone can take it
+// for a leftover until its commit closes it. The commit does that while
+// holding its exclusive lock on the folder, and keeps that lock until the
+// files have their names or are gone; the older files it sets aside under
+// such a name, or under it with ".old" appended, exist within that lock too,
+// and are meant to go once the commit is over. The sweep
+// (RemoveAbandonedTemporaries) runs under the same folder lock and removes
+// only regular files of exactly these two forms that no one holds a lock on.
+// An flock is seen by every process on the machine whatever its PID
+// namespace. The process id in the name only keeps the names of two
+// processes apart: it decides nothing, as a process in another PID namespace
+// may have any id.
 std::string NewTemporaryName();
 
-// The process id in a name made by NewTemporaryName, with anything after it;
-// nothing for other names.
-std::optional<pid_t> TemporaryOwner(std::string_view name);
+// A name of the first form with ".unlocked" appended, for the new files of a
+// folder where a file cannot be locked: no sweep removes such a file, since
+// nothing can show that it was abandoned.
+std::string NewUnlockedTemporaryName();
 
-// Deletes the temporaries in the folder whose process no longer exists:
-// what a killed export left behind. The files of this process and of any
-// other live one stay. A leftover that cannot be deleted is left for a later
-// export rather than failing this one.
-void RemoveLeftoversOfEndedProcesses(int folderDescriptor);
+enum class TemporaryLock {
+    // The lock is held, and the name is still this file's.
+    Held,
+    // The name no longer leads to this file: a sweep removed it before the
+    // lock was taken, or it cannot be looked up. Try again with a new name.
+    Lost,
+    // This file system cannot lock the file.
+    Unsupported,
+};
+
+// Locks a temporary that `descriptor` has just created under `name` with
+// O_CREAT | O_EXCL. The lock lasts until every descriptor of that opening is
+// closed.
+TemporaryLock LockNewTemporary(int folderDescriptor, const std::string& name, int descriptor);
+
+// Deletes what killed exports left in the folder: the files named by
+// NewTemporaryName, with or without ".old", that no one holds a lock on.
+// Call it only while holding the folder's commit lock. A file that cannot be
+// opened, locked or deleted is left for a later export rather than failing
+// this one.
+void RemoveAbandonedTemporaries(int folderDescriptor);
 
 }  // namespace kestrin

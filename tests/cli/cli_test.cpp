@@ -298,6 +298,26 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     EXPECT_EQ(written, (std::vector<std::string>{"hero.bin", "map.bin", "map.map", "map.pal"}));
 }
 
+TEST(CliTest, APictureNamedLikeATemporaryFailsAndTheOthersConvert) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    const fs::path planted = pictures / ".kestrin-123456789-notes.bmp";
+    fs::copy_file(pictures / "hero.bmp", planted);
+
+    const RunResult run = RunCli(
+        {"--format", "bin", planted.string(), (pictures / "hero.bmp").string()}, output.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kestrin-cli: " + planted.string() +
+                           ": 이름 '.kestrin-123456789-notes'은(는) 쓸 수 없습니다. "
+                           "'.kestrin-'(으)로 시작하는 이름은 내보내는 동안 만드는 임시 파일의 "
+                           "이름입니다.\n");
+    EXPECT_EQ(run.out, "hero.bin으로 변환이 완료 되었습니다\n");
+    std::vector<std::string> written;
+    for (const auto& [name, contents] : FilesIn(output.Path())) written.push_back(name);
+    EXPECT_EQ(written, std::vector<std::string>{"hero.bin"});
+}
+
 // map.bmp's indices and palette as an 8-bit palette PNG.
 std::vector<std::uint8_t> MapAsPng() {
     std::vector<std::uint8_t> plte;
@@ -492,6 +512,12 @@ INSTANTIATE_TEST_SUITE_P(BadUsage, UsageTest,
                                            UsageCase{"--name with two files",
                                                      {"--name", "x", "hero.bmp", "ball.bmp"},
                                                      "--name takes only one FILE"},
+                                           UsageCase{
+                                               "--name with the temporaries' prefix",
+                                               {"--name", ".kestrin-1-abcdefghij", "hero.bmp"},
+                                               "--name must not begin with .kestrin-, which "
+                                               "marks temporary files, not "
+                                               "'.kestrin-1-abcdefghij'"},
                                            UsageCase{"an unknown option",
                                                      {"--verbose", "hero.bmp"},
                                                      "unknown option --verbose"}));

@@ -56,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"name with a folder",
                     {"--name", "out/x", "a.bmp"},
                     "--name must be a file name without a folder, not 'out/x'"},
+        RefusedCase{"name with the temporaries' prefix",
+                    {"--name", ".kestrin-4000000-logo", "a.bmp"},
+                    "--name must not begin with .kestrin-, which marks temporary files, not "
+                    "'.kestrin-4000000-logo'"},
         RefusedCase{"empty output folder",
                     {"--output-dir", "", "a.bmp"},
                     "--output-dir must name a folder"},

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "bmp_fixtures.h"
 #include "cli_process.h"
+#include "core/error.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "input/info_panel.h"
@@ -365,6 +367,100 @@ TEST(ProcessLimits, AClosedStandardOutputConvertsEveryFileAndEndsWithStatus1) {
     const Files files = FilesIn(output.Path());
     EXPECT_EQ(Names(files), Names(expected));
     EXPECT_TRUE(files == expected);
+}
+
+// Starts `arguments`, found on the PATH, with its standard error into `errPath`.
+pid_t StartProgram(std::vector<std::string> arguments, const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start " + arguments[0]);
+    return child;
+}
+
+// A process id that no process here has, so that only a lock, not the id,
+// can tell that a file under it is live.
+pid_t UnusedProcessId() {
+    for (pid_t id = 1000; id < 30000; ++id) {
+        if (::kill(id, 0) != 0 && errno == ESRCH) return id;
+    }
+    throw std::runtime_error("no unused process id");
+}
+
+// An export in a PID namespace of its own, as in a container sharing the
+// folder, beside exports from here into the same folder. Its process id is
+// one that no process has here, and this test's own id means nothing there.
+class PidNamespaceTest : public StoppedExportTest {
+  protected:
+    // Exit status 77: the namespace's next process id could not be chosen.
+    pid_t StartNamespacedExport(pid_t id, const std::string& errPath) const {
+        std::vector<std::string> arguments = {
+            "unshare",
+            "--pid",
+            "--fork",
+            "--mount-proc",
+            "/bin/sh",
+            "-c",
+            "echo " + std::to_string(id - 1) +
+                " > /proc/sys/kernel/ns_last_pid || exit 77; \"$0\" \"$@\"; exit $?",
+            KESTRIN_CLI_PATH};
+        for (const std::string& argument : ExportArguments(pair_, 0, output_.Path())) {
+            arguments.push_back(argument);
+        }
+        return StartProgram(arguments, errPath);
+    }
+};
+
+TEST_F(PidNamespaceTest, ExportsInTwoPidNamespacesKeepEachOthersFiles) {
+    const std::string errPath = (pictures_ / "stderr").string();
+    if (cli_process::ExitCode(*Reap(
+            StartProgram({"unshare", "--pid", "--fork", "--mount-proc", "true"}, errPath))) != 0) {
+        GTEST_SKIP() << "unshare --pid is not permitted here: " << fixtures::ReadWholeFile(errPath);
+    }
+    const pid_t id = UnusedProcessId();
+    const std::string theirs = ".kestrin-" + std::to_string(id) + "-";
+    bool caught = false;
+    for (int round = 0; round < 8; ++round) {
+        // Written before the other export starts and committed after it has
+        // ended, so that the other's commit sweeps the folder while it is there.
+        FolderTarget held(output_.Path());
+        held.Create("held.txt").Append("round " + std::to_string(round));
+        const pid_t child = StartNamespacedExport(id, errPath);
+        int commits = 0;
+        std::optional<int> status;
+        while (!(status = Reap(child, false))) {
+            for (const std::string& name : Temporaries(output_.Path())) {
+                caught = caught || name.starts_with(theirs);
+            }
+            FolderTarget quick(output_.Path());
+            quick.Create("quick.txt").Append(std::to_string(commits));
+            ASSERT_NO_THROW(quick.Commit()) << "round " << round << ", commit " << commits;
+            ++commits;
+        }
+        if (cli_process::ExitCode(*status) == 77) {
+            GTEST_SKIP() << "the namespace's next process id cannot be set";
+        }
+        ASSERT_EQ(cli_process::ExitCode(*status), 0)
+            << "round " << round << " after " << commits
+            << " commits from here: " << fixtures::ReadWholeFile(errPath);
+        ASSERT_NO_THROW(held.Commit()) << "round " << round;
+        ASSERT_EQ(IncompleteNames(pair_, output_.Path()), "") << "round " << round;
+        for (const auto& [name, contents] : pair_.files[0]) {
+            ASSERT_EQ(ReadIfThere(output_.Path() / name), contents) << name;
+        }
+        EXPECT_EQ(fixtures::ReadWholeFile(output_.Path() / "held.txt"),
+                  "round " + std::to_string(round));
+    }
+    EXPECT_TRUE(caught) << "the other export's files, under id " << id << ", were never seen";
+    EXPECT_EQ(Temporaries(output_.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

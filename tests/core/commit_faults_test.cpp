@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -308,6 +309,41 @@ INSTANTIATE_TEST_SUITE_P(
                         SIGTERM,
                         {{"a.c", "earlier a"}, {"b.c", "new b"}},
                         {"earlier b"}}));
+
+// Where a new file cannot be locked (NFS without its lock service), nothing
+// could show a later export that the file is still being written.
+class UnlockableTemporaryTest : public CommitFaults, public testing::WithParamInterface<int> {};
+
+TEST_P(UnlockableTemporaryTest, TheExportGoesOnUnderNamesThatNoSweepRemoves) {
+    FolderTarget live(folder_);
+    {
+        // Only the first file's lock fails; the target then tries no more.
+        const FaultScope faults({{FolderCall::Flock, "", 1, GetParam()}});
+        live.Create("a.c").Append("new a");
+    }
+    live.Create("b.c").Append("new b");
+    std::vector<std::string> temporaries = Entries();
+    ASSERT_EQ(temporaries.size(), 2u);
+    for (const std::string& name : temporaries) {
+        EXPECT_TRUE(name.starts_with(".kestrin-") && name.ends_with(".unlocked")) << name;
+    }
+    {
+        FolderTarget other(folder_);
+        other.Create("other.c").Append("other");
+        other.Commit();
+    }
+    temporaries.push_back("other.c");
+    EXPECT_EQ(Entries(), temporaries);
+    live.Commit();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "b.c", "other.c"}));
+    EXPECT_EQ(ReadFile("a.c") + ReadFile("b.c"), "new anew b");
+}
+
+INSTANTIATE_TEST_SUITE_P(LockErrors, UnlockableTemporaryTest,
+                         testing::Values(ENOLCK, EOPNOTSUPP, EINVAL),
+                         [](const testing::TestParamInfo<int>& error) {
+                             return std::string(strerrorname_np(error.param));
+                         });
 
 }  // namespace
 }  // namespace kestrin

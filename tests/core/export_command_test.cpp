@@ -253,7 +253,30 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "이름에는 '/'와 NUL 문자를 쓸 수 없습니다. 출력 파일은 출력 폴더 안에만 "
                     "만듭니다.",
-                    {}}));
+                    {}},
+        CommandCase{"a name with the temporaries' prefix",
+                    Hero24,
+                    ".kestrin-4000000-logo",
+                    Settings(OutputKind::CSource, ImageKind::Background),
+                    false,
+                    "이름 '.kestrin-4000000-logo'은(는) 쓸 수 없습니다. '.kestrin-'(으)로 시작하는 "
+                    "이름은 내보내는 동안 만드는 임시 파일의 이름입니다.",
+                    {}},
+        CommandCase{"the prefix alone",
+                    Hero24,
+                    ".kestrin-",
+                    Settings(OutputKind::Binary, ImageKind::Background),
+                    false,
+                    "이름 '.kestrin-'은(는) 쓸 수 없습니다. '.kestrin-'(으)로 시작하는 이름은 "
+                    "내보내는 동안 만드는 임시 파일의 이름입니다.",
+                    {}},
+        CommandCase{"a hidden name without the prefix's dash is the user's",
+                    Hero24,
+                    ".kestrin",
+                    Settings(OutputKind::Binary, ImageKind::Background, true),
+                    true,
+                    ".kestrin.bin으로 변환이 완료 되었습니다",
+                    {".kestrin.bin"}}));
 
 TEST(RunExport, NameTakesTheBoxTextEvenWhenNothingIsWritten) {
     SourceImage image = Hero24();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -121,4 +122,11 @@ extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {
         return kestrin::test::Failed(fault);
     }
     return static_cast<int>(::syscall(SYS_unlinkat, folder, name, flags));
+}
+
+extern "C" int flock(int descriptor, int operation) noexcept {
+    if (const int fault = kestrin::test::FaultFor(FolderCall::Flock, "")) {
+        return kestrin::test::Failed(fault);
+    }
+    return static_cast<int>(::syscall(SYS_flock, descriptor, operation));
 }

@@ -9,12 +9,12 @@
 
 namespace kestrin::test {
 
-enum class FolderCall { Linkat, Renameat, Renameat2, Unlinkat };
+enum class FolderCall { Linkat, Renameat, Renameat2, Unlinkat, Flock };
 
 struct InjectedFault {
     FolderCall call;
     // The name the call acts on: a link's existing file, a rename's new name,
-    // the file unlinked. Empty: any name.
+    // the file unlinked; flock has none. Empty: any name.
     std::string name;
     // Fails the nth matching call, counted from 1; 0 fails every one.
     int nth;

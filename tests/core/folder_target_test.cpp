@@ -1,14 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "core/error.h"
 #include "core/export_command.h"
@@ -291,66 +295,162 @@ TEST_F(FolderTargetTest, ASymbolicLinkIsReplacedAndItsTargetLeftAlone) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.c", "hero.h"}));
 }
 
-// The id of a process that has ended: a child that exits at once, reaped.
-pid_t EndedProcessId() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
+// What a folder holds under a name before a commit sweeps it.
+enum class Planted { File, LockedFile, Folder, Fifo, SymbolicLink };
+
+struct SweepCase {
+    const char* reason;
+    std::string name;
+    Planted kind;
+    bool removed;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+    *os << c.reason << " (" << c.name << ")";
 }
 
-TEST_F(FolderTargetTest, CommitRemovesOnlyTheTemporariesOfEndedProcesses) {
-    const std::string ended = ".kestrin-" + std::to_string(EndedProcessId()) + "-";
-    const std::string parent = ".kestrin-" + std::to_string(::getppid()) + "-abcdefghij";
-    const std::string own = ".kestrin-" + std::to_string(::getpid()) + "-abcdefghij";
-    for (const std::string& name : {ended + "abcdefghij", ended + "abcdefghij.old", parent, own,
-                                    std::string(".kestrin-abcdefghij"), std::string("keep.c")}) {
-        WriteFile(name, "left");
+class SweepTest : public FolderTargetTest, public testing::WithParamInterface<SweepCase> {
+  protected:
+    // Plants the entry; for a locked file, returns the descriptor that holds
+    // the lock, as a live export's would.
+    int Plant(const fs::path& elsewhere) const {
+        const SweepCase& c = GetParam();
+        const fs::path path = folder_ / c.name;
+        switch (c.kind) {
+            case Planted::File:
+                WriteFile(c.name, "left");
+                return -1;
+            case Planted::LockedFile: {
+                WriteFile(c.name, "live");
+                const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (descriptor < 0 || ::flock(descriptor, LOCK_EX) != 0) {
+                    throw std::runtime_error("cannot lock " + path.string());
+                }
+                return descriptor;
+            }
+            case Planted::Folder:
+                fs::create_directory(path);
+                std::ofstream(path / "inside", std::ios::binary) << "inside";
+                return -1;
+            case Planted::Fifo:
+                if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+                return -1;
+            case Planted::SymbolicLink:
+                std::ofstream(elsewhere, std::ios::binary) << "elsewhere";
+                fs::create_symlink(elsewhere, path);
+                return -1;
+        }
+        return -1;
     }
+};
+
+TEST_P(SweepTest, ACommitRemovesOnlyUnlockedFilesOfATemporarysExactForm) {
+    const fixtures::ScratchFolder outside;
+    const int lock = Plant(outside / "target");
     {
         FolderTarget target(folder_);
         target.Create("a.c").Append("new");
         target.Commit();
     }
-    std::vector<std::string> kept{".kestrin-abcdefghij", own, parent, "a.c", "keep.c"};
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(Entries(), kept);
+    if (lock >= 0) ::close(lock);
+    std::vector<std::string> expected{"a.c"};
+    if (!GetParam().removed) expected.push_back(GetParam().name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+    if (GetParam().kind == Planted::Folder && !GetParam().removed) {
+        EXPECT_EQ(ReadFile(GetParam().name + "/inside"), "inside");
+    }
+    if (GetParam().kind == Planted::SymbolicLink) {
+        EXPECT_EQ(fixtures::ReadWholeFile(outside / "target"), "elsewhere");
+    }
 }
 
-struct OwnerCase {
-    const char* name;
-    std::optional<pid_t> owner;
-};
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, SweepTest,
+    testing::Values(
+        SweepCase{"a killed export's file", ".kestrin-4242-abcdefghij", Planted::File, true},
+        SweepCase{"an older file set aside", ".kestrin-4242-aZ09bY18cX.old", Planted::File, true},
+        SweepCase{"process 1", ".kestrin-1-0123456789", Planted::File, true},
+        SweepCase{"a name as this program makes them", NewTemporaryName(), Planted::File, true},
+        SweepCase{"a live export's file, whatever its process id", ".kestrin-4242-abcdefghij",
+                  Planted::LockedFile, false},
+        SweepCase{"a locked aside", ".kestrin-4242-abcdefghij.old", Planted::LockedFile, false},
+        SweepCase{"a folder", ".kestrin-4242-abcdefghij", Planted::Folder, false},
+        SweepCase{"a named pipe", ".kestrin-4242-abcdefghij", Planted::Fifo, false},
+        SweepCase{"a symbolic link", ".kestrin-4242-abcdefghij.old", Planted::SymbolicLink, false},
+        SweepCase{"a file where locks fail", NewUnlockedTemporaryName(), Planted::File, false},
+        SweepCase{"a user's notes", ".kestrin-123456789-notes", Planted::File, false},
+        SweepCase{"an export named like a temporary", ".kestrin-4000000-logo.c", Planted::File,
+                  false},
+        SweepCase{"a leading zero", ".kestrin-0123-abcdefghij", Planted::File, false},
+        SweepCase{"process 0", ".kestrin-0-abcdefghij", Planted::File, false},
+        SweepCase{"a negative id", ".kestrin--1-abcdefghij", Planted::File, false},
+        SweepCase{"no process id", ".kestrin-abcdefghij", Planted::File, false},
+        SweepCase{"an id past any process", ".kestrin-99999999999999999999-abcdefghij",
+                  Planted::File, false},
+        SweepCase{"nine letters", ".kestrin-4242-abcdefghi", Planted::File, false},
+        SweepCase{"eleven letters", ".kestrin-4242-abcdefghijk", Planted::File, false},
+        SweepCase{"a letter outside the alphabet", ".kestrin-4242-abcd_fghij", Planted::File,
+                  false},
+        SweepCase{"a letter past ASCII", ".kestrin-4242-abcdefgh\xC3\xA9", Planted::File, false},
+        SweepCase{"another suffix", ".kestrin-4242-abcdefghij.c", Planted::File, false},
+        SweepCase{"set aside twice", ".kestrin-4242-abcdefghij.old.old", Planted::File, false},
+        SweepCase{"not hidden", "kestrin-4242-abcdefghij", Planted::File, false}));
 
-void PrintTo(const OwnerCase& c, std::ostream* os) {
-    *os << c.name;
+TEST_F(FolderTargetTest, ALiveExportsFilesOutlastAnotherExportsCommit) {
+    FolderTarget live(folder_);
+    live.Create("live.c").Append(std::string(600000, 'l'));  // written out already
+    live.Create("live.h").Append("held in the buffer");
+    {
+        FolderTarget other(folder_);
+        other.Create("other.c").Append("other");
+        other.Commit();
+    }
+    live.Commit();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"live.c", "live.h", "other.c"}));
+    EXPECT_EQ(ReadFile("live.c"), std::string(600000, 'l'));
+    EXPECT_EQ(ReadFile("live.h"), "held in the buffer");
 }
 
-class TemporaryOwnerTest : public testing::TestWithParam<OwnerCase> {};
-
-TEST_P(TemporaryOwnerTest, ReadsTheProcessIdOnlyFromATemporarysName) {
-    EXPECT_EQ(TemporaryOwner(GetParam().name), GetParam().owner);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, TemporaryOwnerTest,
-                         testing::Values(OwnerCase{".kestrin-4242-abcdefghij", 4242},
-                                         OwnerCase{".kestrin-4242-abcdefghij.old", 4242},
-                                         OwnerCase{".kestrin-1-x", 1},
-                                         OwnerCase{".kestrin-0-x", std::nullopt},
-                                         OwnerCase{".kestrin-042-x", std::nullopt},
-                                         OwnerCase{".kestrin--1-x", std::nullopt},
-                                         OwnerCase{".kestrin-4242", std::nullopt},
-                                         OwnerCase{".kestrin-4242x-y", std::nullopt},
-                                         OwnerCase{".kestrin-99999999999999999999-x", std::nullopt},
-                                         OwnerCase{".kestrin-abcdefghij", std::nullopt},
-                                         OwnerCase{"kestrin-4242-x", std::nullopt},
-                                         OwnerCase{"", std::nullopt}));
-
-TEST(TemporaryNames, CarryThisProcesssId) {
+// A sweep that finds a new file before its owner could lock it: the sweep
+// holds its lock while it removes the name, and lets go after.
+TEST_F(FolderTargetTest, ANewTemporaryRemovedBeforeItsLockIsTakenIsReportedLost) {
+    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
     const std::string name = NewTemporaryName();
-    EXPECT_EQ(TemporaryOwner(name), ::getpid());
+    const int owner = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(owner, 0);
+    const int sweep = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(sweep, LOCK_SH | LOCK_NB), 0);
+    std::thread sweeper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::unlinkat(folder, name.c_str(), 0);
+        ::close(sweep);
+    });
+    EXPECT_EQ(LockNewTemporary(folder, name, owner), TemporaryLock::Lost);
+    sweeper.join();
+    ::close(owner);
+
+    const std::string kept = NewTemporaryName();
+    const int second =
+        ::openat(folder, kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(LockNewTemporary(folder, kept, second), TemporaryLock::Held);
+    RemoveAbandonedTemporaries(folder);
+    EXPECT_EQ(Entries(), std::vector<std::string>{kept});
+    ::close(second);
+    RemoveAbandonedTemporaries(folder);
+    EXPECT_TRUE(Entries().empty());
+    ::close(folder);
+}
+
+TEST(TemporaryNames, AreNewEachTimeAndHidden) {
+    const std::string name = NewTemporaryName();
+    EXPECT_TRUE(name.starts_with(".kestrin-" + std::to_string(::getpid()) + "-")) << name;
+    EXPECT_EQ(name.size(),
+              std::string(".kestrin--").size() + std::to_string(::getpid()).size() + 10);
     EXPECT_NE(NewTemporaryName(), name);
+    EXPECT_TRUE(NewUnlockedTemporaryName().ends_with(".unlocked"));
 }
 
 struct ErrorCase {
