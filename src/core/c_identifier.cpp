@@ -118,8 +118,9 @@ std::string CIdentifierFor(std::string_view name) {
         !IsStandardWidthStem(stem)) {
         return stem;
     }
-    // A leading '_' merges into the prefix's own; an empty stem leaves the
-    // prefix without its '_'.
+    // A word rather than a bare '_', which C reserves at the start of a
+    // file-scope identifier. A leading '_' merges into the prefix's own; an
+    // empty stem leaves the prefix without its '_'.
     std::string prefixed(kIdentifierPrefix);
     prefixed.append(stem, !stem.empty() && stem.front() == '_' ? 1 : 0);
     if (prefixed.back() == '_') prefixed.pop_back();
