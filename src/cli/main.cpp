@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "core/c_identifier.h"
 #include "core/export_command.h"
 #include "core/export_target.h"
 #include "core/stop_signals.h"
@@ -27,9 +28,35 @@ void Report(const std::string& file, std::string_view kind, const std::string& t
     std::cerr << "kestrin-cli: " << file << ": " << kind << text << std::endl;
 }
 
-// The options that only some pictures take; the reason, or empty.
-std::string MisfitOf(const kestrin::SourceImage& image, const kestrin::ExportSettings& settings,
-                     bool kindGuessed) {
+// A name as a misfit line shows it: control characters as \xNN, so that the
+// line stays one line.
+std::string Shown(std::string_view name) {
+    std::string shown;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        constexpr std::string_view kDigits = "0123456789ABCDEF";
+        shown += "\\x";
+        shown += kDigits[byte >> 4];
+        shown += kDigits[byte & 0xF];
+    }
+    return shown;
+}
+
+// What kestrin::IncludeBreaker found, in words.
+std::string Described(std::string_view breaker) {
+    if (breaker == "\"") return "a double quote (\\x22)";
+    if (breaker == "\n") return "a line feed (\\x0A)";
+    if (breaker == "\r") return "a carriage return (\\x0D)";
+    return "the trigraph " + std::string(breaker);
+}
+
+// The options that only some pictures (and names) take; the reason, or empty.
+std::string MisfitOf(const kestrin::SourceImage& image, const std::string& name,
+                     const kestrin::ExportSettings& settings, bool kindGuessed) {
     if (settings.tileBits == 4 && !image.IsIndexed()) {
         return "--tile-bits 4 is for indexed pictures; this one has " +
                std::to_string(image.bitsPerPixel) + " bits per pixel";
@@ -38,6 +65,13 @@ std::string MisfitOf(const kestrin::SourceImage& image, const kestrin::ExportSet
         settings.imageKind == kestrin::ImageKind::Sprite && kindGuessed) {
         return "--dedup is for backgrounds, and a picture " + std::to_string(image.width) +
                " pixels wide is taken for a sprite: add --kind background";
+    }
+    if (settings.outputKind == kestrin::OutputKind::CSource &&
+        settings.cStyle == kestrin::CStyle::Modern) {
+        if (const std::string_view breaker = kestrin::IncludeBreaker(name); !breaker.empty()) {
+            return "--c-style modern needs a name that fits in #include \"NAME.h\", and '" +
+                   Shown(name) + "' holds " + Described(breaker) + ": choose another with --name";
+        }
     }
     return {};
 }
@@ -64,7 +98,9 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
     settings.tileBits = options.tileBits;
     settings.dedup = options.dedup;
     settings.compression = options.compression;
-    if (const std::string misfit = MisfitOf(image, settings, !options.imageKind); !misfit.empty()) {
+    const std::string name = options.name.value_or(image.name);
+    if (const std::string misfit = MisfitOf(image, name, settings, !options.imageKind);
+        !misfit.empty()) {
         Report(file, "", misfit);
         return Outcome::DoesNotFit;
     }
@@ -75,7 +111,7 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
         // is printed: a report that waits on a full pipe, or fails, must
         // not find them still in the folder.
         kestrin::FolderTarget target(options.outputDirectory);
-        result = kestrin::RunExport(image, options.name.value_or(image.name), settings, target);
+        result = kestrin::RunExport(image, name, settings, target);
     }
     if (!result.written) {
         Report(file, "", result.message);

@@ -1,7 +1,9 @@
 // A pair that drops into any project: an include guard, <stdint.h> types, only
 // `extern const` declarations in the header, every array defined once in the
 // source and aligned to 4 bytes for word-sized copies, /* */ comments, and
-// identifiers made valid from any name.
+// identifiers made from the name that C and C++ leave to the program
+// (CIdentifierFor). The name itself goes only into the #include line, so it
+// must be one that IncludeBreaker passes.
 #include <array>
 #include <cstddef>
 

@@ -74,6 +74,22 @@ bool IsIdentifierCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Stems whose `stem_WIDTH` is, or may become, a macro of <stdint.h> or
+// <limits.h>: C23 defines INT8_WIDTH, SIZE_WIDTH, CHAR_WIDTH and their kin,
+// and keeps every macro that begins with INT or UINT and ends with _WIDTH.
+bool IsStandardWidthStem(std::string_view stem) {
+    static constexpr std::array<std::string_view, 15> kStems = {
+        "BOOL", "CHAR",  "LLONG",  "LONG",  "PTRDIFF", "SCHAR", "SHRT", "SIG_ATOMIC",
+        "SIZE", "UCHAR", "ULLONG", "ULONG", "USHRT",   "WCHAR", "WINT",
+    };
+    return stem.starts_with("INT") || stem.starts_with("UINT") ||
+           std::find(kStems.begin(), kStems.end(), stem) != kStems.end();
+}
+
 bool IsKeyword(std::string_view word) {
     return std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end();
 }
@@ -81,29 +97,51 @@ bool IsKeyword(std::string_view word) {
 }  // namespace
 
 std::string CIdentifierFor(std::string_view name) {
-    std::string id;
+    std::string stem;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
+        char c = name[i];
         if (byte >= 0x80) {
             // One '_' for a whole UTF-8 character, not one per byte.
             while (i + 1 < name.size() &&
                    (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) {
                 ++i;
             }
-            id += '_';
-        } else {
-            id += IsIdentifierCharacter(name[i]) ? name[i] : '_';
+            c = '_';
+        } else if (!IsIdentifierCharacter(c)) {
+            c = '_';
         }
+        if (c != '_' || stem.empty() || stem.back() != '_') stem += c;
     }
-    if (!id.empty() && !(id[0] >= '0' && id[0] <= '9') && !IsKeyword(id)) return id;
-    std::string prefixed(1, '_');
-    prefixed += id;
+    if (!stem.empty() && stem.back() == '_') stem.pop_back();
+    if (!stem.empty() && stem.front() != '_' && !IsDigit(stem.front()) &&
+        !IsStandardWidthStem(stem)) {
+        return stem;
+    }
+    // A word rather than a bare '_', which C reserves at the start of a
+    // file-scope identifier. A leading '_' merges into the prefix's own; an
+    // empty stem leaves the prefix without its '_'.
+    std::string prefixed(kIdentifierPrefix);
+    prefixed.append(stem, !stem.empty() && stem.front() == '_' ? 1 : 0);
+    if (prefixed.back() == '_') prefixed.pop_back();
     return prefixed;
 }
 
 bool IsCIdentifier(std::string_view name) {
-    return !name.empty() && !(name[0] >= '0' && name[0] <= '9') && !IsKeyword(name) &&
+    return !name.empty() && !IsDigit(name[0]) && !IsKeyword(name) &&
            std::all_of(name.begin(), name.end(), IsIdentifierCharacter);
+}
+
+std::string_view IncludeBreaker(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '"' || name[i] == '\n' || name[i] == '\r') return name.substr(i, 1);
+        // Trigraphs are read before anything else, inside a file name too.
+        if (name.substr(i, 2) == "??" && i + 2 < name.size() &&
+            std::string_view("=(/)'<!>-").find(name[i + 2]) != std::string_view::npos) {
+            return name.substr(i, 3);
+        }
+    }
+    return {};
 }
 
 }  // namespace kestrin

@@ -7,10 +7,13 @@
 
 #include "core/c_frame.h"
 #include "core/c_source_writer.h"
+#include "core/compress/stream_header.h"
 #include "core/direct_color_writer.h"
+#include "core/error.h"
 #include "core/image_data_writer.h"
 #include "core/palette_writer.h"
 #include "core/picture_check.h"
+#include "core/text_format.h"
 
 namespace kestrin {
 
@@ -60,6 +63,19 @@ std::string TrueColorWords(const std::string& triples) {
     return words;
 }
 
+// The stream of the bytes for `fileName`, refused with the file's name before
+// any work when its header cannot hold their size.
+std::vector<std::uint8_t> StreamFor(CompressionMethod method, const std::string& bytes,
+                                    const std::string& fileName) {
+    if (bytes.size() > kLargestStreamInput) {
+        throw Error(FormatText(
+            "%s에 들어갈 데이터가 %d바이트입니다. 압축 스트림에는 %d바이트까지만 들어갑니다.",
+            {fileName, Decimal(static_cast<long long>(bytes.size())),
+             Decimal(static_cast<long long>(kLargestStreamInput))}));
+    }
+    return Compress(method, BytesOf(bytes));
+}
+
 void WriteStreamWords(OutputFile& file, const std::vector<std::uint8_t>& stream) {
     // Streams are padded to whole words.
     for (std::size_t word = 0; word * 4 < stream.size(); ++word) {
@@ -79,9 +95,11 @@ void WriteCompressedPair(const SourceImage& image, const ExportSettings& setting
     const bool hasMap = image.IsIndexed() && settings.imageKind == ImageKind::Background;
     const std::string dataBytes =
         settings.trueColor && !image.IsIndexed() ? TrueColorWords(raw.data) : raw.data;
-    const std::vector<std::uint8_t> dataStream = Compress(settings.compression, BytesOf(dataBytes));
+    const std::string sourceName = image.name + ".c";
+    const std::vector<std::uint8_t> dataStream =
+        StreamFor(settings.compression, dataBytes, sourceName);
     std::vector<std::uint8_t> mapStream;
-    if (hasMap) mapStream = Compress(settings.compression, BytesOf(raw.map));
+    if (hasMap) mapStream = StreamFor(settings.compression, raw.map, sourceName);
 
     CPair pair = PairHeading(image, settings);
     pair.arrays.push_back(StreamArray(CArrayRole::Data, dataStream));
@@ -92,7 +110,7 @@ void WriteCompressedPair(const SourceImage& image, const ExportSettings& setting
     if (hasMap) pair.arrays.push_back(StreamArray(CArrayRole::Map, mapStream));
 
     const CFrame& frame = FrameFor(settings.cStyle);
-    OutputFile& source = target.Create(image.name + ".c");
+    OutputFile& source = target.Create(sourceName);
     OutputFile& header = target.Create(image.name + ".h");
     frame.BeginSource(source, pair);
     frame.BeginHeader(header, pair);
@@ -123,11 +141,13 @@ void WriteCompressedExport(const SourceImage& image, const ExportSettings& setti
         return;
     }
     // The files in the order the uncompressed export creates them.
-    WriteFile(target, image.name + ".bin", Compress(settings.compression, BytesOf(raw.data)));
+    const std::string dataName = image.name + ".bin";
+    WriteFile(target, dataName, StreamFor(settings.compression, raw.data, dataName));
     if (!image.IsIndexed()) return;
     WriteFile(target, image.name + ".pal", BytesOf(raw.palette));
     if (settings.imageKind == ImageKind::Background) {
-        WriteFile(target, image.name + ".map", Compress(settings.compression, BytesOf(raw.map)));
+        const std::string mapName = image.name + ".map";
+        WriteFile(target, mapName, StreamFor(settings.compression, raw.map, mapName));
     }
 }
 

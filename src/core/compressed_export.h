@@ -12,8 +12,8 @@ namespace kestrin {
 // exactly the bytes the uncompressed export holds: the binary files, or the C
 // arrays' bytes in memory. In C the streams become arrays of 32-bit words, so
 // that they are word-aligned on every compiler, as the BIOS routines need.
-// `tileSet` is the indexed picture's, or null. Throws Error when a stream
-// cannot describe its data's size.
+// `tileSet` is the indexed picture's, or null. Throws Error, naming the file,
+// when a stream cannot describe its data's size.
 void WriteCompressedExport(const SourceImage& image, const ExportSettings& settings,
                            const TileSet* tileSet, ExportTarget& target);
 

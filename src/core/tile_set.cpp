@@ -107,7 +107,8 @@ class TileIndex {
 };
 
 // The first pixel, in reading order, whose written value needs more than 4 bits.
-void CheckFitsFourBits(const SourceImage& image, const std::array<std::uint8_t, 256>& values) {
+void CheckFitsFourBits(const SourceImage& image, ImageKind imageKind,
+                       const std::array<std::uint8_t, 256>& values) {
     const auto bytesPerRow =
         static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
     std::array<std::uint8_t, kTileSide> indices;
@@ -120,10 +121,21 @@ void CheckFitsFourBits(const SourceImage& image, const std::array<std::uint8_t, 
             for (std::size_t column = 0; column < kTileSide; ++column) {
                 const std::uint8_t value = values[indices[column]];
                 if (value <= 15) continue;
+                const std::string at = Decimal(x + static_cast<std::int32_t>(column));
+                if (imageKind == ImageKind::Background) {
+                    throw Error(FormatText(
+                        "(%d, %d) 픽셀의 값이 %d입니다. 4비트 타일에는 0부터 15까지의 값만 "
+                        "들어갑니다.",
+                        {at, Decimal(y), Decimal(value)}));
+                }
+                // A sprite's index is not the value written: say why it grew.
                 throw Error(FormatText(
-                    "(%d, %d) 픽셀의 값이 %d입니다. 4비트 타일에는 0부터 15까지의 값만 "
-                    "들어갑니다.",
-                    {Decimal(x + static_cast<std::int32_t>(column)), Decimal(y), Decimal(value)}));
+                    "(%d, %d) 픽셀의 색은 팔레트 %d번입니다. 스프라이트는 0번을 투명색에 "
+                    "내주어 모든 번호가 하나씩 올라가므로 %d번은 %d번이 되어 4비트 타일에 "
+                    "들어가지 않습니다. 4비트 스프라이트에는 팔레트 0번부터 14번까지만 쓸 수 "
+                    "있습니다.",
+                    {at, Decimal(y), Decimal(indices[column]), Decimal(indices[column]),
+                     Decimal(value)}));
             }
         }
     }
@@ -193,7 +205,7 @@ TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings)
     }
     const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
     TileSet set(image, values, settings.tileBits == 4 ? 4 : 8);
-    if (set.tileBits_ == 4) CheckFitsFourBits(image, values);
+    if (set.tileBits_ == 4) CheckFitsFourBits(image, settings.imageKind, values);
     if (settings.dedup != TileDedup::None) set.Deduplicate(settings.dedup == TileDedup::Flips);
     return set;
 }

@@ -439,6 +439,97 @@ TEST(CliTest, AnOptionThatDoesNotFitAPictureIsBadUsageForThatFile) {
     EXPECT_EQ(FilesIn(output.Path()).size(), 3u);
 }
 
+struct ModernNameCase {
+    const char* reason;
+    std::vector<std::string> options;
+    // The picture's own file name, when the name is not given with --name.
+    std::string picture;
+    int status;
+    // After "kestrin-cli: FILE: ".
+    std::string problem;
+    std::vector<std::string> files;
+};
+
+TEST(CliTest, RefusesAModernPairWhoseIncludeLineWouldNotCompile) {
+    const ScratchFolder pictures;
+    WritePictures(pictures.Path());
+    const std::string misfit =
+        "--c-style modern needs a name that fits in #include \"NAME.h\", and ";
+    const ModernNameCase cases[] = {
+        {"a double quote ends the file name",
+         {"--c-style", "modern", "--name", "a\"b"},
+         "hero.bmp",
+         2,
+         misfit + "'a\"b' holds a double quote (\\x22): choose another with --name",
+         {}},
+        {"a line feed ends the line, and is shown escaped",
+         {"--c-style", "modern", "--name", "a\nb"},
+         "hero.bmp",
+         2,
+         misfit + "'a\\x0Ab' holds a line feed (\\x0A): choose another with --name",
+         {}},
+        {"a carriage return ends the line too",
+         {"--c-style=modern", "--name=\tx\ry"},
+         "hero.bmp",
+         2,
+         misfit + "'\\x09x\\x0Dy' holds a carriage return (\\x0D): choose another with --name",
+         {}},
+        {"a trigraph",
+         {"--c-style", "modern", "--name", "why?\?!"},
+         "hero.bmp",
+         2,
+         misfit + "'why?\?!' holds the trigraph ?\?!: choose another with --name",
+         {}},
+        {"the picture's own name",
+         {"--c-style", "modern"},
+         "say \"hi\".bmp",
+         2,
+         misfit + "'say \"hi\"' holds a double quote (\\x22): choose another with --name",
+         {}},
+        {"a tab, which compilers read",
+         {"--c-style", "modern", "--name", "a\tb"},
+         "hero.bmp",
+         0,
+         "",
+         {"a\tb.c", "a\tb.h"}},
+        {"binary files have no #include",
+         {"--c-style", "modern", "--format", "bin", "--name", "a\"b"},
+         "hero.bmp",
+         0,
+         "",
+         {"a\"b.bin"}},
+    };
+    for (const ModernNameCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const ScratchFolder output;
+        const std::string picture = (pictures / c.picture).string();
+        if (c.picture != "hero.bmp") fs::copy_file(pictures / "hero.bmp", picture);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(picture);
+        const RunResult run = RunCli(arguments, output.Path());
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err,
+                  c.problem.empty() ? "" : "kestrin-cli: " + picture + ": " + c.problem + "\n");
+        std::vector<std::string> written;
+        for (const auto& [name, contents] : FilesIn(output.Path())) written.push_back(name);
+        EXPECT_EQ(written, c.files);
+    }
+}
+
+// The classic pair is the dialog's, whatever its name: a warning, and the files.
+TEST(CliTest, AClassicPairKeepsAnyNameWithAWarning) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    const std::string picture = (pictures / "hero.bmp").string();
+    const RunResult run = RunCli({"--name", "a\"b", picture}, output.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kestrin-cli: " + picture +
+                           ": warning: the name 'a\"b' is not a valid C identifier, so the C "
+                           "files will not compile as they stand\n");
+    EXPECT_EQ(FilesIn(output.Path()).size(), 2u);
+}
+
 TEST(CliTest, WarnsAboutFilesThatWillNotServeButWritesThem) {
     const ScratchFolder pictures;
     const ScratchFolder output;

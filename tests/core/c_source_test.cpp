@@ -290,36 +290,66 @@ TEST(ModernCSourcePair, IdentifiersComeFromTheNameButFilesKeepIt) {
                       8, 8, 8, [](int, int) { return std::uint8_t{1}; }, {}, "2 my-pic"),
                   ImageKind::Sprite, false, CStyle::Modern);
     EXPECT_TRUE(pair.source.starts_with("#include \"2 my-pic.h\"\n"));
-    EXPECT_NE(pair.source.find("const uint8_t _2_my_pic_data[64] = {\n"), std::string::npos);
-    EXPECT_TRUE(pair.header.starts_with("#ifndef KESTRIN__2_my_pic_H\n"));
-    EXPECT_NE(pair.header.find("#define _2_my_pic_WIDTH 8\n"), std::string::npos);
+    EXPECT_NE(pair.source.find("const uint8_t img_2_my_pic_data[64] = {\n"), std::string::npos);
+    EXPECT_TRUE(pair.header.starts_with("#ifndef KESTRIN_img_2_my_pic_H\n"));
+    EXPECT_NE(pair.header.find("#define img_2_my_pic_WIDTH 8\n"), std::string::npos);
 }
 
-struct IdentifierCase {
-    const char* name;
+struct NameCase {
+    const char* reason;
+    std::string name;
+    // The stem of the modern pair's identifiers.
     const char* identifier;
-    bool valid;
+    // Whether the classic pair, which uses the name as it stands, compiles.
+    bool classicIdentifier;
+    // What keeps the modern pair's #include line from compiling, if anything.
+    const char* includeBreaker;
 };
 
-TEST(CIdentifier, MadeFromAnyName) {
-    const IdentifierCase cases[] = {
-        {"ball", "ball", true},
-        {"Ball_2", "Ball_2", true},
-        {"my ball", "my_ball", false},
-        {"my-ball.v2", "my_ball_v2", false},
-        {"2d", "_2d", false},
-        {"int", "_int", false},
-        {"bool", "_bool", false},
-        {"_Bool", "__Bool", false},
-        {"interior", "interior", true},
-        {"", "_", false},
-        {"공", "_", false},
-        {"a공b", "a_b", false},
-        {"_private", "_private", true},
+TEST(CIdentifier, MadeFromAnyNameAndNeverReserved) {
+    const NameCase cases[] = {
+        {"a plain name", "ball", "ball", true, ""},
+        {"upper case and digits", "Ball_2", "Ball_2", true, ""},
+        {"a space", "my ball", "my_ball", false, ""},
+        {"a dash and a dot", "my-ball.v2", "my_ball_v2", false, ""},
+        {"a dot", "x.y", "x_y", false, ""},
+        {"a leading digit", "2field", "img_2field", false, ""},
+        {"a keyword is followed by a suffix", "true", "true", false, ""},
+        {"another keyword", "int", "int", false, ""},
+        {"a keyword's prefix", "interior", "interior", true, ""},
+        {"'_' and a capital", "_Bool", "img_Bool", false, ""},
+        {"a leading '_'", "_x", "img_x", true, ""},
+        {"a leading \"__\"", "__x", "img_x", true, ""},
+        {"\"__\" inside, reserved in C++", "a__b", "a_b", true, ""},
+        {"a final '_' before the suffix", "ball_", "ball", true, ""},
+        {"a leading '_' from a mapped character", "-ball", "img_ball", false, ""},
+        {"two spaces", "my  ball", "my_ball", false, ""},
+        {"nothing left", "_", "img", true, ""},
+        {"empty", "", "img", false, ""},
+        {"Korean", "공", "img", false, ""},
+        {"Korean inside", "a공b", "a_b", false, ""},
+        {"Korean words", "공 튀기기", "img", false, ""},
+        {"a tab", "a\tb", "a_b", false, ""},
+        {"a backslash", "a\\b", "a_b", false, ""},
+        {"other control characters", std::string("a\x01\x1F\x7F"), "a", false, ""},
+        {"a lone question mark pair", "what??", "what", false, ""},
+        {"a double quote", "a\"b", "a_b", false, "\""},
+        {"a line feed", "a\nb", "a_b", false, "\n"},
+        {"a carriage return", "a\rb", "a_b", false, "\r"},
+        {"a trigraph", "why?\?!", "why", false, "?\?!"},
+        {"the first breaker", "x?\?=\"y", "x_y", false, "?\?="},
+        {"<stdint.h>'s UINT16_WIDTH", "UINT16", "img_UINT16", true, ""},
+        {"<stdint.h> keeps INT..._WIDTH", "INTRO", "img_INTRO", true, ""},
+        {"<stdint.h>'s SIZE_WIDTH", "SIZE", "img_SIZE", true, ""},
+        {"<limits.h>'s CHAR_WIDTH", "CHAR", "img_CHAR", true, ""},
+        {"only the whole stem", "CHARS", "CHARS", true, ""},
+        {"lower case is not theirs", "uint16", "uint16", true, ""},
     };
-    for (const IdentifierCase& c : cases) {
-        EXPECT_EQ(CIdentifierFor(c.name), c.identifier) << c.name;
-        EXPECT_EQ(IsCIdentifier(c.name), c.valid) << c.name;
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(CIdentifierFor(c.name), c.identifier);
+        EXPECT_EQ(IsCIdentifier(c.name), c.classicIdentifier);
+        EXPECT_EQ(IncludeBreaker(c.name), c.includeBreaker);
     }
 }
 

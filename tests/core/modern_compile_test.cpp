@@ -95,6 +95,15 @@ std::vector<Variant> Variants() {
         test::PictureIndexed(
             16, 16, 8, [](int x, int y) { return static_cast<std::uint8_t>((x / 4 + y) % 5); }),
         compressed);
+
+    // Names whose file names GCC and Clang read in #include "…" as they
+    // stand, and whose identifiers would otherwise be reserved or clash
+    // with the standard headers' _WIDTH macros. Their stems differ.
+    const SourceImage small = test::Picture24(8, 2, ColorAt);
+    for (const char* name : {"공 튀기기", "tab\there", "back\\slash", "x.y", "_x", "__y", "true",
+                             "double__under", "trail_", "UINT16", "CHAR"}) {
+        add(name, small, {});
+    }
     return variants;
 }
 
@@ -238,11 +247,16 @@ TEST(ModernPairCompiles, UnderEveryCompilerAndStandard) {
     const std::string strict = " -Wall -Wextra -Wpedantic -Werror";
     std::vector<Compiler> compilers;
     for (const char* cc : {"gcc", "clang"}) {
-        for (const char* standard : {"c99", "c11", "c17"}) {
+        for (const char* standard : {"c99", "c11", "c17", "c2x"}) {
             compilers.push_back({std::string(cc) + " -std=" + standard + strict, true, ""});
         }
     }
     compilers.push_back({"g++ -std=c++17 -x c++" + strict, true, ""});
+    // Clang names every reserved identifier a program declares or defines:
+    // C reserves a leading '_' at file scope, C++ also "__" anywhere.
+    const std::string reserved = " -Wreserved-identifier -Wreserved-macro-identifier";
+    compilers.push_back({"clang -std=c11" + strict + reserved, true, ""});
+    compilers.push_back({"clang++ -std=c++17 -x c++" + strict + reserved, true, ""});
     const std::string arm = "arm-none-eabi-gcc" + strict;
     const std::string stubs = " -Wl,--start-group -lc -lnosys -Wl,--end-group";
     compilers.push_back({arm + " -mcpu=arm946e-s", false, stubs});
@@ -261,7 +275,11 @@ TEST(ModernPairCompiles, UnderEveryCompilerAndStandard) {
         }
         const std::string build = "cd '" + folder.string() + "' && " + compiler.command +
                                   " -o prog" + files + compiler.libraries + " >'" + log + "' 2>&1";
-        ASSERT_EQ(RunCommand(build), 0) << fixtures::ReadWholeFile(log);
+        // Every compiler gets its say, so that one run shows each that refuses.
+        if (RunCommand(build) != 0) {
+            ADD_FAILURE() << fixtures::ReadWholeFile(log);
+            continue;
+        }
         if (compiler.runs) {
             EXPECT_EQ(RunCommand("cd '" + folder.string() + "' && ./prog >'" + log + "' 2>&1"), 0)
                 << fixtures::ReadWholeFile(log);

@@ -251,7 +251,16 @@ TEST(TileSet, RefusesWhatItCannotHold) {
          test::PictureIndexed(8, 8, 4,
                               [](int x, int y) { return std::uint8_t(x + y == 9 ? 15 : 0); }),
          fourBitSprite,
-         "(7, 2) 픽셀의 값이 16입니다. 4비트 타일에는 0부터 15까지의 값만 들어갑니다."},
+         "(7, 2) 픽셀의 색은 팔레트 15번입니다. 스프라이트는 0번을 투명색에 내주어 모든 번호가 "
+         "하나씩 올라가므로 15번은 16번이 되어 4비트 타일에 들어가지 않습니다. 4비트 "
+         "스프라이트에는 팔레트 0번부터 14번까지만 쓸 수 있습니다."},
+        {"an 8-bit sprite's index 20, written as 21",
+         test::PictureIndexed(
+             16, 8, 8, [](int x, int y) { return std::uint8_t(x == 12 && y == 3 ? 20 : 14); }),
+         fourBitSprite,
+         "(12, 3) 픽셀의 색은 팔레트 20번입니다. 스프라이트는 0번을 투명색에 내주어 모든 번호가 "
+         "하나씩 올라가므로 20번은 21번이 되어 4비트 타일에 들어가지 않습니다. 4비트 "
+         "스프라이트에는 팔레트 0번부터 14번까지만 쓸 수 있습니다."},
         {"1025 distinct tiles with mirrors",
          test::PictureIndexed(8 * 1025, 8, 8,
                               [](int x, int y) {

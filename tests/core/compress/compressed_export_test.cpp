@@ -162,20 +162,35 @@ TEST(CompressedExport, CArraysAreWordsThatUnpackToTheArraysBytes) {
     }
 }
 
-TEST(CompressedExport, RefusesDataTooLargeForTheHeader) {
+TEST(CompressedExport, RefusesDataTooLargeForTheHeaderNamingTheFile) {
     // 4096 x 4096 at 8 bits: 2^24 bytes of tiles, one more than a stream holds.
     SourceImage image = test::EmptyPicture(4096, 4096, 8, "big");
     image.paletteCount = 256;
     image.palette = std::vector<std::uint8_t>(1024, 0);
     image.pixels = std::vector<std::uint8_t>(std::size_t{4096} * 4096, 7);
-    ExportSettings settings;
-    settings.outputKind = OutputKind::Binary;
-    settings.compression = CompressionMethod::Rle;
-    MemoryTarget target;
-    const ExportResult result = RunExport(image, "big", settings, target);
-    EXPECT_FALSE(result.written);
-    EXPECT_NE(result.message.find("16777216"), std::string::npos) << result.message;
-    EXPECT_FALSE(target.Committed());
+    const struct {
+        OutputKind output;
+        const char* message;
+    } cases[] = {
+        {OutputKind::Binary,
+         "big.bin에 들어갈 데이터가 16777216바이트입니다. 압축 스트림에는 16777215바이트까지만 "
+         "들어갑니다."},
+        // The C pair's streams are arrays of its source file.
+        {OutputKind::CSource,
+         "big.c에 들어갈 데이터가 16777216바이트입니다. 압축 스트림에는 16777215바이트까지만 "
+         "들어갑니다."},
+    };
+    for (const auto& c : cases) {
+        ExportSettings settings;
+        settings.outputKind = c.output;
+        settings.compression = CompressionMethod::Rle;
+        MemoryTarget target;
+        SourceImage copy = image;
+        const ExportResult result = RunExport(copy, "big", settings, target);
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(target.Committed());
+    }
 }
 
 }  // namespace

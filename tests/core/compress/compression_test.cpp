@@ -96,8 +96,10 @@ TEST(CompressTest, TooLargeDataIsRefusedWithItsSize) {
             Compress(m.method, tooLarge);
             ADD_FAILURE() << "no refusal";
         } catch (const Error& error) {
-            EXPECT_STREQ(error.what(),
-                         "the data is 16777216 bytes; compressed streams hold at most 16777215");
+            EXPECT_STREQ(
+                error.what(),
+                "압축할 데이터가 16777216바이트입니다. 압축 스트림에는 16777215바이트까지만 "
+                "들어갑니다.");
         }
     }
     // None has no header, so nothing limits it.
