@@ -69,7 +69,7 @@ for _ in range(runs):
 # by other work on the machine.
 def typical(key, field):
     values = [s[field] for s in samples[key]]
-    return min(values) if field == 1 else statistics.typical(values)
+    return min(values) if field == 1 else statistics.median(values)
 
 print("== codecs in whole processes: 8-bit background, 16 MiB - 64 bytes of tiles "
       f"({runs} runs each; goal in brackets)")
