@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <queue>
 #include <stdexcept>
@@ -213,9 +214,13 @@ class BitWriter {
             used_ -= 32;
         }
     }
+    // Byte by byte in the word's order, which compilers make one store.
     void Store(std::uint32_t word) {
-        for (int shift = 0; shift < 32; shift += 8)
-            *out_++ = static_cast<std::uint8_t>(word >> shift);
+        const std::uint8_t bytes[4] = {
+            static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+            static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+        std::memcpy(out_, bytes, 4);
+        out_ += 4;
     }
 
     std::uint8_t* out_;
