@@ -31,6 +31,7 @@ class Ring {
 class StartQueue {
   public:
     bool Empty() const { return front_ == back_; }
+    std::size_t Size() const { return back_ - front_; }
     std::size_t Front() { return starts_[front_]; }
     std::size_t Back() { return starts_[back_ - 1]; }
     void PushBack(std::size_t start) { starts_[back_++] = start; }
@@ -94,6 +95,31 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
         }
         best[j] = cost;
         flagEndingAt[j] = flag;
+
+        // Where literals won, the literal queue may have settled: its front
+        // f alone, or f and j - 1 with best[j - 1] - (j - 1) one above f's.
+        // Each step without three equal bytes then keeps that shape: the new
+        // start replaces j - 1, and f gives way to j - 1 once out of reach.
+        // So the queues wait until a run is possible again, and are rebuilt.
+        if ((flag & kRunFlag) != 0) continue;
+        const std::size_t last = literalStarts.Back();
+        if (literalStarts.Size() > 2 ||
+            (literalStarts.Size() == 2 &&
+             best[last] + literalFrom != best[literalFrom] + last + 1)) {
+            continue;
+        }
+        std::size_t from = literalFrom;
+        while (j < n && (j < 2 || data[j] != data[j - 1] || data[j - 1] != data[j - 2])) {
+            ++j;
+            if (data[j - 1] != data[j - 2]) sameFrom = j - 1;
+            if (from + kMaxLiterals < j) from = j - 1;
+            best[j] = best[from] + 1 + (j - from);
+            flagEndingAt[j] = static_cast<std::uint8_t>(j - from - 1);
+        }
+        literalStarts.Clear();
+        literalStarts.PushBack(from);
+        if (from != j - 1) literalStarts.PushBack(j - 1);
+        runStarts.Clear();
     }
 
     std::size_t at = stream.size() + best[n];
