@@ -6,6 +6,7 @@
 #   24-bit text export   vs. dd bs=1M writing the same number of bytes
 #   24-bit binary export vs. cat reading the picture plus dd bs=1M writing the output's bytes
 #   peak memory          vs. the size of the decoded pixel buffer
+#   each codec's working memory and time vs. the plain binary export (scripts/bench_codecs.sh)
 # The exports are timed on all processors and confined to two (taskset -c 0,1).
 # Each REVISION given is built from this repository's history and its 24-bit
 # text export timed against this tree's: what the changes since cost or saved.
@@ -24,16 +25,7 @@ cmake --build "$build" --target kestrin-cli kestrin_bench kestrin_bench_pictures
 declare -A revision_cli
 for revision in "${revisions[@]}"; do
     commit=$(git rev-parse --short "$revision^{commit}")
-    tree="$build/revision-$commit"
-    if [[ ! -x "$tree/build/src/cli/kestrin-cli" ]]; then
-        rm -rf "$tree"
-        mkdir -p "$tree/source"
-        git archive "$commit" | tar -x -C "$tree/source"
-        cmake -S "$tree/source" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DKESTRIN_BUILD_UI=OFF -DKESTRIN_BUILD_TESTS=OFF -DKESTRIN_BUILD_BENCHMARKS=OFF >/dev/null
-        cmake --build "$tree/build" --target kestrin-cli >/dev/null
-    fi
-    revision_cli[$commit]=$(realpath "$tree/build/src/cli/kestrin-cli")
+    revision_cli[$commit]=$(scripts/revision_cli.sh "$build" "$commit")
 done
 
 cli=$(realpath "$build/src/cli/kestrin-cli")
@@ -158,6 +150,11 @@ for arg, label in ((0, "noisy"), (1, "dithered")):
     print(f"lz77 of {label} 4096x2048 tiles: {lz:.0f} ms; binary export {export:.1f} ms; "
           f"lz77 / export = {lz / export:.1f}x{goal}")
 PY
+
+# Working memory and time of each codec in whole processes, against the plain
+# binary export; the revisions given are measured beside this tree.
+echo
+scripts/bench_codecs.sh "$build" "${revisions[@]}"
 
 # De-duplication of a 4096 x 4096 background of repeated and mirrored tiles
 # against its plain export, in memory.

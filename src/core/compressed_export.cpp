@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/c_frame.h"
@@ -21,37 +22,36 @@ namespace {
 
 constexpr int kWordsPerLine = 8;
 
-std::span<const std::uint8_t> BytesOf(const std::string& contents) {
+std::span<const std::uint8_t> BytesOf(std::string_view contents) {
     return {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()};
 }
 
-// The uncompressed export in binary form, file by file.
+// The uncompressed export in binary form, file by file: views of the files
+// that `memory` holds, so that the data is not copied again.
 struct RawFiles {
-    std::string data;
-    std::string palette;
-    std::string map;
+    MemoryTarget memory;
+    std::string_view data;
+    std::string_view palette;
+    std::string_view map;
 };
 
-RawFiles RawExport(const SourceImage& image, const ExportSettings& settings,
-                   const TileSet* tileSet) {
+void RawExport(const SourceImage& image, const ExportSettings& settings, const TileSet* tileSet,
+               RawFiles& files) {
     ExportSettings binary = settings;
     binary.outputKind = OutputKind::Binary;
     binary.compression = CompressionMethod::None;
-    MemoryTarget memory;
-    OutputFile& data = memory.Create(image.name + ".bin");
-    WriteImageData(image, binary, tileSet, data, nullptr, false, memory);
-    RawFiles files;
+    OutputFile& data = files.memory.Create(image.name + ".bin");
+    WriteImageData(image, binary, tileSet, data, nullptr, false, files.memory);
     files.data = data.Buffered();
-    for (const std::string& name : memory.FileNames()) {
-        if (name == image.name + ".pal") files.palette = memory.Contents(name);
-        if (name == image.name + ".map") files.map = memory.Contents(name);
+    for (const std::string& name : files.memory.FileNames()) {
+        if (name == image.name + ".pal") files.palette = files.memory.Contents(name);
+        if (name == image.name + ".map") files.map = files.memory.Contents(name);
     }
-    return files;
 }
 
 // A 0x00RRGGBB array holds each pixel as a little-endian word, where the
 // binary form has red, green and blue bytes.
-std::string TrueColorWords(const std::string& triples) {
+std::string TrueColorWords(std::string_view triples) {
     std::string words;
     words.reserve(triples.size() / 3 * 4);
     for (std::size_t at = 0; at + 2 < triples.size(); at += 3) {
@@ -65,7 +65,7 @@ std::string TrueColorWords(const std::string& triples) {
 
 // The stream of the bytes for `fileName`, refused with the file's name before
 // any work when its header cannot hold their size.
-std::vector<std::uint8_t> StreamFor(CompressionMethod method, const std::string& bytes,
+std::vector<std::uint8_t> StreamFor(CompressionMethod method, std::string_view bytes,
                                     const std::string& fileName) {
     if (bytes.size() > kLargestStreamInput) {
         throw Error(FormatText(
@@ -93,8 +93,12 @@ CArray StreamArray(CArrayRole role, const std::vector<std::uint8_t>& stream) {
 void WriteCompressedPair(const SourceImage& image, const ExportSettings& settings,
                          const RawFiles& raw, ExportTarget& target) {
     const bool hasMap = image.IsIndexed() && settings.imageKind == ImageKind::Background;
-    const std::string dataBytes =
-        settings.trueColor && !image.IsIndexed() ? TrueColorWords(raw.data) : raw.data;
+    std::string words;
+    std::string_view dataBytes = raw.data;
+    if (settings.trueColor && !image.IsIndexed()) {
+        words = TrueColorWords(raw.data);
+        dataBytes = words;
+    }
     const std::string sourceName = image.name + ".c";
     const std::vector<std::uint8_t> dataStream =
         StreamFor(settings.compression, dataBytes, sourceName);
@@ -126,8 +130,10 @@ void WriteCompressedPair(const SourceImage& image, const ExportSettings& setting
     frame.EndHeader(header, pair);
 }
 
+// As one block: a file on disk writes it out as it stands, without growing
+// its buffer to the whole file.
 void WriteFile(ExportTarget& target, const std::string& name, std::span<const std::uint8_t> bytes) {
-    target.Create(name).PutBytes(bytes.data(), bytes.size());
+    target.Create(name).AppendBlock({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace
@@ -135,7 +141,8 @@ void WriteFile(ExportTarget& target, const std::string& name, std::span<const st
 void WriteCompressedExport(const SourceImage& image, const ExportSettings& settings,
                            const TileSet* tileSet, ExportTarget& target) {
     CheckConvertible(image);
-    const RawFiles raw = RawExport(image, settings, tileSet);
+    RawFiles raw;
+    RawExport(image, settings, tileSet, raw);
     if (settings.outputKind == OutputKind::CSource) {
         WriteCompressedPair(image, settings, raw, target);
         return;

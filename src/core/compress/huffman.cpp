@@ -1,6 +1,8 @@
 #include "core/compress/huffman.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 #include <queue>
 #include <stdexcept>
@@ -181,37 +183,69 @@ void AssignCodes(const Tree& tree, std::size_t node, Code code, std::vector<Code
     }
 }
 
-// 32-bit little-endian words, each filled from bit 31 down.
+// 32-bit little-endian words, each filled from bit 31 down, stored into room
+// made beforehand for all of them. The bits not yet stored wait at the top of
+// a 64-bit word, fewer than 32 of them between two codes.
 class BitWriter {
   public:
-    explicit BitWriter(std::vector<std::uint8_t>& stream) : stream_(stream) {}
+    explicit BitWriter(std::uint8_t* out) : out_(out) {}
 
     void Put(const Code& code) {
-        for (unsigned i = code.length; i-- > 0;) {
-            word_ |= static_cast<std::uint32_t>((code.bits >> i) & 1u) << (31 - used_);
-            if (++used_ == 32) Flush();
+        if (code.length > 32) {
+            PutShort(code.bits >> 32, code.length - 32);
+            PutShort(code.bits & 0xFFFFFFFFu, 32);
+        } else {
+            PutShort(code.bits, code.length);
         }
     }
-    // Writes the last, partly filled word; at least one word in all.
+    // Stores the last, partly filled word.
     void Finish() {
-        if (used_ > 0 || !wroteWord_) Flush();
+        if (used_ > 0) Store(static_cast<std::uint32_t>(pending_ >> 32));
     }
 
   private:
-    void Flush() {
-        for (int shift = 0; shift < 32; shift += 8) {
-            stream_.push_back(static_cast<std::uint8_t>(word_ >> shift));
+    // 1 to 32 bits.
+    void PutShort(std::uint64_t bits, unsigned length) {
+        pending_ |= bits << (64 - used_ - length);
+        used_ += length;
+        if (used_ >= 32) {
+            Store(static_cast<std::uint32_t>(pending_ >> 32));
+            pending_ <<= 32;
+            used_ -= 32;
         }
-        word_ = 0;
-        used_ = 0;
-        wroteWord_ = true;
+    }
+    // Byte by byte in the word's order, which compilers make one store.
+    void Store(std::uint32_t word) {
+        const std::uint8_t bytes[4] = {
+            static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+            static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+        std::memcpy(out_, bytes, 4);
+        out_ += 4;
     }
 
-    std::vector<std::uint8_t>& stream_;
-    std::uint32_t word_ = 0;
+    std::uint8_t* out_;
+    std::uint64_t pending_ = 0;
     unsigned used_ = 0;
-    bool wroteWord_ = false;
 };
+
+// How often each byte value occurs; four tables, so that a long run of one
+// value does not wait on its own count at every byte.
+std::array<std::uint64_t, 256> ByteCounts(std::span<const std::uint8_t> data) {
+    std::array<std::array<std::uint32_t, 256>, 4> partial{};
+    std::size_t at = 0;
+    for (; at + 4 <= data.size(); at += 4) {
+        ++partial[0][data[at]];
+        ++partial[1][data[at + 1]];
+        ++partial[2][data[at + 2]];
+        ++partial[3][data[at + 3]];
+    }
+    for (; at < data.size(); ++at) ++partial[0][data[at]];
+    std::array<std::uint64_t, 256> counts{};
+    for (const auto& table : partial) {
+        for (std::size_t value = 0; value < 256; ++value) counts[value] += table[value];
+    }
+    return counts;
+}
 
 std::vector<std::uint8_t> CompressHuffman(std::span<const std::uint8_t> data, unsigned symbolBits,
                                           std::uint8_t type) {
@@ -220,9 +254,12 @@ std::vector<std::uint8_t> CompressHuffman(std::span<const std::uint8_t> data, un
     const auto symbolMask = static_cast<std::uint8_t>(symbols - 1);
     const unsigned perByte = 8 / symbolBits;
 
+    const std::array<std::uint64_t, 256> byteCounts = ByteCounts(data);
     std::vector<std::uint64_t> counts(symbols, 0);
-    for (const std::uint8_t byte : data) {
-        for (unsigned s = 0; s < perByte; ++s) ++counts[(byte >> (s * symbolBits)) & symbolMask];
+    for (std::size_t value = 0; value < 256; ++value) {
+        for (unsigned s = 0; s < perByte; ++s) {
+            counts[(value >> (s * symbolBits)) & symbolMask] += byteCounts[value];
+        }
     }
     // A tree needs two leaves; a symbol that never occurs makes up the number.
     auto present = static_cast<std::size_t>(
@@ -240,17 +277,32 @@ std::vector<std::uint8_t> CompressHuffman(std::span<const std::uint8_t> data, un
         table = TreeTable(tree);
         if (!table) throw std::logic_error("the full Huffman tree does not fit its table");
     }
-    stream.insert(stream.end(), table->begin(), table->end());
 
     std::vector<Code> codes(symbols);
     AssignCodes(tree, tree.root, Code{}, codes);
-    BitWriter writer(stream);
-    for (const std::uint8_t byte : data) {
-        for (unsigned s = 0; s < perByte; ++s)
-            writer.Put(codes[(byte >> (s * symbolBits)) & symbolMask]);
+    // The code of each byte value: its symbols' codes one after the other,
+    // the low half first. Two 4-bit codes have at most 15 bits each.
+    std::array<Code, 256> byteCodes{};
+    std::uint64_t bitCount = 0;
+    for (std::size_t value = 0; value < 256; ++value) {
+        Code& code = byteCodes[value];
+        for (unsigned s = 0; s < perByte; ++s) {
+            const Code& symbolCode = codes[(value >> (s * symbolBits)) & symbolMask];
+            code = {code.bits << symbolCode.length | symbolCode.bits,
+                    code.length + symbolCode.length};
+        }
+        bitCount += byteCounts[value] * code.length;
     }
+    // The table ends on a word, and the bit stream is one word at least, so
+    // that empty data unpacks like any other.
+    const std::size_t bitsAt = stream.size() + table->size();
+    const std::size_t words = std::max<std::uint64_t>(1, (bitCount + 31) / 32);
+    stream.reserve(bitsAt + 4 * words);
+    stream.insert(stream.end(), table->begin(), table->end());
+    stream.resize(bitsAt + 4 * words, 0);
+    BitWriter writer(stream.data() + bitsAt);
+    for (const std::uint8_t byte : data) writer.Put(byteCodes[byte]);
     writer.Finish();
-    PadStream(stream);
     return stream;
 }
 

@@ -106,6 +106,30 @@ TEST(CompressTest, TooLargeDataIsRefusedWithItsSize) {
     EXPECT_EQ(Compress(CompressionMethod::None, tooLarge).size(), tooLarge.size());
 }
 
+// The largest data a header can describe, with byte counts in the Fibonacci
+// sequence: Huffman merges them into a chain, so the rarest byte has a code
+// of 33 bits, longer than a word of the bit stream. The frequent bytes form
+// runs, so RLE meets runs and literals too.
+TEST(CompressTest, LargestDataWithCodesLongerThanAWord) {
+    std::vector<std::size_t> counts(34);
+    counts[0] = counts[1] = 1;
+    for (std::size_t s = 2; s + 1 < counts.size(); ++s) counts[s] = counts[s - 1] + counts[s - 2];
+    std::size_t total = 0;
+    for (std::size_t s = 0; s + 1 < counts.size(); ++s) total += counts[s];
+    counts.back() = kLargestStreamInput - total;
+    ASSERT_GE(counts.back(), counts[counts.size() - 2] + counts[counts.size() - 3]);
+    const ByteVector data = test::BytesWithCounts(counts, 5);
+    ASSERT_EQ(data.size(), kLargestStreamInput);
+    for (const MethodType& m : kMethods) {
+        if (m.method == CompressionMethod::Lz77) continue;  // its own tests cover large inputs
+        SCOPED_TRACE(m.name);
+        const ByteVector stream = Compress(m.method, data);
+        EXPECT_EQ(ByteVector(stream.begin(), stream.begin() + 4),
+                  (ByteVector{m.type, 0xFF, 0xFF, 0xFF}));
+        EXPECT_TRUE(test::DecodeStream(stream).data == data);
+    }
+}
+
 TEST(StreamHeaderTest, LargestSizeFillsTheField) {
     EXPECT_EQ(StartStream(kLz77StreamType, 0xFFFFFF), (ByteVector{0x10, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(StartStream(kRleStreamType, 0x123456), (ByteVector{0x30, 0x56, 0x34, 0x12}));

@@ -61,6 +61,22 @@ const GoldenCase kGolden[] = {
      CompressionMethod::Rle,
      Repeat(130, 'A'),
      {0x30, 0x82, 0x00, 0x00, 0xFF, 'A', 0x00, 0x00}},
+    // 131 bytes cost 4 either as 130 + 1 literal or as 128 + 3: on a tie the
+    // last block is the shorter one, and a run must be strictly cheaper.
+    {"rle_run_of_131",
+     CompressionMethod::Rle,
+     Repeat(131, 'A'),
+     {0x30, 0x83, 0x00, 0x00, 0xFF, 'A', 0x00, 'A'}},
+    // 133 = 130 + 3: two runs, the second of the shortest length (flag 0x80).
+    {"rle_run_of_133",
+     CompressionMethod::Rle,
+     Repeat(133, 'A'),
+     {0x30, 0x85, 0x00, 0x00, 0xFF, 'A', 0x80, 'A'}},
+    // Literals on both sides of a run of 4 (flag 0x81).
+    {"rle_literals_around_a_run",
+     CompressionMethod::Rle,
+     {'B', 'C', 'A', 'A', 'A', 'A', 'D'},
+     {0x30, 0x07, 0x00, 0x00, 0x01, 'B', 'C', 0x81, 'A', 0x00, 'D', 0x00}},
     {"rle_empty", CompressionMethod::Rle, {}, {0x30, 0x00, 0x00, 0x00}},
     // 129 different bytes: the longest literal block (flag 0x7F), then one more (0x00).
     {"rle_longest_literals", CompressionMethod::Rle, Ramp(129, 256),
@@ -79,6 +95,12 @@ const GoldenCase kGolden[] = {
      CompressionMethod::Huffman8,
      {'A', 'A', 'A', 'A', 'B', 'B', 'C'},
      {0x28, 0x07, 0x00, 0x00, 0x03, 0x40, 0xC0, 'A', 'C', 'B', 0x00, 0x00, 0x00, 0x00, 0x00, 0xF5}},
+    // 32 codes of one bit fill exactly one word, and no empty word follows:
+    // B (once) is 0, A is 1, so 31 ones and a zero make 0xFFFFFFFE.
+    {"huffman8_one_full_word",
+     CompressionMethod::Huffman8,
+     Concat({Repeat(31, 'A'), {'B'}}),
+     {0x28, 0x20, 0x00, 0x00, 0x01, 0xC0, 'B', 'A', 0xFE, 0xFF, 0xFF, 0xFF}},
     // One symbol: symbol 0, which never occurs, is added as the 0-child so the
     // tree has two leaves; 'Z' is code 1.
     {"huffman8_one_symbol",
