@@ -51,6 +51,9 @@ std::string Described(std::string_view breaker) {
     if (breaker == "\"") return "a double quote (\\x22)";
     if (breaker == "\n") return "a line feed (\\x0A)";
     if (breaker == "\r") return "a carriage return (\\x0D)";
+    if (breaker == "\\") return "a backslash (\\x5C)";
+    if (breaker == "'") return "an apostrophe (\\x27)";
+    if (breaker.size() == 1) return "a control character (" + Shown(breaker) + ")";
     return "the trigraph " + std::string(breaker);
 }
 

@@ -134,7 +134,12 @@ bool IsCIdentifier(std::string_view name) {
 
 std::string_view IncludeBreaker(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '"' || name[i] == '\n' || name[i] == '\r') return name.substr(i, 1);
+        const auto byte = static_cast<unsigned char>(name[i]);
+        // C leaves a quoted header name holding a backslash or an apostrophe
+        // undefined, and control characters are outside its character set.
+        if (name[i] == '"' || name[i] == '\\' || name[i] == '\'' || byte < 0x20 || byte == 0x7F) {
+            return name.substr(i, 1);
+        }
         // Trigraphs are read before anything else, inside a file name too.
         if (name.substr(i, 2) == "??" && i + 2 < name.size() &&
             std::string_view("=(/)'<!>-").find(name[i + 2]) != std::string_view::npos) {

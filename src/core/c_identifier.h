@@ -25,12 +25,13 @@ std::string CIdentifierFor(std::string_view name);
 // uses it.
 bool IsCIdentifier(std::string_view name);
 
-// The first part of `name` that keeps `#include "name.h"` from compiling, or
-// empty: a double quote (it ends the file name), a line feed or a carriage
-// return (each ends the line), or a trigraph such as "??=" (strict C
-// compilers read it as another character, the others warn about it). Nothing
-// else stops GCC or Clang from finding the file: spaces, tabs, backslashes,
-// other control characters and non-ASCII bytes all pass.
+// The first part of `name` that keeps `#include "name.h"` from compiling
+// cleanly everywhere, or empty: a double quote (it ends the file name), a
+// backslash or an apostrophe (C leaves their meaning there undefined), a
+// control character (a line feed or a carriage return ends the line; none is
+// in C's character set), or a trigraph such as "??=" (strict C compilers read
+// it as another character, the others warn about it). Spaces and non-ASCII
+// bytes pass.
 std::string_view IncludeBreaker(std::string_view name);
 
 }  // namespace kestrin

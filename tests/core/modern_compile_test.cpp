@@ -100,8 +100,8 @@ std::vector<Variant> Variants() {
     // stand, and whose identifiers would otherwise be reserved or clash
     // with the standard headers' _WIDTH macros. Their stems differ.
     const SourceImage small = test::Picture24(8, 2, ColorAt);
-    for (const char* name : {"공 튀기기", "tab\there", "back\\slash", "x.y", "_x", "__y", "true",
-                             "double__under", "trail_", "UINT16", "CHAR"}) {
+    for (const char* name :
+         {"공 튀기기", "x.y", "_x", "__y", "true", "double__under", "trail_", "UINT16", "CHAR"}) {
         add(name, small, {});
     }
     return variants;
