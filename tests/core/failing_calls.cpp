@@ -21,17 +21,31 @@ struct ActiveFault {
 std::mutex faultsMutex;
 std::vector<ActiveFault> activeFaults;
 
-// The error number with which the call must fail, or 0 to make it for real.
-int FaultFor(FolderCall call, const char* name) {
-    std::lock_guard lock(faultsMutex);
-    for (ActiveFault& active : activeFaults) {
-        const InjectedFault& fault = active.fault;
-        if (fault.call != call) continue;
-        if (!fault.name.empty() && std::strcmp(fault.name.c_str(), name) != 0) continue;
-        ++active.seen;
-        if (fault.nth == 0 || fault.nth == active.seen) return fault.errorNumber;
+// The error number with which the call must fail, or 0 to make it for real,
+// after running the fault's action, if any, outside the lock: the action's own
+// calls come through here too.
+int FaultFor(FolderCall call, const char* name, const char* otherName = nullptr) {
+    int errorNumber = 0;
+    std::function<void()> before;
+    {
+        std::lock_guard lock(faultsMutex);
+        for (ActiveFault& active : activeFaults) {
+            const InjectedFault& fault = active.fault;
+            if (fault.call != call) continue;
+            if (!fault.name.empty() && std::strcmp(fault.name.c_str(), name) != 0 &&
+                (otherName == nullptr || std::strcmp(fault.name.c_str(), otherName) != 0)) {
+                continue;
+            }
+            ++active.seen;
+            if (fault.nth == 0 || fault.nth == active.seen) {
+                errorNumber = fault.errorNumber;
+                before = fault.before;
+                break;
+            }
+        }
     }
-    return 0;
+    if (before) before();
+    return errorNumber;
 }
 
 int Failed(int errorNumber) {
@@ -71,7 +85,7 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
 }
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
-    if (const int fault = kestrin::test::FaultFor(FolderCall::Renameat, to)) {
+    if (const int fault = kestrin::test::FaultFor(FolderCall::Renameat, to, from)) {
         return kestrin::test::Failed(fault);
     }
     return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
@@ -79,7 +93,7 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
-    if (const int fault = kestrin::test::FaultFor(FolderCall::Renameat2, to)) {
+    if (const int fault = kestrin::test::FaultFor(FolderCall::Renameat2, to, from)) {
         return kestrin::test::Failed(fault);
     }
     return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));

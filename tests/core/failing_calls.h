@@ -4,6 +4,7 @@
 // versions that fail on request, as a file system or a full disk would.
 // Linked into a program of its own: every caller in it gets these versions.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,16 @@ enum class FolderCall { Linkat, Renameat, Renameat2, Unlinkat };
 
 struct InjectedFault {
     FolderCall call;
-    // The name the call acts on: a link's existing file, a rename's new name,
-    // the file unlinked. Empty: any name.
+    // The name the call acts on: a link's existing file, either name of a
+    // rename, the file unlinked. Empty: any name.
     std::string name;
     // Fails the nth matching call, counted from 1; 0 fails every one.
     int nth;
     // 0 lets the call through, so that faults listed later do not apply.
     int errorNumber;
+    // Run just before the call is failed or let through, as another process
+    // might change the folder at that moment.
+    std::function<void()> before = {};
 };
 
 // Replaces the faults in force, with fresh counts; returns those it replaced.
