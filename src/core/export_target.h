@@ -56,7 +56,8 @@ class MemoryTarget : public ExportTarget {
 // those of a killed one by the next commit into the folder. A replaced file's
 // permission bits carry over; a symbolic link at an output name is replaced,
 // not followed. A folder, FIFO, device or socket at an output name is refused
-// and left where it is, also one that takes the name during the commit.
+// and left where it is, also one that takes an older file's place during the
+// commit.
 class FolderTarget : public ExportTarget {
   public:
     explicit FolderTarget(std::filesystem::path folder);
