@@ -345,8 +345,9 @@ void FolderTarget::PlaceAll() {
         }
         if (kept != Kept::Swapped && ::renameat(folder, temp, folder, target) != 0) {
             const int errorNumber = errno;
-            // The name still holds the older file; should this fail, the
-            // extra name is a leftover for a later commit to remove.
+            // A linked name still holds the older file; should this fail, the
+            // extra name is a leftover for a later commit to remove. A name
+            // moved aside gets its older file back with the others.
             if (kept == Kept::Linked) ::unlinkat(folder, step.asideName.c_str(), 0);
             if (kept == Kept::MovedAside) {
                 step.hasAside = true;
