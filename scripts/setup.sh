@@ -13,6 +13,7 @@ packages=(
     xvfb xauth xdotool hyperfine time
     gcc-arm-none-eabi libnewlib-arm-none-eabi
     clang-format desktop-file-utils dpkg-dev file
+    dosfstools exfatprogs exfat-fuse
 )
 
 missing=()

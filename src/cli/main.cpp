@@ -2,6 +2,7 @@
 // build scripts. Files and report texts are those of the dialog.
 #include <signal.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -77,6 +78,19 @@ std::string MisfitOf(const kestrin::SourceImage& image, const std::string& name,
         }
     }
     return {};
+}
+
+// Why the output folder cannot take the files, from what looking at it found.
+std::string OutputFolderProblem(const std::filesystem::file_status& folder,
+                                const std::error_code& error) {
+    if (std::filesystem::exists(folder)) return "the output folder is not a folder";
+    if (folder.type() == std::filesystem::file_type::not_found) {
+        return "the output folder does not exist";
+    }
+    if (error == std::errc::filename_too_long) {
+        return "the output folder's path is longer than the system allows";
+    }
+    return "the output folder cannot be looked at: " + error.message();
 }
 
 // Loads and exports one picture; prints the report, or the reason it failed.
@@ -156,9 +170,8 @@ int main(int argc, char** argv) {
     const std::filesystem::file_status folder =
         std::filesystem::status(options.outputDirectory, folderError);
     if (!std::filesystem::is_directory(folder)) {
-        std::cerr << "kestrin-cli: " << options.outputDirectory.string()
-                  << (std::filesystem::exists(folder) ? ": the output folder is not a folder\n"
-                                                      : ": the output folder does not exist\n");
+        std::cerr << "kestrin-cli: " << options.outputDirectory.string() << ": "
+                  << OutputFolderProblem(folder, folderError) << '\n';
         return 1;
     }
 

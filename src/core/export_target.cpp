@@ -35,9 +35,22 @@ const std::string& MemoryTarget::Contents(const std::string& fileName) const {
 
 namespace {
 
+// What stands at a name. Only a file or a symbolic link may be replaced: a
+// folder or a FIFO, device or socket is refused, as it would otherwise be
+// hidden away under a temporary name with whatever it holds.
+enum class EntryKind { None, Replaceable, Directory, Special };
+
+bool Refused(EntryKind kind) {
+    return kind == EntryKind::Directory || kind == EntryKind::Special;
+}
+
+std::string RefusalText(EntryKind kind, const std::string& path) {
+    return kind == EntryKind::Directory ? FileErrorText(EISDIR, path) : SpecialFileText(path);
+}
+
 // What an output name holds before the commit replaces it.
 struct OlderEntry {
-    bool isDirectory = false;
+    EntryKind kind = EntryKind::None;
     // The permission bits of a regular file. Never the set-id and sticky bits:
     // a file planted in a shared folder must not pass them on to a file with
     // the exporting user's owner and the picture's content.
@@ -49,9 +62,10 @@ struct OlderEntry {
 OlderEntry InspectOlder(int folder, const std::string& name) {
     struct stat existing {};
     if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    if (S_ISDIR(existing.st_mode)) return {true, std::nullopt};
-    if (S_ISREG(existing.st_mode)) return {false, existing.st_mode & 0777};
-    return {};
+    if (S_ISDIR(existing.st_mode)) return {EntryKind::Directory, std::nullopt};
+    if (S_ISREG(existing.st_mode)) return {EntryKind::Replaceable, existing.st_mode & 0777};
+    if (S_ISLNK(existing.st_mode)) return {EntryKind::Replaceable, std::nullopt};
+    return {EntryKind::Special, std::nullopt};
 }
 
 // An exclusive lock on the folder's own descriptor for the length of a
@@ -255,7 +269,10 @@ void FolderTarget::Commit() {
     for (auto& file : files_) {
         if (!file->Pending()) continue;
         const OlderEntry older = InspectOlder(folderDescriptor_, file->FileName());
-        if (older.isDirectory) Fail(EISDIR, *file);
+        if (Refused(older.kind)) {
+            Abandon();
+            throw Error(RefusalText(older.kind, file->TargetPath()));
+        }
         file->Seal(older.mode);
         if (file->ErrorNumber() != 0) Fail(file->ErrorNumber(), *file);
     }
@@ -267,51 +284,100 @@ void FolderTarget::Commit() {
 }
 
 // Each new file takes its name in one step, so that the name never stands
-// empty or half written, and its older file keeps a second name until the
-// commit is over, so that a failure part way restores every file already
-// replaced. Where the file system can, the new file and the older one swap
-// names: replacing a name outright makes ext4 write the new file's data out
-// at once, which takes longer than writing it. Elsewhere (NFS, SMB and
-// shared folders refuse the swap) the older file gets a link first and the
-// rename then replaces it.
+// half written, and its older file keeps a second name until the commit is
+// over, so that a failure part way restores every file already replaced.
+// Where the file system can, the new file and the older one swap names:
+// replacing a name outright makes ext4 write the new file's data out at once,
+// which takes longer than writing it. Elsewhere (NFS, SMB and shared folders
+// refuse the swap) the older file gets a link first and the rename then
+// replaces it. FAT and exFAT have neither: there the older file is renamed
+// aside and the new one into the freed name, which stands empty in between.
+// Whatever was kept aside is looked at before the new file stays: a folder
+// or a special file that took the name after Commit's check goes back.
 void FolderTarget::PlaceAll() {
     std::vector<Placed> placed;
-    const auto fail = [&](int errorNumber, const DiskFile& file) {
+    const auto failWith = [&](const std::string& text) {
         const std::string rollback = RestoreOlderFiles(placed);
         Abandon();
-        throw Error(FileErrorText(errorNumber, file.TargetPath()) + rollback);
+        throw Error(text + rollback);
     };
     const int folder = folderDescriptor_;
     for (auto& file : files_) {
         if (!file->Pending()) continue;
         const char* target = file->FileName().c_str();
         const char* temp = file->TempName().c_str();
+        const auto fail = [&](int errorNumber) {
+            failWith(FileErrorText(errorNumber, file->TargetPath()));
+        };
         Placed step{file.get(), file->TempName(), false, {}};
         step.registration = RegisteredTemporary(folder, step.asideName);
-        bool swapped = false;
-        if (::renameat2(folder, temp, folder, target, RENAME_EXCHANGE) == 0) {
-            swapped = true;
-        } else if (errno == EINVAL || errno == ENOSYS) {
-            step.asideName += ".old";
+        enum class Kept { Nothing, Swapped, Linked, MovedAside } kept = Kept::Nothing;
+        if (placement_ == Placement::Exchange) {
+            if (::renameat2(folder, temp, folder, target, RENAME_EXCHANGE) == 0) {
+                kept = Kept::Swapped;
+            } else if (errno == EINVAL || errno == ENOSYS) {
+                placement_ = Placement::Link;
+            } else if (errno != ENOENT) {
+                fail(errno);
+            }
+        }
+        if (placement_ != Placement::Exchange) {
+            step.asideName = file->TempName() + ".old";
             step.registration = RegisteredTemporary(folder, step.asideName);
+        }
+        if (placement_ == Placement::Link) {
             if (::linkat(folder, target, folder, step.asideName.c_str(), 0) == 0) {
-                step.hasAside = true;
+                kept = Kept::Linked;
+            } else if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
+                // No hard links here, or a folder at the name: moving it aside
+                // tells which, and brings a folder back.
+                placement_ = Placement::MoveAside;
             } else if (errno != ENOENT) {
                 // Anything but "no older file" may hide one: replace nothing.
-                fail(errno, *file);
+                fail(errno);
             }
-        } else if (errno != ENOENT) {
-            fail(errno, *file);
         }
-        if (swapped) {
-            step.hasAside = true;
-        } else if (::renameat(folder, temp, folder, target) != 0) {
+        if (placement_ == Placement::MoveAside) {
+            if (::renameat(folder, target, folder, step.asideName.c_str()) == 0) {
+                kept = Kept::MovedAside;
+            } else if (errno != ENOENT) {
+                fail(errno);
+            }
+        }
+        if (kept != Kept::Nothing) {
+            if (const EntryKind older = InspectOlder(folder, step.asideName).kind; Refused(older)) {
+                const std::string refusal = RefusalText(older, file->TargetPath());
+                if (kept == Kept::Linked) {
+                    // The name still holds it; only the extra name goes.
+                    ::unlinkat(folder, step.asideName.c_str(), 0);
+                    failWith(refusal);
+                }
+                if (kept == Kept::Swapped) {
+                    if (::renameat2(folder, temp, folder, target, RENAME_EXCHANGE) == 0) {
+                        failWith(refusal);
+                    }
+                    // The new file stays at the name until the rollback.
+                    file->MarkCommitted();
+                }
+                // The rollback, latest first, puts it back at its name.
+                step.hasAside = true;
+                placed.push_back(std::move(step));
+                failWith(refusal);
+            }
+        }
+        if (kept != Kept::Swapped && ::renameat(folder, temp, folder, target) != 0) {
             const int errorNumber = errno;
-            // The name still holds the older file; should this fail, the
-            // extra name is a leftover for a later commit to remove.
-            if (step.hasAside) ::unlinkat(folder, step.asideName.c_str(), 0);
-            fail(errorNumber, *file);
+            // A linked name still holds the older file; should this fail, the
+            // extra name is a leftover for a later commit to remove. A name
+            // moved aside gets its older file back with the others.
+            if (kept == Kept::Linked) ::unlinkat(folder, step.asideName.c_str(), 0);
+            if (kept == Kept::MovedAside) {
+                step.hasAside = true;
+                placed.push_back(std::move(step));
+            }
+            fail(errorNumber);
         }
+        step.hasAside = kept != Kept::Nothing;
         file->MarkCommitted();
         placed.push_back(std::move(step));
     }

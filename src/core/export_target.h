@@ -48,13 +48,17 @@ class MemoryTarget : public ExportTarget {
 // Commit, one name after the other, while holding an exclusive lock on the
 // folder so that exports into it commit one at a time. Every output name holds
 // a complete file at every moment: its older file until the new one replaces
-// it in a single rename. When any step fails, the names already replaced get
-// their older files back and the error says so if that cannot be done.
-// Temporaries of a failed or abandoned export are removed; those of a killed
-// one by the next commit into the folder (temporary_names.h tells how). A
-// stop signal that arrives during the renames waits for them to end (see
-// StopSignalHold). A replaced file's permission bits carry over; a symbolic
-// link at an output name is replaced, not followed.
+// it in a single rename. FAT and exFAT can neither swap two names nor link a
+// file: there the older file is renamed aside first, and the name is absent
+// for the instant between the two renames. When any step fails, the names
+// already replaced get their older files back and the error says so if that
+// cannot be done. Temporaries of a failed or abandoned export are removed;
+// those of a killed one by the next commit into the folder (temporary_names.h
+// tells how). A stop signal that arrives during the renames waits for them to
+// end (see StopSignalHold). A replaced file's permission bits carry over; a
+// symbolic link at an output name is replaced, not followed. A folder, FIFO,
+// device or socket at an output name is refused and left where it is, also
+// one that takes an older file's place during the commit.
 class FolderTarget : public ExportTarget {
   public:
     explicit FolderTarget(std::filesystem::path folder);
@@ -80,6 +84,10 @@ class FolderTarget : public ExportTarget {
     std::vector<std::unique_ptr<DiskFile>> files_;
     // Cleared once the folder's file system fails to lock a new file.
     bool temporariesLock_ = true;
+    // How PlaceAll keeps an older file, learnt from the folder's file system
+    // by the first file that needs it and kept for the rest.
+    enum class Placement { Exchange, Link, MoveAside };
+    Placement placement_ = Placement::Exchange;
     // The older files' extra names after a commit, which remover_ deletes:
     // freeing a large file's blocks takes longer than the rest of the commit.
     std::vector<Placed> asides_;

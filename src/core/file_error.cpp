@@ -13,12 +13,23 @@ std::string_view FileErrorPattern(int errorNumber) {
         case ENOENT:
             return "%1을(를) 찾을 수 없습니다.";
         case EACCES:
-        case EPERM:
         case EROFS:
-        // Writing over a folder: the platform this tool grew up on calls it a denial.
-        case EISDIR:
             return "%1 액세스가 거부되었습니다.";
+        // Said of an output name held by a folder, and of a picture that is one.
+        case EISDIR:
+            return "%1은(는) 파일이 아니라 폴더입니다.";
+        // Beside the permission bits: a file system that cannot do the step at
+        // all, such as a hard link on FAT, or a file marked immutable.
+        case EPERM:
+            return "%1에 대해서는 이 작업이 허용되지 않습니다.";
+        // A rename inside one folder meets this at a mount point on the name.
+        case EXDEV:
+            return "%1을(를) 다른 파일 시스템으로 옮기거나 연결할 수 없습니다.";
         case ENAMETOOLONG:
+            return "%1의 이름이나 경로가 너무 깁니다.";
+        // The process's file-size limit, or the file system's own (4 GiB on FAT).
+        case EFBIG:
+            return "%1이(가) 허용되는 최대 파일 크기를 넘습니다.";
         case ENOTDIR:
         case EINVAL:
         case ELOOP:
@@ -50,6 +61,10 @@ std::string_view FileErrorPattern(int errorNumber) {
 
 std::string FileErrorText(int errorNumber, const std::string& path) {
     return FormatText(FileErrorPattern(errorNumber), {path});
+}
+
+std::string SpecialFileText(const std::string& path) {
+    return FormatText("%1은(는) FIFO, 장치 또는 소켓이므로 파일로 바꿀 수 없습니다.", {path});
 }
 
 }  // namespace kestrin

@@ -2,7 +2,9 @@
 // writes for the same picture and choices.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <system_error>
 
 #include "bmp_fixtures.h"
 #include "cli/command_line.h"
@@ -413,6 +415,34 @@ TEST(CliTest, AMissingOutputFolderIsNamedAndNotMade) {
     EXPECT_EQ(onFile.status, 1);
     EXPECT_EQ(onFile.err, "kestrin-cli: plain: the output folder is not a folder\n");
     EXPECT_EQ(FilesIn(working.Path()).size(), 1u);
+}
+
+TEST(CliTest, AnOutputFolderThatCannotBeLookedAtSaysWhy) {
+    const ScratchFolder pictures;
+    const ScratchFolder working;
+    WritePictures(pictures.Path());
+    fs::create_symlink("loop", working / "loop");
+    const std::string overlong(300, 'd');
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {overlong, "the output folder's path is longer than the system allows"},
+        {[] {
+             std::string deep;
+             while (deep.size() <= 4096) deep += "d/";
+             return deep + "out";
+         }(),
+         "the output folder's path is longer than the system allows"},
+        {"loop", "the output folder cannot be looked at: " +
+                     std::make_error_code(std::errc::too_many_symbolic_link_levels).message()},
+    };
+    for (const auto& [folder, problem] : cases) {
+        const RunResult run =
+            RunCli({"--output-dir", folder, (pictures / "hero.bmp").string()}, working.Path());
+        EXPECT_EQ(run.status, 1) << folder;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "kestrin-cli: " + folder + ": " + problem + "\n");
+    }
+    // Nothing beside the looping link.
+    EXPECT_EQ(std::distance(fs::directory_iterator(working.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(CliTest, AnOptionThatDoesNotFitAPictureIsBadUsageForThatFile) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -101,10 +104,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {{FolderCall::Renameat, "c.c", 1, EXDEV}, kSwapWorks},
                   "c.c",
                   EXDEV},
-        FaultCase{"no hard links on this file system: nothing is replaced",
-                  {{FolderCall::Linkat, "a.c", 0, EPERM}},
+        FaultCase{"no hard links, and the first older file cannot be moved aside: nothing is "
+                  "replaced",
+                  {{FolderCall::Linkat, "", 0, EPERM}, {FolderCall::Renameat, "a.c", 1, EACCES}},
                   "a.c",
-                  EPERM},
+                  EACCES},
+        FaultCase{"no hard links: the second older file cannot be moved aside",
+                  {{FolderCall::Linkat, "", 0, EPERM}, {FolderCall::Renameat, "b.c", 1, EIO}},
+                  "b.c",
+                  EIO},
+        FaultCase{"no hard links: the new file cannot take the name its older file left",
+                  {{FolderCall::Linkat, "", 0, EPERM}, {FolderCall::Renameat, "b.c", 2, ENOSPC}},
+                  "b.c",
+                  ENOSPC},
+        FaultCase{
+            "links unsupported: the last rename fails, onto a name without an older file",
+            {{FolderCall::Linkat, "", 0, EOPNOTSUPP}, {FolderCall::Renameat, "c.c", 2, EXDEV}},
+            "c.c",
+            EXDEV},
         FaultCase{"the second older file cannot be kept",
                   {{FolderCall::Linkat, "b.c", 0, EIO}},
                   "b.c",
@@ -161,7 +178,153 @@ INSTANTIATE_TEST_SUITE_P(
         RollbackCase{"swapped: c.c's rename fails, and b.c's older file stays aside",
                      {{FolderCall::Renameat, "c.c", 1, EIO},
                       {FolderCall::Renameat, "b.c", 1, EIO},
-                      kSwapWorks}}));
+                      kSwapWorks}},
+        RollbackCase{"moved aside, then renamed: c.c's rename fails, and b.c's older file stays "
+                     "aside",
+                     {{FolderCall::Linkat, "", 0, EPERM},
+                      {FolderCall::Renameat, "c.c", 2, EIO},
+                      {FolderCall::Renameat, "b.c", 3, EIO}}}));
+
+TEST_F(CommitFaults, WithoutHardLinksOlderFilesAreMovedAsideAndLaterFilesGoStraightThere) {
+    {
+        // A second try at a link would fail the commit.
+        const FaultScope faults(
+            {{FolderCall::Linkat, "a.c", 1, EPERM}, {FolderCall::Linkat, "", 0, EIO}});
+        EXPECT_EQ(CommitThree(), "(committed)");
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "b.c", "c.c"}));
+    EXPECT_EQ(ReadFile("a.c") + ReadFile("b.c") + ReadFile("c.c"), "new anew bnew c");
+}
+
+// What takes an output name while the commit runs, after its check.
+enum class Planted { Folder, Fifo };
+
+// Puts a folder holding one file, or a FIFO, in place of whatever is at `path`.
+// Plain C calls: it runs inside a replaced call, which must not throw.
+void Plant(Planted kind, const std::filesystem::path& path) {
+    ::unlink(path.c_str());
+    if (kind == Planted::Fifo) {
+        ::mkfifo(path.c_str(), 0644);
+        return;
+    }
+    ::mkdir(path.c_str(), 0755);
+    std::ofstream(path / "inside") << "kept";
+}
+
+struct LateEntryCase {
+    const char* reason;
+    // Which way the commit takes.
+    std::vector<InjectedFault> way;
+    // The call just before which the entry appears.
+    InjectedFault trigger;
+    const char* name;
+    Planted kind;
+};
+
+void PrintTo(const LateEntryCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class LateEntryTest : public CommitFaults, public testing::WithParamInterface<LateEntryCase> {
+  protected:
+    // The entry is still at its name, as planted.
+    void ExpectPlanted() const {
+        const LateEntryCase& row = GetParam();
+        struct stat left {};
+        ASSERT_EQ(::lstat(PathOf(row.name).c_str(), &left), 0);
+        if (row.kind == Planted::Fifo) {
+            EXPECT_TRUE(S_ISFIFO(left.st_mode));
+        } else {
+            EXPECT_TRUE(S_ISDIR(left.st_mode));
+            EXPECT_EQ(ReadFile(std::string(row.name) + "/inside"), "kept");
+        }
+    }
+};
+
+TEST_P(LateEntryTest, IsRefusedAndEveryNameKeepsWhatItHeld) {
+    const LateEntryCase& row = GetParam();
+    InjectedFault trigger = row.trigger;
+    trigger.before = [&] { Plant(row.kind, folder_ / row.name); };
+    std::vector<InjectedFault> faults{trigger};
+    faults.insert(faults.end(), row.way.begin(), row.way.end());
+    std::string message;
+    {
+        const FaultScope scope(faults);
+        message = CommitThree();
+    }
+    const std::string path = PathOf(row.name);
+    EXPECT_EQ(message,
+              row.kind == Planted::Folder ? FileErrorText(EISDIR, path) : SpecialFileText(path));
+    std::vector<std::string> names{"a.c", "b.c", row.name};
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    EXPECT_EQ(Entries(), names);
+    EXPECT_EQ(ReadFile("a.c"), "earlier a");
+    if (std::string(row.name) != "b.c") {
+        EXPECT_EQ(ReadFile("b.c"), "earlier b");
+    }
+    ExpectPlanted();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LateEntryTest,
+    testing::Values(LateEntryCase{"a folder swapped out of b.c is swapped back",
+                                  {kSwapWorks},
+                                  {FolderCall::Renameat2, "b.c", 1, 0},
+                                  "b.c",
+                                  Planted::Folder},
+                    LateEntryCase{"a FIFO swapped out of b.c is swapped back",
+                                  {kSwapWorks},
+                                  {FolderCall::Renameat2, "b.c", 1, 0},
+                                  "b.c",
+                                  Planted::Fifo},
+                    LateEntryCase{"a folder takes the free name c.c just before its rename",
+                                  {kSwapWorks},
+                                  {FolderCall::Renameat, "c.c", 1, 0},
+                                  "c.c",
+                                  Planted::Folder},
+                    LateEntryCase{"a folder at b.c cannot be linked: it is moved aside and back",
+                                  {},
+                                  {FolderCall::Linkat, "b.c", 1, 0},
+                                  "b.c",
+                                  Planted::Folder},
+                    LateEntryCase{"a FIFO linked from b.c loses its extra name",
+                                  {},
+                                  {FolderCall::Linkat, "b.c", 1, 0},
+                                  "b.c",
+                                  Planted::Fifo},
+                    LateEntryCase{"without hard links, a folder moved aside from b.c goes back",
+                                  {{FolderCall::Linkat, "", 0, EPERM}},
+                                  {FolderCall::Renameat, "b.c", 1, 0},
+                                  "b.c",
+                                  Planted::Folder},
+                    LateEntryCase{"without hard links, a FIFO moved aside from b.c goes back",
+                                  {{FolderCall::Linkat, "", 0, EPERM}},
+                                  {FolderCall::Renameat, "b.c", 1, 0},
+                                  "b.c",
+                                  Planted::Fifo}));
+
+TEST_F(CommitFaults, FolderThatCannotBeSwappedBackIsNamedWhereItIs) {
+    std::string message;
+    {
+        const FaultScope faults({{FolderCall::Renameat2, "b.c", 1, 0, 0,
+                                  [&] { Plant(Planted::Folder, folder_ / "b.c"); }},
+                                 {FolderCall::Renameat2, "b.c", 1, EIO},
+                                 kSwapWorks});
+        message = CommitThree();
+    }
+    const std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string aside = entries[0];
+    EXPECT_EQ(std::vector(entries.begin() + 1, entries.end()),
+              (std::vector<std::string>{"a.c", "b.c"}));
+    EXPECT_EQ(message, FileErrorText(EISDIR, PathOf("b.c")) + " " + PathOf("b.c") +
+                           "의 이전 내용은 " + PathOf(aside) +
+                           "에 남아 있습니다. 다음 내보내기에서 지워지기 전에 옮겨 두십시오.");
+    EXPECT_EQ(ReadFile(aside + "/inside"), "kept");
+    EXPECT_EQ(ReadFile("b.c"), "new b");
+    EXPECT_EQ(ReadFile("a.c"), "earlier a");
+}
 
 TEST_F(CommitFaults, RollbackThatCannotRemoveANewFileSaysItIsStillThere) {
     std::string message;

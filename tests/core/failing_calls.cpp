@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -25,25 +26,6 @@ struct ActiveFault {
 std::mutex faultsMutex;
 std::vector<ActiveFault> activeFaults;
 
-struct Turn {
-    int errorNumber = 0;
-    int signalNumber = 0;
-};
-
-Turn TurnFor(FolderCall call, const char* name) {
-    std::lock_guard lock(faultsMutex);
-    for (ActiveFault& active : activeFaults) {
-        const InjectedFault& fault = active.fault;
-        if (fault.call != call) continue;
-        if (!fault.name.empty() && std::strcmp(fault.name.c_str(), name) != 0) continue;
-        ++active.seen;
-        if (fault.nth == 0 || fault.nth == active.seen) {
-            return {fault.errorNumber, fault.signalNumber};
-        }
-    }
-    return {};
-}
-
 // Sends `signalNumber` to the process and returns once a thread has had it
 // for a moment: at once when this thread takes it, the handler having run
 // before kill returns; otherwise a while after another thread took it, long
@@ -57,13 +39,34 @@ void SendAndLetItAct(int signalNumber) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-// Sends the fault's signal, if any, and returns the error number with which
-// the call must fail, or 0 to make it for real. The signal goes out with the
-// lock released: its handler may make these calls too.
-int FaultFor(FolderCall call, const char* name) {
-    const Turn turn = TurnFor(call, name);
-    if (turn.signalNumber != 0) SendAndLetItAct(turn.signalNumber);
-    return turn.errorNumber;
+// The error number with which the call must fail, or 0 to make it for real,
+// after running the fault's action and sending its signal, if any, outside
+// the lock: the action's own calls, and the handler's, come through here too.
+int FaultFor(FolderCall call, const char* name, const char* otherName = nullptr) {
+    int errorNumber = 0;
+    int signalNumber = 0;
+    std::function<void()> before;
+    {
+        std::lock_guard lock(faultsMutex);
+        for (ActiveFault& active : activeFaults) {
+            const InjectedFault& fault = active.fault;
+            if (fault.call != call) continue;
+            if (!fault.name.empty() && std::strcmp(fault.name.c_str(), name) != 0 &&
+                (otherName == nullptr || std::strcmp(fault.name.c_str(), otherName) != 0)) {
+                continue;
+            }
+            ++active.seen;
+            if (fault.nth == 0 || fault.nth == active.seen) {
+                errorNumber = fault.errorNumber;
+                signalNumber = fault.signalNumber;
+                before = fault.before;
+                break;
+            }
+        }
+    }
+    if (before) before();
+    if (signalNumber != 0) SendAndLetItAct(signalNumber);
+    return errorNumber;
 }
 
 int Failed(int errorNumber) {
@@ -103,7 +106,7 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
 }
 
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
-    if (const int fault = kestrin::test::FaultFor(FolderCall::Renameat, to)) {
+    if (const int fault = kestrin::test::FaultFor(FolderCall::Renameat, to, from)) {
         return kestrin::test::Failed(fault);
     }
     return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0));
@@ -111,7 +114,7 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
-    if (const int fault = kestrin::test::FaultFor(FolderCall::Renameat2, to)) {
+    if (const int fault = kestrin::test::FaultFor(FolderCall::Renameat2, to, from)) {
         return kestrin::test::Failed(fault);
     }
     return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));

@@ -4,6 +4,7 @@
 // versions that fail on request, as a file system or a full disk would.
 // Linked into a program of its own: every caller in it gets these versions.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@ enum class FolderCall { Linkat, Renameat, Renameat2, Unlinkat, Flock };
 
 struct InjectedFault {
     FolderCall call;
-    // The name the call acts on: a link's existing file, a rename's new name,
-    // the file unlinked; flock has none. Empty: any name.
+    // The name the call acts on: a link's existing file, either name of a
+    // rename, the file unlinked; flock has none. Empty: any name.
     std::string name;
     // Fails the nth matching call, counted from 1; 0 fails every one.
     int nth;
@@ -24,6 +25,9 @@ struct InjectedFault {
     // is made or fails, as if it arrived at that moment; the call waits until
     // the handler, on whichever thread took the signal, has had time to act.
     int signalNumber = 0;
+    // Run just before the call is failed or let through, as another process
+    // might change the folder at that moment.
+    std::function<void()> before = {};
 };
 
 // Replaces the faults in force, with fresh counts; returns those it replaced.

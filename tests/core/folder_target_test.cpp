@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,10 +138,63 @@ TEST_F(FolderTargetTest, FolderInTheWayOfOneFileLeavesTheOtherUntouched) {
     FolderTarget target(folder_);
     const ExportResult result = RunExport(image, "hero", CSource(), target);
     EXPECT_FALSE(result.written);
-    EXPECT_EQ(result.message, PathOf("hero.h") + " 액세스가 거부되었습니다.");
+    EXPECT_EQ(result.message, PathOf("hero.h") + "은(는) 파일이 아니라 폴더입니다.");
     EXPECT_EQ(ReadFile("hero.c"), "earlier source");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.c", "hero.h"}));
 }
+
+// A FIFO, a socket and a device node at an output name: each is refused as a
+// folder is, and stays what it was.
+struct SpecialCase {
+    const char* kind;
+    mode_t type;
+};
+
+void PrintTo(const SpecialCase& row, std::ostream* out) {
+    *out << row.kind;
+}
+
+// 0, or the error number with which the entry could not be made.
+int MakeSpecial(mode_t type, const fs::path& path) {
+    if (type == S_IFIFO) return ::mkfifo(path.c_str(), 0644) == 0 ? 0 : errno;
+    if (type == S_IFCHR)
+        return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0 ? 0 : errno;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (listener < 0) return errno;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.string().size() >= sizeof address.sun_path) return ENAMETOOLONG;
+    std::strcpy(address.sun_path, path.c_str());
+    const int bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = bound == 0 ? 0 : errno;
+    ::close(listener);
+    return error;
+}
+
+class SpecialFileTest : public FolderTargetTest, public testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialFileTest, IsRefusedAndNothingIsReplaced) {
+    WriteFile("hero.c", "earlier source");
+    if (const int error = MakeSpecial(GetParam().type, folder_ / "hero.h"); error != 0) {
+        GTEST_SKIP() << "cannot make a " << GetParam().kind << " here: " << std::strerror(error);
+    }
+    auto image = test::WorkedExample("hero");
+    FolderTarget target(folder_);
+    const ExportResult result = RunExport(image, "hero", CSource(), target);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message,
+              PathOf("hero.h") + "은(는) FIFO, 장치 또는 소켓이므로 파일로 바꿀 수 없습니다.");
+    EXPECT_EQ(ReadFile("hero.c"), "earlier source");
+    struct stat left {};
+    ASSERT_EQ(::lstat(PathOf("hero.h").c_str(), &left), 0);
+    EXPECT_EQ(left.st_mode & S_IFMT, GetParam().type);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.c", "hero.h"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest,
+                         testing::Values(SpecialCase{"FIFO", S_IFIFO},
+                                         SpecialCase{"socket", S_IFSOCK},
+                                         SpecialCase{"device node", S_IFCHR}));
 
 TEST_F(FolderTargetTest, FailedWriteKeepsEarlierFilesAndRemovesTemporaries) {
     WriteFile("hero.bin", "earlier binary");
@@ -147,8 +205,7 @@ TEST_F(FolderTargetTest, FailedWriteKeepsEarlierFilesAndRemovesTemporaries) {
     const ExportResult result = ExportWithSmallFiles(image, "hero", Binary());
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.message, FileErrorText(EFBIG, PathOf("hero.bin")));
-    EXPECT_EQ(result.message,
-              PathOf("hero.bin") + "을(를) 액세스하는 동안 알 수 없는 오류가 발생했습니다.");
+    EXPECT_EQ(result.message, PathOf("hero.bin") + "이(가) 허용되는 최대 파일 크기를 넘습니다.");
     EXPECT_EQ(ReadFile("hero.bin"), "earlier binary");
     EXPECT_EQ(ReadFile("hero.pal"), "earlier palette");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"hero.bin", "hero.pal"}));
@@ -183,19 +240,19 @@ TEST_F(FolderTargetTest, RenameFailingPartWayRestoresTheFilesAlreadyReplaced) {
         target.Commit();
         FAIL() << "commit of an impossible name succeeded";
     } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()), PathOf(longName) + "에 잘못된 경로가 있습니다.");
+        EXPECT_EQ(std::string(error.what()), PathOf(longName) + "의 이름이나 경로가 너무 깁니다.");
     }
     EXPECT_EQ(ReadFile("a.c"), "earlier a");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c"}));
 }
 
-TEST_F(FolderTargetTest, OverlongNameIsReportedAsAnInvalidPath) {
+TEST_F(FolderTargetTest, OverlongNameIsReportedAsTooLong) {
     const std::string name(300, 'n');
     auto image = test::WorkedExample();
     FolderTarget target(folder_);
     const ExportResult result = RunExport(image, name, CSource(), target);
     EXPECT_FALSE(result.written);
-    EXPECT_EQ(result.message, PathOf(name + ".c") + "에 잘못된 경로가 있습니다.");
+    EXPECT_EQ(result.message, PathOf(name + ".c") + "의 이름이나 경로가 너무 깁니다.");
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -226,7 +283,7 @@ TEST_F(FolderTargetTest, CommitErrorIsAKestrinError) {
         target.Commit();
         FAIL() << "commit over a folder succeeded";
     } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()), PathOf("x.bin") + " 액세스가 거부되었습니다.");
+        EXPECT_EQ(std::string(error.what()), PathOf("x.bin") + "은(는) 파일이 아니라 폴더입니다.");
     }
     EXPECT_EQ(Entries(), (std::vector<std::string>{"x.bin"}));
 }
@@ -473,10 +530,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ErrorCase{ENOENT, "/out/hero.c을(를) 찾을 수 없습니다."},
         ErrorCase{EACCES, "/out/hero.c 액세스가 거부되었습니다."},
-        ErrorCase{EPERM, "/out/hero.c 액세스가 거부되었습니다."},
+        ErrorCase{EPERM, "/out/hero.c에 대해서는 이 작업이 허용되지 않습니다."},
         ErrorCase{EROFS, "/out/hero.c 액세스가 거부되었습니다."},
-        ErrorCase{EISDIR, "/out/hero.c 액세스가 거부되었습니다."},
-        ErrorCase{ENAMETOOLONG, "/out/hero.c에 잘못된 경로가 있습니다."},
+        ErrorCase{EISDIR, "/out/hero.c은(는) 파일이 아니라 폴더입니다."},
+        ErrorCase{EXDEV, "/out/hero.c을(를) 다른 파일 시스템으로 옮기거나 연결할 수 없습니다."},
+        ErrorCase{ENAMETOOLONG, "/out/hero.c의 이름이나 경로가 너무 깁니다."},
         ErrorCase{ENOTDIR, "/out/hero.c에 잘못된 경로가 있습니다."},
         ErrorCase{EINVAL, "/out/hero.c에 잘못된 경로가 있습니다."},
         ErrorCase{ELOOP, "/out/hero.c에 잘못된 경로가 있습니다."},
@@ -492,11 +550,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{EBUSY, "/out/hero.c을(를) 액세스하는 동안 공유 위반이 발생했습니다."},
         ErrorCase{ENOLCK, "/out/hero.c을(를) 액세스하는 동안 잠금 위반이 발생했습니다."},
         ErrorCase{EDEADLK, "/out/hero.c을(를) 액세스하는 동안 잠금 위반이 발생했습니다."},
-        ErrorCase{EFBIG, "/out/hero.c을(를) 액세스하는 동안 알 수 없는 오류가 발생했습니다."},
+        ErrorCase{EFBIG, "/out/hero.c이(가) 허용되는 최대 파일 크기를 넘습니다."},
         ErrorCase{0, "/out/hero.c을(를) 액세스하는 동안 알 수 없는 오류가 발생했습니다."}));
 
 TEST(FileErrorText, PathIsInsertedAsItStands) {
     EXPECT_EQ(FileErrorText(ENOENT, "%s 100%.c"), "%s 100%.c을(를) 찾을 수 없습니다.");
+    EXPECT_EQ(SpecialFileText("%1.c"),
+              "%1.c은(는) FIFO, 장치 또는 소켓이므로 파일로 바꿀 수 없습니다.");
 }
 
 }  // namespace
