@@ -338,6 +338,8 @@ void FolderTarget::PlaceAll() {
             }
         }
         if (placement_ == Placement::MoveAside) {
+            step.asideName = MovedAsideName(file->TempName(), file->FileName());
+            step.registration = RegisteredTemporary(folder, step.asideName);
             if (::renameat(folder, target, folder, step.asideName.c_str()) == 0) {
                 kept = Kept::MovedAside;
             } else if (errno != ENOENT) {

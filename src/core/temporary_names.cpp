@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdio>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -18,40 +21,79 @@ namespace {
 constexpr std::size_t kRandomLength = 10;
 constexpr std::string_view kAsideSuffix = ".old";
 constexpr std::string_view kUnlockedSuffix = ".unlocked";
+constexpr std::string_view kMovedAsideInfix = ".was.";
+constexpr std::string_view kKeptSuffix = ".kept";
 
 bool IsNameLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Exactly what NewTemporaryName makes, with or without ".old": a process id
-// written without a leading zero, a dash and ten letters or digits.
-bool IsSweptName(std::string_view name) {
-    if (!name.starts_with(kTemporaryPrefix)) return false;
+// What a sweep does with a name of ours that no one holds a lock on.
+struct SweptName {
+    // Empty: the file goes. Otherwise the older file's own name, where it
+    // goes back when that name is free.
+    std::string movedFrom;
+};
+
+// Exactly what NewTemporaryName makes, with ".old" or MovedAsideName's
+// ending or nothing after it: a process id written without a leading zero,
+// a dash and ten letters or digits.
+std::optional<SweptName> ParseSweptName(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix)) return std::nullopt;
     name.remove_prefix(kTemporaryPrefix.size());
-    if (name.empty() || name.front() < '1' || name.front() > '9') return false;
+    if (name.empty() || name.front() < '1' || name.front() > '9') return std::nullopt;
     pid_t id = 0;
     const auto [stop, problem] = std::from_chars(name.data(), name.data() + name.size(), id);
-    if (problem != std::errc{}) return false;
+    if (problem != std::errc{}) return std::nullopt;
     name.remove_prefix(static_cast<std::size_t>(stop - name.data()));
-    if (!name.starts_with('-')) return false;
+    if (!name.starts_with('-')) return std::nullopt;
     name.remove_prefix(1);
-    if (name.size() < kRandomLength) return false;
+    if (name.size() < kRandomLength) return std::nullopt;
     for (std::size_t i = 0; i < kRandomLength; ++i) {
-        if (!IsNameLetter(name[i])) return false;
+        if (!IsNameLetter(name[i])) return std::nullopt;
     }
     name.remove_prefix(kRandomLength);
-    return name.empty() || name == kAsideSuffix;
+    if (name.empty() || name == kAsideSuffix) return SweptName{};
+    // Output names never begin with the prefix, so this one cannot lead to
+    // another temporary.
+    if (name.starts_with(kMovedAsideInfix) && name.size() > kMovedAsideInfix.size() &&
+        !name.substr(kMovedAsideInfix.size()).starts_with(kTemporaryPrefix)) {
+        return SweptName{std::string(name.substr(kMovedAsideInfix.size()))};
+    }
+    return std::nullopt;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Puts an abandoned older file back at its free name, or removes it when the
+// name holds a file again. Never over an entry: a user's file may have
+// taken the name since.
+void PutBack(int folder, const std::string& name, const std::string& movedFrom) {
+    if (::renameat2(folder, name.c_str(), folder, movedFrom.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno == EEXIST) {
+        ::unlinkat(folder, name.c_str(), 0);
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return;
+    // Without RENAME_NOREPLACE: the commit lock keeps other exports out
+    // between the look and the rename.
+    struct stat existing {};
+    if (::fstatat(folder, movedFrom.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        ::unlinkat(folder, name.c_str(), 0);
+    } else if (errno == ENOENT) {
+        ::renameat(folder, name.c_str(), folder, movedFrom.c_str());
+    }
+}
+
 // The lock is tried shared: that still fails while the owner holds its
 // exclusive lock, and NFS grants a shared lock on a file opened only for
 // reading. The name is removed while the lock is held, which is what lets
 // LockNewTemporary close the gap between creating a file and locking it.
-void RemoveIfAbandoned(int folder, const std::string& name) {
+void SweepIfAbandoned(int folder, const std::string& name, const SweptName& swept) {
     struct stat seen {};
     // Only regular files are ever temporaries; opening anything else, a
     // device above all, could have effects of its own.
@@ -65,7 +107,11 @@ void RemoveIfAbandoned(int folder, const std::string& name) {
     struct stat opened {};
     if (::fstat(descriptor, &opened) == 0 && SameFile(opened, seen) &&
         ::flock(descriptor, LOCK_SH | LOCK_NB) == 0) {
-        ::unlinkat(folder, name.c_str(), 0);
+        if (swept.movedFrom.empty()) {
+            ::unlinkat(folder, name.c_str(), 0);
+        } else {
+            PutBack(folder, name, swept.movedFrom);
+        }
     }
     ::close(descriptor);
 }
@@ -83,6 +129,14 @@ std::string NewTemporaryName() {
         name += kLetters[generator() % (sizeof kLetters - 1)];
     }
     return name;
+}
+
+std::string MovedAsideName(const std::string& temporaryName, std::string_view target) {
+    std::string name = temporaryName;
+    if (name.size() + kMovedAsideInfix.size() + target.size() > NAME_MAX) {
+        return name.append(kKeptSuffix);
+    }
+    return name.append(kMovedAsideInfix).append(target);
 }
 
 std::string NewUnlockedTemporaryName() {
@@ -118,12 +172,14 @@ void RemoveAbandonedTemporaries(int folderDescriptor) {
         ::close(listing);
         return;
     }
-    std::vector<std::string> candidates;
+    std::vector<std::pair<std::string, SweptName>> candidates;
     while (const dirent* entry = ::readdir(folder)) {
-        if (IsSweptName(entry->d_name)) candidates.emplace_back(entry->d_name);
+        if (std::optional<SweptName> swept = ParseSweptName(entry->d_name)) {
+            candidates.emplace_back(entry->d_name, std::move(*swept));
+        }
     }
     ::closedir(folder);
-    for (const std::string& name : candidates) RemoveIfAbandoned(folderDescriptor, name);
+    for (const auto& [name, swept] : candidates) SweepIfAbandoned(folderDescriptor, name, swept);
 }
 
 }  // namespace kestrin

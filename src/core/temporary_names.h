@@ -25,6 +25,15 @@ inline constexpr std::string_view kTemporaryPrefix = ".kestrin-";
 // may have any id.
 std::string NewTemporaryName();
 
+// The name under which a commit that can neither swap nor link moves the
+// older file at `target` aside: `temporaryName` with ".was." and the target
+// appended. Its name stands empty until the new file takes it, so a sweep
+// that finds such a file abandoned while `target` is absent puts it back
+// there rather than removing it: an export killed between the two renames
+// loses nothing. Where the target is too long for that, ".kept" is appended
+// instead, which no sweep removes.
+std::string MovedAsideName(const std::string& temporaryName, std::string_view target);
+
 // A name of the first form with ".unlocked" appended, for the new files of a
 // folder where a file cannot be locked: no sweep removes such a file, since
 // nothing can show that it was abandoned.
@@ -46,7 +55,9 @@ enum class TemporaryLock {
 TemporaryLock LockNewTemporary(int folderDescriptor, const std::string& name, int descriptor);
 
 // Deletes what killed exports left in the folder: the files named by
-// NewTemporaryName, with or without ".old", that no one holds a lock on.
+// NewTemporaryName, with or without ".old", that no one holds a lock on; and
+// puts back a file named by MovedAsideName whose target is absent (or
+// deletes it where the target has come back).
 // Call it only while holding the folder's commit lock. A file that cannot be
 // opened, locked or deleted is left for a later export rather than failing
 // this one.

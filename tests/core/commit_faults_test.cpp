@@ -359,6 +359,33 @@ TEST_F(CommitFaults, OlderFilesThatCannotBeRemovedAfterwardsLeaveTheCommitStandi
     EXPECT_EQ(ReadFile("a.c") + ReadFile("b.c") + ReadFile("c.c"), "new anew bnew c");
 }
 
+// An export killed outright on a folder without swaps or links, while a
+// name stands empty between its older file's move and the new file's rename:
+// the next export's sweep puts the older file back, and removes the other
+// older file, whose name holds its new file.
+TEST_F(CommitFaults, AnOlderFileMovedAsideByAKilledExportGoesBackToItsName) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const FaultScope faults({{FolderCall::Linkat, "", 0, EPERM},
+                                 {FolderCall::Renameat, "b.c", 2, 0, 0, [] { ::_exit(0); }}});
+        CommitThree();
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    ASSERT_EQ(ReadFile("a.c"), "new a");
+    ASSERT_FALSE(std::filesystem::exists(folder_ / "b.c"));
+    {
+        FolderTarget next(folder_);
+        next.Create("z.c").Append("z");
+        next.Commit();
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "b.c", "z.c"}));
+    EXPECT_EQ(ReadFile("a.c"), "new a");
+    EXPECT_EQ(ReadFile("b.c"), "earlier b");
+}
+
 // A stop signal that arrives part way through a commit, in a child process
 // set up as the programs are: the commit completes or rolls back, and only
 // then does the signal end the process, with no temporary left behind and no
@@ -454,6 +481,13 @@ INSTANTIATE_TEST_SUITE_P(
                                {{FolderCall::Renameat2, "b.c", 1, 0, SIGHUP}, kSwapWorks},
                                true,
                                SIGHUP,
+                               kAllNew,
+                               {}},
+                    SignalCase{"moved aside: SIGTERM while b.c's name stands empty",
+                               {{FolderCall::Linkat, "", 0, EPERM},
+                                {FolderCall::Renameat, "b.c", 2, 0, SIGTERM}},
+                               false,
+                               SIGTERM,
                                kAllNew,
                                {}},
                     SignalCase{"SIGTERM as c.c's rename fails: the rollback is done first",

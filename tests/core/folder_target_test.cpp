@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -452,7 +453,42 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"a letter past ASCII", ".kestrin-4242-abcdefgh\xC3\xA9", Planted::File, false},
         SweepCase{"another suffix", ".kestrin-4242-abcdefghij.c", Planted::File, false},
         SweepCase{"set aside twice", ".kestrin-4242-abcdefghij.old.old", Planted::File, false},
-        SweepCase{"not hidden", "kestrin-4242-abcdefghij", Planted::File, false}));
+        SweepCase{"not hidden", "kestrin-4242-abcdefghij", Planted::File, false},
+        SweepCase{"a moved-aside file whose target is too long to name",
+                  ".kestrin-4242-abcdefghij.kept", Planted::File, false},
+        SweepCase{"moved aside from nothing", ".kestrin-4242-abcdefghij.was.", Planted::File,
+                  false},
+        SweepCase{"moved aside from a temporary",
+                  ".kestrin-4242-abcdefghij.was..kestrin-1-abcdefghij", Planted::File, false},
+        SweepCase{"a locked moved-aside file", ".kestrin-4242-abcdefghij.was.x.c",
+                  Planted::LockedFile, false}));
+
+// An older file moved aside by an export that was killed before its new file
+// took the name: the sweep puts it back while the name is free, and removes
+// it once the name holds a file again.
+TEST_F(FolderTargetTest, ASweepPutsAMovedAsideFileBackWhereItsNameIsFree) {
+    const std::string aside = ".kestrin-4242-abcdefghij.was.x.c";
+    const std::string kept = ".kestrin-4243-abcdefghij.was.y.c";
+    WriteFile(aside, "earlier x");
+    WriteFile(kept, "earlier y");
+    WriteFile("y.c", "new y");
+    {
+        FolderTarget target(folder_);
+        target.Create("a.c").Append("new");
+        target.Commit();
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.c", "x.c", "y.c"}));
+    EXPECT_EQ(ReadFile("x.c"), "earlier x");
+    EXPECT_EQ(ReadFile("y.c"), "new y");
+}
+
+TEST(TemporaryNames, AMovedAsideNameCarriesItsTargetWhereItFits) {
+    const std::string temporary = NewTemporaryName();
+    EXPECT_EQ(MovedAsideName(temporary, "ball.c"), temporary + ".was.ball.c");
+    const std::string longest(NAME_MAX - temporary.size() - 5, 'n');
+    EXPECT_EQ(MovedAsideName(temporary, longest), temporary + ".was." + longest);
+    EXPECT_EQ(MovedAsideName(temporary, longest + "n"), temporary + ".kept");
+}
 
 TEST_F(FolderTargetTest, ALiveExportsFilesOutlastAnotherExportsCommit) {
     FolderTarget live(folder_);
