@@ -141,15 +141,8 @@ class alignas(64) MatchFinder {
         std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(copied), bytes_.end(),
                   std::uint8_t{0});
         SortOffsets(count);
-        // Only offsets whose first three bytes occur elsewhere take part:
-        // on noise that leaves out nearly all.
-        std::fill(paired_.begin(), paired_.end(), std::uint64_t{0});
         for (std::uint32_t rank = 0; rank < count; ++rank) {
             ranks_[sorted_[rank]] = static_cast<std::uint16_t>(rank);
-            if (rank > 0 && Key(sorted_[rank - 1]) >> 40 == Key(sorted_[rank]) >> 40) {
-                Pair(sorted_[rank - 1]);
-                Pair(sorted_[rank]);
-            }
         }
         window_.Clear();
         for (std::uint32_t offset = 0; offset < count; ++offset) {
@@ -164,6 +157,8 @@ class alignas(64) MatchFinder {
             if (at < first) continue;
             std::size_t length = 0;
             std::size_t distance = 0;
+            // An offset whose first three bytes occur nowhere else has no
+            // match and is no match: on noise, nearly every offset.
             if (Paired(offset)) {
                 const std::size_t longest = std::min(kMaxLength, data_.size() - at);
                 for (const std::uint32_t rank :
@@ -201,15 +196,17 @@ class alignas(64) MatchFinder {
     }
 
     // sorted_ holds the offsets below `count` ordered by their first 18
-    // bytes, ties by offset: counting sorts by each byte from the last to
-    // the first, each keeping the order of the one before. The work is the
-    // same on noise and on runs, where a byte that never varies costs no pass.
+    // bytes, ties by offset, and paired_ marks the offsets that share their
+    // first three bytes with another. Counting sorts by the third, second and
+    // first byte, each keeping the order of the one before, put the offsets
+    // in groups of equal first three bytes; then each group is sorted by the
+    // rest. On noise nearly every group is one offset.
     void SortOffsets(std::uint32_t count) {
         // counts[i][value]: the offsets whose byte i is `value`, from one
         // count over the bytes, moved along a byte at a time.
-        std::array<std::array<std::uint32_t, 256>, kMaxLength> counts{};
+        std::array<std::array<std::uint32_t, 256>, kMinLength> counts{};
         for (std::uint32_t offset = 0; offset < count; ++offset) ++counts[0][bytes_[offset]];
-        for (std::size_t i = 1; i < kMaxLength; ++i) {
+        for (std::size_t i = 1; i < kMinLength; ++i) {
             counts[i] = counts[i - 1];
             --counts[i][bytes_[i - 1]];
             ++counts[i][bytes_[count + i - 1]];
@@ -217,7 +214,7 @@ class alignas(64) MatchFinder {
         for (std::uint32_t offset = 0; offset < count; ++offset) {
             sorted_[offset] = static_cast<std::uint16_t>(offset);
         }
-        for (std::size_t i = kMaxLength; i-- > 0;) {
+        for (std::size_t i = kMinLength; i-- > 0;) {
             if (counts[i][bytes_[i]] == count) continue;
             std::array<std::uint32_t, 256> next;
             std::uint32_t total = 0;
@@ -232,6 +229,28 @@ class alignas(64) MatchFinder {
             }
             sorted_.swap(ranks_);
         }
+        std::fill(paired_.begin(), paired_.end(), std::uint64_t{0});
+        for (std::uint32_t begin = 0, end = 0; begin < count; begin = end) {
+            const std::uint64_t group = Key(sorted_[begin]) >> 40;
+            for (end = begin + 1; end < count && Key(sorted_[end]) >> 40 == group; ++end) {
+            }
+            if (end - begin == 1) continue;
+            for (std::uint32_t index = begin; index < end; ++index) Pair(sorted_[index]);
+            std::sort(sorted_.begin() + begin, sorted_.begin() + end,
+                      [this](std::uint16_t a, std::uint16_t b) { return Before(a, b); });
+        }
+    }
+
+    // Whether bytes 3 to 18 and then the offset come before at `a` than at `b`.
+    bool Before(std::uint32_t a, std::uint32_t b) const {
+        const std::uint64_t middleA = Key(a + kMinLength);
+        const std::uint64_t middleB = Key(b + kMinLength);
+        if (middleA != middleB) return middleA < middleB;
+        // Bytes 11 to 17.
+        const std::uint64_t lastA = Key(a + kMinLength + 8) >> 8;
+        const std::uint64_t lastB = Key(b + kMinLength + 8) >> 8;
+        if (lastA != lastB) return lastA < lastB;
+        return a < b;
     }
 
     // The number of equal bytes at the two offsets, up to kKeyBytes.
