@@ -155,6 +155,40 @@ TEST(OptimalSizeTest, Lz77IsAsShortAsTheFormatAllows) {
     }
 }
 
+TEST(OptimalSizeTest, Lz77IsAsShortAsTheFormatAllowsOnInputsSearchedInParts) {
+    // 130,000 bytes, more than the encoder searches in one part: noise, runs
+    // and copies from 2 to 4096 back, some of them crossing the parts' seams
+    // wherever those lie.
+    std::uint32_t state = 31;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    ByteVector input = test::RandomBytes(5000, 37);
+    while (input.size() < 130000) {
+        const std::size_t length = 3 + next() % 40;
+        switch (next() % 3) {
+            case 0:
+                for (std::size_t i = 0; i < length; ++i)
+                    input.push_back(static_cast<std::uint8_t>(next()));
+                break;
+            case 1:
+                input.insert(input.end(), length, static_cast<std::uint8_t>(next()));
+                break;
+            default: {
+                const std::size_t distance = 2 + next() % 4095;
+                for (std::size_t i = 0; i < length; ++i)
+                    input.push_back(input[input.size() - distance]);
+            }
+        }
+    }
+    const ByteVector stream = Compress(CompressionMethod::Lz77, input);
+    EXPECT_EQ(stream.size(), ShortestLz77(input));
+    EXPECT_EQ(test::DecodeStream(stream).data, input);
+}
+
 TEST(OptimalSizeTest, Lz77FindsAMatchBehindManyHashCollisions) {
     // The repeat is the only match: one reference of 18, every other byte a literal.
     const ByteVector input = test::HashCollisionBytes();
