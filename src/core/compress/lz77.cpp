@@ -30,13 +30,15 @@ constexpr std::size_t kMaxDistance = 4096;
 constexpr std::uint32_t kLiteralBits = 9;
 constexpr std::uint32_t kReferenceBits = 17;
 
-// Ranges of this many positions are searched apart, each by a fresh finder
-// with the window before it, so that a range and its window fit 16-bit
-// offsets.
-constexpr std::size_t kRangeLength = (std::size_t{1} << 16) - kMaxDistance;
+// Ranges are searched apart, each by a fresh finder with the window before
+// it: kOffsets positions in all, held as 16-bit offsets. A finder's memory
+// grows with kOffsets, its repeated work on the window shrinks.
+constexpr std::size_t kOffsets = std::size_t{1} << 15;
+constexpr std::size_t kRangeLength = kOffsets - kMaxDistance;
+static_assert(kOffsets <= std::size_t{1} << 16);
 constexpr unsigned kMaxThreads = 16;
 
-// Sorted sets of the offsets 0..65535: a bit per offset, a bit per non-empty
+// Sorted sets of offsets below kOffsets: a bit per offset, a bit per non-empty
 // word of those, and one word above, so that the nearest member on either
 // side of any offset is three word lookups away.
 class OffsetSet {
@@ -102,8 +104,8 @@ class OffsetSet {
     std::uint32_t LastIn(std::uint32_t word) const { return word << 6 | Highest(bits_[word]); }
     std::uint32_t FirstIn(std::uint32_t word) const { return word << 6 | Lowest(bits_[word]); }
 
-    std::array<std::uint64_t, 1024> bits_{};
-    std::array<std::uint64_t, 16> words_{};
+    std::array<std::uint64_t, kOffsets / 64> bits_{};
+    std::array<std::uint64_t, kOffsets / 64 / 64> words_{};
     std::uint64_t top_ = 0;
 };
 
@@ -178,7 +180,6 @@ class alignas(64) MatchFinder {
     }
 
   private:
-    static constexpr std::size_t kOffsets = std::size_t{1} << 16;
     static constexpr std::size_t kKeyBytes = 24;
 
     void Pair(std::size_t offset) { paired_[offset >> 6] |= std::uint64_t{1} << (offset & 63); }
@@ -274,8 +275,6 @@ class alignas(64) MatchFinder {
     OffsetSet window_;
 };
 
-static_assert(kRangeLength + kMaxDistance <= 1u << 16);
-
 // The parse: at each position where an item starts, its length (1 for a
 // literal) and, for a reference, its distance. The searching threads write
 // every entry, so the arrays start uninitialised and their pages are first
@@ -298,8 +297,7 @@ class MatchSearch {
           parse_(parse),
           rangeCount_((data.size() + kRangeLength - 1) / kRangeLength),
           searched_(rangeCount_),
-          unclaimed_(rangeCount_),
-          ownFinder_(data) {
+          unclaimed_(rangeCount_) {
         for (auto& flag : searched_) flag.store(false, std::memory_order_relaxed);
         // The calling thread parses while the helpers search; on a single
         // processor it does both in turn.
@@ -318,8 +316,10 @@ class MatchSearch {
                 });
             }
         } catch (const std::system_error&) {
-            // Fewer threads than hoped: the calling thread searches the rest.
+            // Fewer threads than hoped: those that started search the rest,
+            // or the calling thread when none did.
         }
+        if (threads_.empty()) ownFinder_ = std::make_unique<MatchFinder>(data);
     }
     ~MatchSearch() {
         // Every range is claimed before the parse ends; the helpers stop then.
@@ -332,7 +332,7 @@ class MatchSearch {
     void AwaitRange(std::size_t range) {
         while (!searched_[range].load(std::memory_order_acquire)) {
             // With helpers the parse is the longer task; alone, this thread searches.
-            if (!threads_.empty() || !SearchOne(ownFinder_)) {
+            if (!threads_.empty() || !SearchOne(*ownFinder_)) {
                 searched_[range].wait(false, std::memory_order_acquire);
             }
         }
@@ -359,7 +359,8 @@ class MatchSearch {
     std::size_t rangeCount_;
     std::vector<std::atomic<bool>> searched_;
     std::atomic<std::size_t> unclaimed_;
-    MatchFinder ownFinder_;
+    // Only when no helper started.
+    std::unique_ptr<MatchFinder> ownFinder_;
     std::vector<std::unique_ptr<MatchFinder>> finders_;
     std::vector<std::thread> threads_;
 };
