@@ -4,6 +4,7 @@
 // export. scripts/bench.sh turns the timings into ratios.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -250,6 +251,68 @@ BENCHMARK(Lz77LargeTiles)
     ->ArgName("dithered")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// LZ77 of the largest data a stream holds, 16 MiB - 1 bytes, of the three
+// kinds that are hardest for a match search: noise, where almost nothing
+// matches; long runs, where everything matches at every distance; and
+// 3-byte strings that all share one bucket of a 12-bit multiplicative hash,
+// each 2048 bytes ending in a repeat of the 18 bytes that began them.
+Bytes HardLz77Input(std::int64_t kind) {
+    constexpr std::size_t kSize = (std::size_t{1} << 24) - 1;
+    std::uint32_t state = 0x5EEDu;
+    const auto random = [&state] { return static_cast<std::uint8_t>(Next(state) >> 24); };
+    Bytes bytes;
+    bytes.reserve(kSize + 2048);
+    if (kind == 0) {
+        while (bytes.size() < kSize) bytes.push_back(random());
+    } else if (kind == 1) {
+        while (bytes.size() < kSize) bytes.insert(bytes.end(), 5000, random());
+    } else {
+        constexpr std::uint32_t kFactor = 2654435761u;
+        constexpr std::uint32_t kBucket = 0x5A5;
+        std::vector<std::array<std::uint8_t, 3>> grams;
+        for (std::uint32_t key = 0; key < 1u << 24; ++key) {
+            const std::array<std::uint8_t, 3> gram = {static_cast<std::uint8_t>(key >> 16),
+                                                      static_cast<std::uint8_t>(key >> 8),
+                                                      static_cast<std::uint8_t>(key)};
+            if (((gram[0] * kFactor + gram[1]) * kFactor + gram[2]) * kFactor >> 20 == kBucket) {
+                grams.push_back(gram);
+            }
+        }
+        const auto randomGram = [&] { return grams[Next(state) % grams.size()]; };
+        while (bytes.size() < kSize) {
+            const std::size_t begin = bytes.size();
+            for (std::size_t i = 0; i < 6; ++i) {
+                const std::array<std::uint8_t, 3> gram = randomGram();
+                bytes.insert(bytes.end(), gram.begin(), gram.end());
+            }
+            while (bytes.size() < begin + 2048 - 18) {
+                const std::array<std::uint8_t, 3> gram = randomGram();
+                bytes.insert(bytes.end(), gram.begin(), gram.end());
+            }
+            bytes.insert(bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(begin + 18));
+        }
+    }
+    bytes.resize(kSize);
+    return bytes;
+}
+
+void Lz77HardInputs(benchmark::State& state) {
+    const Bytes data = HardLz77Input(state.range(0));
+    for (auto _ : state) {
+        const Bytes stream = Compress(CompressionMethod::Lz77, data);
+        benchmark::DoNotOptimize(stream.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(Lz77HardInputs)
+    ->ArgName("noise0_runs1_collisions2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

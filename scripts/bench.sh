@@ -131,8 +131,9 @@ for bpp, peak in ((24, peak24), (8, peak8)):
           f"excess {peak / 1024 - pixels / 2**20:.1f} MiB  [a few MiB]")
 PY
 
-# Compressed sizes of pictures made at run time, and LZ77 of a 4096 x 2048 8-bit background's
-# 8 MiB of tiles against the plain binary export of the same picture.
+# Compressed sizes of pictures made at run time, LZ77 of a 4096 x 2048 8-bit background's
+# 8 MiB of tiles against the plain binary export of the same picture, and LZ77 of the
+# inputs hardest for its match search.
 cmake --build "$build" --target kestrin_compress_bench >/dev/null
 "$build/bench/kestrin_compress_bench" --benchmark_out="$work/compress.json" --benchmark_out_format=json
 python3 - "$work/compress.json" <<'PY'
@@ -149,6 +150,9 @@ for arg, label in ((0, "noisy"), (1, "dithered")):
     goal = "  [<= 10x]" if arg == 0 else ""
     print(f"lz77 of {label} 4096x2048 tiles: {lz:.0f} ms; binary export {export:.1f} ms; "
           f"lz77 / export = {lz / export:.1f}x{goal}")
+for arg, label in ((0, "noise"), (1, "long runs"), (2, "hash collisions")):
+    lz = ms(f"Lz77HardInputs/noise0_runs1_collisions2:{arg}/real_time")
+    print(f"lz77 of 16 MiB - 1 bytes of {label}: {lz:.0f} ms")
 PY
 
 # Working memory and time of each codec in whole processes, against the plain

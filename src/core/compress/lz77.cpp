@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -29,166 +30,250 @@ constexpr std::size_t kMaxDistance = 4096;
 constexpr std::uint32_t kLiteralBits = 9;
 constexpr std::uint32_t kReferenceBits = 17;
 
-constexpr unsigned kHashBits = 12;
-// Same-hash positions looked at per lookup that turn out to hold other bytes.
-// Only a run of hash collisions this long could hide a match.
-constexpr int kCollisionLimit = 32;
-constexpr std::uint32_t kHashFactor = 2654435761u;
-// kHashFactor^i for each length i.
-constexpr std::array<std::uint32_t, kMaxLength + 1> kHashPowers = [] {
-    std::array<std::uint32_t, kMaxLength + 1> powers{};
-    powers[0] = 1;
-    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * kHashFactor;
-    return powers;
-}();
+// Ranges are searched apart, each by a fresh finder with the window before
+// it: kOffsets positions in all, held as 16-bit offsets. A finder's memory
+// grows with kOffsets, its repeated work on the window shrinks.
+constexpr std::size_t kOffsets = std::size_t{1} << 15;
+constexpr std::size_t kRangeLength = kOffsets - kMaxDistance;
+static_assert(kOffsets <= std::size_t{1} << 16);
+constexpr unsigned kMaxThreads = 16;
 
-struct Match {
-    std::size_t length = 0;
-    std::size_t distance = 0;
-};
-
-// The longest match at each position, found exactly: one hash chain per
-// length from 3 to 18, each over the last kMaxDistance positions. A match of
-// length L or more exists exactly when the chain for L holds a position with
-// the same first L bytes, so a few lookups find the longest match, however
-// many positions share a shorter prefix. A chain is brought up to date only
-// when a lookup needs it, from the window's start at most: data with few
-// matches rarely looks up the longer lengths and so never pays for their
-// chains. The chains hold the low 16 bits of positions, so that all of them
-// stay in the cache: a stale entry can only name some earlier position, which
-// the byte comparison then accepts or rejects like any other. Each finder has
-// cache lines of its own, as the finders of several threads sit side by side.
-class alignas(64) MatchFinder {
+// Sorted sets of offsets below kOffsets: a bit per offset, a bit per non-empty
+// word of those, and one word above, so that the nearest member on either
+// side of any offset is three word lookups away.
+class OffsetSet {
   public:
-    explicit MatchFinder(std::span<const std::uint8_t> data)
-        : data_(data), heads_(kLevels << kHashBits, 0), chains_(kLevels * kMaxDistance, 0) {}
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-    // The longest match for `at` at a distance of 2 or more, trying
-    // `hintDistance` first. Positions are looked up in increasing order.
-    Match Longest(std::size_t at, std::size_t hintDistance) {
-        Match best;
-        const std::size_t longest = std::min(kMaxLength, data_.size() - at);
-        if (longest < kMinLength) return best;
-        if (hintDistance >= kMinDistance && hintDistance <= at) {
-            best = {MatchLength(at, at - hintDistance, longest), hintDistance};
-        }
-        // A match of length m leaves m + 1 as the next length to look up;
-        // most positions stop after a lookup or two.
-        while (best.length < longest) {
-            const Match found = Find(at, std::max(best.length + 1, kMinLength), longest);
-            if (found.length == 0) break;
-            best = found;
-        }
-        return best.length >= kMinLength ? best : Match{};
+    void Clear() {
+        bits_.fill(0);
+        words_.fill(0);
+        top_ = 0;
     }
-
-    // Forgets every position, for a search whose window starts at `start`.
-    void Reset(std::size_t start) {
-        std::fill(heads_.begin(), heads_.end(), std::uint16_t{0});
-        std::fill(chains_.begin(), chains_.end(), std::uint16_t{0});
-        frontier_.fill(start);
+    void Insert(std::uint32_t offset) {
+        bits_[offset >> 6] |= Bit(offset);
+        words_[offset >> 12] |= Bit(offset >> 6);
+        top_ |= Bit(offset >> 12);
+    }
+    void Erase(std::uint32_t offset) {
+        if ((bits_[offset >> 6] &= ~Bit(offset)) != 0) return;
+        if ((words_[offset >> 12] &= ~Bit(offset >> 6)) != 0) return;
+        top_ &= ~Bit(offset >> 12);
+    }
+    // The largest member below `offset`, or kNone.
+    std::uint32_t Below(std::uint32_t offset) const {
+        const std::uint32_t word = offset >> 6;
+        if (const std::uint64_t below = bits_[word] & (Bit(offset) - 1); below != 0) {
+            return word << 6 | Highest(below);
+        }
+        const std::uint32_t group = word >> 6;
+        if (const std::uint64_t below = words_[group] & (Bit(word) - 1); below != 0) {
+            return LastIn(group << 6 | Highest(below));
+        }
+        if (const std::uint64_t below = top_ & (Bit(group) - 1); below != 0) {
+            const std::uint32_t found = Highest(below);
+            return LastIn(found << 6 | Highest(words_[found]));
+        }
+        return kNone;
+    }
+    // The smallest member above `offset`, or kNone.
+    std::uint32_t Above(std::uint32_t offset) const {
+        const std::uint32_t word = offset >> 6;
+        if (const std::uint64_t above = bits_[word] & ~(Bit(offset) * 2 - 1); above != 0) {
+            return word << 6 | Lowest(above);
+        }
+        const std::uint32_t group = word >> 6;
+        if (const std::uint64_t above = words_[group] & ~(Bit(word) * 2 - 1); above != 0) {
+            return FirstIn(group << 6 | Lowest(above));
+        }
+        if (const std::uint64_t above = top_ & ~(Bit(group) * 2 - 1); above != 0) {
+            const std::uint32_t found = Lowest(above);
+            return FirstIn(found << 6 | Lowest(words_[found]));
+        }
+        return kNone;
     }
 
   private:
-    static constexpr std::size_t kLevels = kMaxLength - kMinLength + 1;
-
-    // The sum of byte[at + i] * K^(length - i): the next position's follows
-    // with two multiplications.
-    std::uint32_t PrefixHash(std::size_t at, std::size_t length) const {
-        std::uint32_t hash = 0;
-        for (std::size_t i = 0; i < length; ++i) hash = (hash + data_[at + i]) * kHashFactor;
-        return hash;
+    static std::uint64_t Bit(std::uint32_t index) { return std::uint64_t{1} << (index & 63); }
+    static std::uint32_t Highest(std::uint64_t bits) {
+        return static_cast<std::uint32_t>(63 - std::countl_zero(bits));
     }
+    static std::uint32_t Lowest(std::uint64_t bits) {
+        return static_cast<std::uint32_t>(std::countr_zero(bits));
+    }
+    std::uint32_t LastIn(std::uint32_t word) const { return word << 6 | Highest(bits_[word]); }
+    std::uint32_t FirstIn(std::uint32_t word) const { return word << 6 | Lowest(bits_[word]); }
 
-    static std::size_t Bucket(std::uint32_t hash) { return hash >> (32 - kHashBits); }
+    std::array<std::uint64_t, kOffsets / 64> bits_{};
+    std::array<std::uint64_t, kOffsets / 64 / 64> words_{};
+    std::uint64_t top_ = 0;
+};
 
-    // Puts every position of the window before `at` that the chain for
-    // `level` lacks into it, in order.
-    void CatchUp(std::size_t level, std::size_t at) {
-        const std::size_t length = level + kMinLength;
-        std::size_t position = std::max(frontier_[level], at - std::min(at, kMaxDistance));
-        frontier_[level] = std::max(frontier_[level], at);
-        if (position >= at) return;
-        std::uint32_t hash = PrefixHash(position, length);
-        while (true) {
-            std::uint16_t& head = heads_[Bucket(hash) * kLevels + level];
-            chains_[position % kMaxDistance * kLevels + level] = head;
-            head = static_cast<std::uint16_t>(position);
-            if (++position == at) return;
-            hash = (hash - data_[position - 1] * kHashPowers[length]) * kHashFactor +
-                   data_[position + length - 1] * kHashFactor;
+// The longest match at every position of a range, exact whatever the data:
+// the range and its window are sorted by the 18 bytes at each position, and
+// among the positions 2 to 4096 back, the ones sorted next to a position on
+// either side share the longest prefix with it. Those neighbours come from
+// a set of the window's ranks that follows the position along. The work per
+// position is a sort's share and two lookups, on noise as on long runs or
+// on bytes built to collide in a hash. Positions tie only on equal bytes
+// and are then ordered by themselves, so the order of any two, and with it
+// every match, is the same whatever the ranges: the stream does not depend
+// on how the search is split. Each finder has cache lines of its own, as the
+// finders of several threads sit side by side.
+class alignas(64) MatchFinder {
+  public:
+    explicit MatchFinder(std::span<const std::uint8_t> data)
+        : data_(data),
+          bytes_(kOffsets + kKeyBytes),
+          sorted_(kOffsets),
+          ranks_(kOffsets),
+          paired_(kOffsets / 64) {}
+
+    // lengths[at] (0 when under 3) and distances[at] for each `at` in
+    // [first, last), which is at most kRangeLength long.
+    void Search(std::size_t first, std::size_t last, std::uint8_t* lengths,
+                std::uint16_t* distances) {
+        const std::size_t start = first - std::min(first, kMaxDistance);
+        const auto count = static_cast<std::uint32_t>(last - start);
+        // The bytes past the end of the data read as zeros. A match is cut
+        // to the data's end, and no shorter match changes by the zeros: the
+        // earlier of two positions has real bytes wherever the later does.
+        const std::size_t copied = std::min(data_.size(), last + kKeyBytes) - start;
+        std::memcpy(bytes_.data(), data_.data() + start, copied);
+        std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(copied), bytes_.end(),
+                  std::uint8_t{0});
+        SortOffsets(count);
+        for (std::uint32_t rank = 0; rank < count; ++rank) {
+            ranks_[sorted_[rank]] = static_cast<std::uint16_t>(rank);
         }
-    }
-
-    std::size_t MatchLength(std::size_t at, std::size_t candidate, std::size_t longest) const {
-        std::size_t length = 0;
-        // Eight bytes at a time while they agree, then byte by byte.
-        for (; length + 8 <= longest; length += 8) {
-            std::uint64_t here;
-            std::uint64_t there;
-            std::memcpy(&here, data_.data() + at + length, 8);
-            std::memcpy(&there, data_.data() + candidate + length, 8);
-            if (here != there) break;
-        }
-        while (length < longest && data_[candidate + length] == data_[at + length]) ++length;
-        return length;
-    }
-
-    // The nearest position at a distance of 2 or more whose first `length`
-    // bytes equal those at `at`, with its whole match length.
-    Match Find(std::size_t at, std::size_t length, std::size_t longest) {
-        const std::size_t level = length - kMinLength;
-        CatchUp(level, at);
-        const std::size_t farthest = std::min(at, kMaxDistance);
-        std::size_t distance =
-            DistanceBack(at, heads_[Bucket(PrefixHash(at, length)) * kLevels + level]);
-        for (int misses = 0; misses < kCollisionLimit && distance <= farthest;) {
-            if (distance >= kMinDistance) {
-                const std::size_t matched = MatchLength(at, at - distance, longest);
-                if (matched >= length) return {matched, distance};
-                ++misses;
+        window_.Clear();
+        for (std::uint32_t offset = 0; offset < count; ++offset) {
+            // The window of `offset`: the offsets 2 to 4096 back.
+            if (offset >= kMinDistance && Paired(offset - kMinDistance)) {
+                window_.Insert(ranks_[offset - kMinDistance]);
             }
-            const std::size_t next =
-                DistanceBack(at, chains_[(at - distance) % kMaxDistance * kLevels + level]);
-            // Chains only lead back; anything else is a stale entry.
-            if (next <= distance) break;
-            distance = next;
+            if (offset > kMaxDistance && Paired(offset - kMaxDistance - 1)) {
+                window_.Erase(ranks_[offset - kMaxDistance - 1]);
+            }
+            const std::size_t at = start + offset;
+            if (at < first) continue;
+            std::size_t length = 0;
+            std::size_t distance = 0;
+            // An offset whose first three bytes occur nowhere else has no
+            // match and is no match: on noise, nearly every offset.
+            if (Paired(offset)) {
+                const std::size_t longest = std::min(kMaxLength, data_.size() - at);
+                for (const std::uint32_t rank :
+                     {window_.Below(ranks_[offset]), window_.Above(ranks_[offset])}) {
+                    if (rank == OffsetSet::kNone) continue;
+                    const std::uint32_t other = sorted_[rank];
+                    const std::size_t matched = std::min(longest, CommonPrefix(offset, other));
+                    if (matched > length) {
+                        length = matched;
+                        distance = offset - other;
+                    }
+                }
+            }
+            lengths[at] = static_cast<std::uint8_t>(length >= kMinLength ? length : 0);
+            distances[at] = static_cast<std::uint16_t>(distance);
         }
-        return {};
     }
 
-    static std::size_t DistanceBack(std::size_t at, std::uint16_t stored) {
-        return (at - stored) & 0xFFFFu;
+  private:
+    static constexpr std::size_t kKeyBytes = 24;
+
+    void Pair(std::size_t offset) { paired_[offset >> 6] |= std::uint64_t{1} << (offset & 63); }
+    bool Paired(std::size_t offset) const {
+        return (paired_[offset >> 6] >> (offset & 63) & 1) != 0;
+    }
+
+    // Eight bytes of the window as one big-endian number, so that numbers
+    // compare as the bytes do.
+    std::uint64_t Key(std::size_t offset) const {
+        std::uint64_t key;
+        std::memcpy(&key, bytes_.data() + offset, 8);
+        if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+        return key;
+    }
+
+    // sorted_ holds the offsets below `count` ordered by their first 18
+    // bytes, ties by offset, and paired_ marks the offsets that share their
+    // first three bytes with another. Counting sorts by the third, second and
+    // first byte, each keeping the order of the one before, put the offsets
+    // in groups of equal first three bytes; then each group is sorted by the
+    // rest. On noise nearly every group is one offset.
+    void SortOffsets(std::uint32_t count) {
+        // counts[i][value]: the offsets whose byte i is `value`, from one
+        // count over the bytes, moved along a byte at a time.
+        std::array<std::array<std::uint32_t, 256>, kMinLength> counts{};
+        for (std::uint32_t offset = 0; offset < count; ++offset) ++counts[0][bytes_[offset]];
+        for (std::size_t i = 1; i < kMinLength; ++i) {
+            counts[i] = counts[i - 1];
+            --counts[i][bytes_[i - 1]];
+            ++counts[i][bytes_[count + i - 1]];
+        }
+        for (std::uint32_t offset = 0; offset < count; ++offset) {
+            sorted_[offset] = static_cast<std::uint16_t>(offset);
+        }
+        for (std::size_t i = kMinLength; i-- > 0;) {
+            if (counts[i][bytes_[i]] == count) continue;
+            std::array<std::uint32_t, 256> next;
+            std::uint32_t total = 0;
+            for (std::size_t value = 0; value < 256; ++value) {
+                next[value] = total;
+                total += counts[i][value];
+            }
+            // ranks_ is free until the sort is done.
+            for (std::uint32_t index = 0; index < count; ++index) {
+                const std::uint16_t offset = sorted_[index];
+                ranks_[next[bytes_[offset + i]]++] = offset;
+            }
+            sorted_.swap(ranks_);
+        }
+        std::fill(paired_.begin(), paired_.end(), std::uint64_t{0});
+        for (std::uint32_t begin = 0, end = 0; begin < count; begin = end) {
+            const std::uint64_t group = Key(sorted_[begin]) >> 40;
+            for (end = begin + 1; end < count && Key(sorted_[end]) >> 40 == group; ++end) {
+            }
+            if (end - begin == 1) continue;
+            for (std::uint32_t index = begin; index < end; ++index) Pair(sorted_[index]);
+            std::sort(sorted_.begin() + begin, sorted_.begin() + end,
+                      [this](std::uint16_t a, std::uint16_t b) { return Before(a, b); });
+        }
+    }
+
+    // Whether bytes 3 to 18 and then the offset come before at `a` than at `b`.
+    bool Before(std::uint32_t a, std::uint32_t b) const {
+        const std::uint64_t middleA = Key(a + kMinLength);
+        const std::uint64_t middleB = Key(b + kMinLength);
+        if (middleA != middleB) return middleA < middleB;
+        // Bytes 11 to 17.
+        const std::uint64_t lastA = Key(a + kMinLength + 8) >> 8;
+        const std::uint64_t lastB = Key(b + kMinLength + 8) >> 8;
+        if (lastA != lastB) return lastA < lastB;
+        return a < b;
+    }
+
+    // The number of equal bytes at the two offsets, up to kKeyBytes.
+    std::size_t CommonPrefix(std::uint32_t a, std::uint32_t b) const {
+        for (std::size_t part = 0; part < 3; ++part) {
+            const std::uint64_t differ = Key(a + part * 8) ^ Key(b + part * 8);
+            if (differ != 0)
+                return part * 8 + static_cast<std::size_t>(std::countl_zero(differ)) / 8;
+        }
+        return kKeyBytes;
     }
 
     std::span<const std::uint8_t> data_;
-    // The newest position of each hash and each position's predecessor, per
-    // length; the lengths of one position share a cache line.
-    std::vector<std::uint16_t> heads_;
-    std::vector<std::uint16_t> chains_;
-    // Per length, the first position not yet in its chain.
-    std::array<std::size_t, kLevels> frontier_{};
+    // The range and its window, then zeros to read whole keys at its end.
+    std::vector<std::uint8_t> bytes_;
+    // Offsets in sorted order, and each offset's place in it.
+    std::vector<std::uint16_t> sorted_;
+    std::vector<std::uint16_t> ranks_;
+    // A bit per offset that shares its first three bytes with another.
+    std::vector<std::uint64_t> paired_;
+    OffsetSet window_;
 };
-
-// Ranges of this many positions are searched apart, each by a fresh finder,
-// so that the stream is the same however many threads a machine has.
-constexpr std::size_t kRangeLength = std::size_t{1} << 17;
-constexpr unsigned kMaxThreads = 16;
-
-// The longest match at each position of [first, last): lengths[at] (0 when
-// under 3) and distances[at]. The window reaches back before `first`, so
-// references reach back across the start of the range.
-void FindMatches(MatchFinder& finder, std::size_t first, std::size_t last, std::uint8_t* lengths,
-                 std::uint16_t* distances) {
-    finder.Reset(first - std::min(first, kMaxDistance));
-    std::size_t hint = 0;
-    for (std::size_t at = first; at < last; ++at) {
-        const Match match = finder.Longest(at, hint);
-        lengths[at] = static_cast<std::uint8_t>(match.length);
-        distances[at] = static_cast<std::uint16_t>(match.distance);
-        if (match.length != 0) hint = match.distance;
-    }
-}
 
 // The parse: at each position where an item starts, its length (1 for a
 // literal) and, for a reference, its distance. The searching threads write
@@ -212,8 +297,7 @@ class MatchSearch {
           parse_(parse),
           rangeCount_((data.size() + kRangeLength - 1) / kRangeLength),
           searched_(rangeCount_),
-          unclaimed_(rangeCount_),
-          ownFinder_(data) {
+          unclaimed_(rangeCount_) {
         for (auto& flag : searched_) flag.store(false, std::memory_order_relaxed);
         // The calling thread parses while the helpers search; on a single
         // processor it does both in turn.
@@ -232,8 +316,10 @@ class MatchSearch {
                 });
             }
         } catch (const std::system_error&) {
-            // Fewer threads than hoped: the calling thread searches the rest.
+            // Fewer threads than hoped: those that started search the rest,
+            // or the calling thread when none did.
         }
+        if (threads_.empty()) ownFinder_ = std::make_unique<MatchFinder>(data);
     }
     ~MatchSearch() {
         // Every range is claimed before the parse ends; the helpers stop then.
@@ -246,7 +332,7 @@ class MatchSearch {
     void AwaitRange(std::size_t range) {
         while (!searched_[range].load(std::memory_order_acquire)) {
             // With helpers the parse is the longer task; alone, this thread searches.
-            if (!threads_.empty() || !SearchOne(ownFinder_)) {
+            if (!threads_.empty() || !SearchOne(*ownFinder_)) {
                 searched_[range].wait(false, std::memory_order_acquire);
             }
         }
@@ -261,8 +347,8 @@ class MatchSearch {
         } while (!unclaimed_.compare_exchange_weak(left, left - 1, std::memory_order_relaxed));
         const std::size_t range = left - 1;
         const std::size_t first = range * kRangeLength;
-        FindMatches(finder, first, std::min(data_.size(), first + kRangeLength),
-                    parse_.lengths.get(), parse_.distances.get());
+        finder.Search(first, std::min(data_.size(), first + kRangeLength), parse_.lengths.get(),
+                      parse_.distances.get());
         searched_[range].store(true, std::memory_order_release);
         searched_[range].notify_all();
         return true;
@@ -273,7 +359,8 @@ class MatchSearch {
     std::size_t rangeCount_;
     std::vector<std::atomic<bool>> searched_;
     std::atomic<std::size_t> unclaimed_;
-    MatchFinder ownFinder_;
+    // Only when no helper started.
+    std::unique_ptr<MatchFinder> ownFinder_;
     std::vector<std::unique_ptr<MatchFinder>> finders_;
     std::vector<std::thread> threads_;
 };

@@ -1,6 +1,7 @@
 #include "compress_inputs.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "core/export_command.h"
@@ -83,6 +84,47 @@ ByteVector SkewedAllSymbols() {
     return BytesWithCounts(counts, 7);
 }
 
+ByteVector HashCollisionBytes() {
+    constexpr std::uint32_t kFactor = 2654435761u;
+    const auto bucket = [](const std::uint8_t* gram) {
+        return ((gram[0] * kFactor + gram[1]) * kFactor + gram[2]) * kFactor >> 20;
+    };
+    std::uint32_t state = 0xC0FFEEu;
+    const auto random = [&state] { return static_cast<std::uint8_t>(Next(state) >> 24); };
+    ByteVector bytes;
+    std::set<ByteVector> grams;
+    // Appends `part` unless it would repeat three bytes in a row.
+    const auto appendIfNew = [&bytes, &grams](const ByteVector& part) {
+        ByteVector tail(bytes.end() - std::min<std::ptrdiff_t>(2, std::ssize(bytes)), bytes.end());
+        tail.insert(tail.end(), part.begin(), part.end());
+        std::set<ByteVector> added;
+        for (std::size_t at = 0; at + 3 <= tail.size(); ++at) {
+            ByteVector gram(tail.begin() + static_cast<std::ptrdiff_t>(at),
+                            tail.begin() + static_cast<std::ptrdiff_t>(at + 3));
+            if (grams.contains(gram) || !added.insert(gram).second) return false;
+        }
+        grams.merge(added);
+        bytes.insert(bytes.end(), part.begin(), part.end());
+        return true;
+    };
+    const auto noise = [&](int count) {
+        for (int i = 0; i < count;) i += appendIfNew({random()}) ? 1 : 0;
+    };
+    noise(18);
+    const ByteVector repeated = bytes;
+    noise(20);
+    for (std::size_t at = 0; at + 3 <= repeated.size(); ++at) {
+        for (int found = 0; found < 34;) {
+            const ByteVector other = {random(), random(), random()};
+            if (bucket(other.data()) == bucket(&repeated[at]) && appendIfNew(other)) ++found;
+        }
+    }
+    noise(20);
+    bytes.insert(bytes.end(), repeated.begin(), repeated.end());
+    noise(20);
+    return bytes;
+}
+
 ByteVector RealTileBytes() {
     return AsBytes(ExportedFile(".bin"));
 }
@@ -124,6 +166,7 @@ std::vector<NamedInput> RoundTripInputs() {
         {"real tiles", RealTileBytes()},
         {"real map", RealMapBytes()},
         {"real sprites", RealSpriteBytes()},
+        {"hash collisions", HashCollisionBytes()},
     };
 }
 

@@ -34,6 +34,13 @@ ByteVector RealMapBytes();
 // ground: long runs of one value that end in many different ways.
 ByteVector RealSpriteBytes();
 
+// An 18-byte string, 34 three-byte strings for each of its 16 three-byte
+// prefixes that share that prefix's bucket under a 12-bit multiplicative hash
+// but not its bytes, then the string again; random bytes between, so that
+// its repeat is the only match. A hash-chain search that stops after some
+// number of such collisions sees no match in the repeat at all.
+ByteVector HashCollisionBytes();
+
 // The round-trip table.
 std::vector<NamedInput> RoundTripInputs();
 

@@ -111,9 +111,32 @@ std::vector<test::NamedInput> SearchableInputs() {
     for (std::size_t i = 0; i < runsAndNoise.size(); ++i) {
         if (i % 200 < 150) runsAndNoise[i] = static_cast<std::uint8_t>(i / 200);
     }
+    ByteVector twoValues = test::RandomBytes(4000, 5);
+    for (auto& byte : twoValues) byte &= 1;
+    ByteVector mutatedPeriod;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        mutatedPeriod.push_back(i % 13 == 0 ? static_cast<std::uint8_t>(i)
+                                            : static_cast<std::uint8_t>("kestrin"[i % 7]));
+    }
+    // Slow shading with a little grain, as in photos reduced to 256 colours.
+    ByteVector grain = test::RandomBytes(5000, 17);
+    for (std::size_t i = 0; i < grain.size(); ++i) {
+        grain[i] = static_cast<std::uint8_t>(100 + i % 64 / 16 + grain[i] % 3);
+    }
+    ByteVector runLengths;
+    for (std::size_t length = 1; runLengths.size() < 3000; length = length % 40 + 1) {
+        runLengths.insert(runLengths.end(), length, static_cast<std::uint8_t>(length * 37));
+    }
     return {
         {"empty", {}},
         {"one byte", {7}},
+        {"two bytes", {7, 7}},
+        {"hash collisions", test::HashCollisionBytes()},
+        {"two values", twoValues},
+        {"mutated period of 7", mutatedPeriod},
+        {"grainy shading", grain},
+        {"runs of 1 to 40", runLengths},
+        {"random, short", test::RandomBytes(500, 23)},
         {"all one value", ByteVector(777, 0)},
         {"real tiles", test::RealTileBytes()},
         {"real map", test::RealMapBytes()},
@@ -126,9 +149,54 @@ std::vector<test::NamedInput> SearchableInputs() {
 
 TEST(OptimalSizeTest, Lz77IsAsShortAsTheFormatAllows) {
     for (const test::NamedInput& input : SearchableInputs()) {
-        EXPECT_EQ(Compress(CompressionMethod::Lz77, input.bytes).size(), ShortestLz77(input.bytes))
-            << input.name;
+        const ByteVector stream = Compress(CompressionMethod::Lz77, input.bytes);
+        EXPECT_EQ(stream.size(), ShortestLz77(input.bytes)) << input.name;
+        EXPECT_EQ(test::DecodeStream(stream).data, input.bytes) << input.name;
     }
+}
+
+TEST(OptimalSizeTest, Lz77IsAsShortAsTheFormatAllowsOnInputsSearchedInParts) {
+    // 130,000 bytes, more than the encoder searches in one part: noise, runs
+    // and copies from 2 to 4096 back, some of them crossing the parts' seams
+    // wherever those lie.
+    std::uint32_t state = 31;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    ByteVector input = test::RandomBytes(5000, 37);
+    while (input.size() < 130000) {
+        const std::size_t length = 3 + next() % 40;
+        switch (next() % 3) {
+            case 0:
+                for (std::size_t i = 0; i < length; ++i)
+                    input.push_back(static_cast<std::uint8_t>(next()));
+                break;
+            case 1:
+                input.insert(input.end(), length, static_cast<std::uint8_t>(next()));
+                break;
+            default: {
+                const std::size_t distance = 2 + next() % 4095;
+                for (std::size_t i = 0; i < length; ++i)
+                    input.push_back(input[input.size() - distance]);
+            }
+        }
+    }
+    const ByteVector stream = Compress(CompressionMethod::Lz77, input);
+    EXPECT_EQ(stream.size(), ShortestLz77(input));
+    EXPECT_EQ(test::DecodeStream(stream).data, input);
+}
+
+TEST(OptimalSizeTest, Lz77FindsAMatchBehindManyHashCollisions) {
+    // The repeat is the only match: one reference of 18, every other byte a literal.
+    const ByteVector input = test::HashCollisionBytes();
+    const ByteVector stream = Compress(CompressionMethod::Lz77, input);
+    const test::DecodedStream decoded = test::DecodeStream(stream);
+    EXPECT_EQ(decoded.data, input);
+    EXPECT_EQ(decoded.literals, input.size() - 18);
+    EXPECT_EQ(stream.size(), ShortestLz77(input));
 }
 
 TEST(OptimalSizeTest, RleIsAsShortAsTheFormatAllows) {
