@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -318,6 +319,9 @@ class MatchSearch {
         } catch (const std::system_error&) {
             // Fewer threads than hoped: those that started search the rest,
             // or the calling thread when none did.
+        } catch (const std::bad_alloc&) {
+            // Likewise for a finder that cannot be had: leaving the
+            // constructor would destroy threads still running.
         }
         if (threads_.empty()) ownFinder_ = std::make_unique<MatchFinder>(data);
     }
