@@ -92,15 +92,16 @@ ByteVector HashCollisionBytes() {
     std::uint32_t state = 0xC0FFEEu;
     const auto random = [&state] { return static_cast<std::uint8_t>(Next(state) >> 24); };
     ByteVector bytes;
-    std::set<ByteVector> grams;
+    // Each three bytes in a row as one number.
+    std::set<std::uint32_t> grams;
     // Appends `part` unless it would repeat three bytes in a row.
     const auto appendIfNew = [&bytes, &grams](const ByteVector& part) {
         ByteVector tail(bytes.end() - std::min<std::ptrdiff_t>(2, std::ssize(bytes)), bytes.end());
         tail.insert(tail.end(), part.begin(), part.end());
-        std::set<ByteVector> added;
+        std::set<std::uint32_t> added;
         for (std::size_t at = 0; at + 3 <= tail.size(); ++at) {
-            ByteVector gram(tail.begin() + static_cast<std::ptrdiff_t>(at),
-                            tail.begin() + static_cast<std::ptrdiff_t>(at + 3));
+            const std::uint32_t gram =
+                std::uint32_t{tail[at]} << 16 | std::uint32_t{tail[at + 1]} << 8 | tail[at + 2];
             if (grams.contains(gram) || !added.insert(gram).second) return false;
         }
         grams.merge(added);
