@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/compress/compression.h"
-#include "core/export_command.h"
-#include "core/export_target.h"
+#include "core/files/export_target.h"
+#include "core/plan/export_command.h"
 #include "scratch_files.h"
 #include "sprite_sheet.h"
 

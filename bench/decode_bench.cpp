@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "bmp_fixtures.h"
-#include "core/export_command.h"
-#include "core/export_target.h"
+#include "core/files/export_target.h"
+#include "core/plan/export_command.h"
 #include "input/bmp_decoder.h"
 #include "input/info_panel.h"
 #include "input/picture_loader.h"

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/export_command.h"
-#include "core/export_target.h"
+#include "core/files/export_target.h"
+#include "core/plan/export_command.h"
 #include "large_picture.h"
 
 namespace kestrin::bench {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "core/export_command.h"
-#include "core/export_settings.h"
-#include "core/export_target.h"
-#include "core/picture_check.h"
-#include "core/source_image.h"
+#include "core/files/export_target.h"
+#include "core/picture/picture_check.h"
+#include "core/picture/source_image.h"
+#include "core/plan/export_command.h"
+#include "core/plan/export_settings.h"
 #include "input/info_panel.h"
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"

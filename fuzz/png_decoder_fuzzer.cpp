@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "core/picture_check.h"
+#include "core/picture/picture_check.h"
 #include "input/picture_decoder.h"
 #include "input/png_decoder.h"
 #include "input/preview_image.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/temporary_names.h"
+#include "core/files/temporary_names.h"
 #include "input/picture_loader.h"
 
 namespace kestrin::cli {

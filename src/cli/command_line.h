@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export_settings.h"
-#include "core/source_image.h"
+#include "core/picture/source_image.h"
+#include "core/plan/export_settings.h"
 
 namespace kestrin::cli {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "core/c_identifier.h"
-#include "core/export_command.h"
-#include "core/export_target.h"
-#include "core/stop_signals.h"
+#include "core/files/export_target.h"
+#include "core/files/stop_signals.h"
+#include "core/formats/c_identifier.h"
+#include "core/plan/export_command.h"
 #include "input/info_panel.h"
 #include "input/picture_loader.h"
 

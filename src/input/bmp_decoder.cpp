@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/picture_check.h"
-#include "core/pixel_format.h"
+#include "core/picture/picture_check.h"
+#include "core/picture/pixel_format.h"
 
 namespace kestrin {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/source_image.h"
+#include "core/picture/source_image.h"
 
 namespace kestrin {
 

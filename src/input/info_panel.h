@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/export_settings.h"
-#include "core/source_image.h"
+#include "core/picture/source_image.h"
+#include "core/plan/export_settings.h"
 
 namespace kestrin {
 

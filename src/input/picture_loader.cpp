@@ -10,8 +10,8 @@
 #include <new>
 #include <utility>
 
-#include "core/error.h"
-#include "core/file_error.h"
+#include "core/files/file_error.h"
+#include "core/support/error.h"
 #include "input/bmp_decoder.h"
 #include "input/huge_pages.h"
 #include "input/picture_decoder.h"

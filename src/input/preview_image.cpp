@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/pixel_format.h"
+#include "core/picture/pixel_format.h"
 
 namespace kestrin {
 namespace {

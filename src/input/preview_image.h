@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/source_image.h"
+#include "core/picture/source_image.h"
 
 namespace kestrin {
 

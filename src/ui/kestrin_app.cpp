@@ -3,7 +3,7 @@
 #include <QTranslator>
 #include <iostream>
 
-#include "core/stop_signals.h"
+#include "core/files/stop_signals.h"
 #include "ui/kestrin_dlg.h"
 #include "ui/platform_translation.h"
 #include "ui/qt_modal_services.h"

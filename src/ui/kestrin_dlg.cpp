@@ -4,8 +4,8 @@
 #include <exception>
 #include <filesystem>
 
-#include "core/export_command.h"
-#include "core/export_target.h"
+#include "core/files/export_target.h"
+#include "core/plan/export_command.h"
 #include "input/control_ids.h"
 #include "input/info_panel.h"
 #include "input/picture_loader.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/export_settings.h"
-#include "core/source_image.h"
+#include "core/picture/source_image.h"
+#include "core/plan/export_settings.h"
 #include "input/preview_image.h"
 #include "ui/dialog_base.h"
 #include "ui/modal_services.h"

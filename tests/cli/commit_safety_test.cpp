@@ -15,9 +15,9 @@
 
 #include "bmp_fixtures.h"
 #include "cli_process.h"
-#include "core/error.h"
-#include "core/export_command.h"
-#include "core/export_target.h"
+#include "core/files/export_target.h"
+#include "core/plan/export_command.h"
+#include "core/support/error.h"
 #include "input/info_panel.h"
 #include "input/picture_loader.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/source_image.h"
+#include "core/picture/source_image.h"
 
 namespace kestrin::test {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "bmp_fixtures.h"
-#include "core/error.h"
-#include "core/file_error.h"
+#include "core/files/file_error.h"
+#include "core/support/error.h"
 #include "input/bmp_decoder.h"
 #include "png_fixtures.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bmp_fixtures.h"
-#include "core/export_command.h"
-#include "core/export_target.h"
+#include "core/files/export_target.h"
+#include "core/plan/export_command.h"
 #include "encoder_pictures.h"
 #include "input/bmp_decoder.h"
 #include "input/info_panel.h"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/compress/stream_header.h"
-#include "core/processors.h"
+#include "core/support/processors.h"
 
 namespace kestrin {
 

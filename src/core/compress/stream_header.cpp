@@ -1,7 +1,7 @@
 #include "core/compress/stream_header.h"
 
-#include "core/error.h"
-#include "core/text_format.h"
+#include "core/support/error.h"
+#include "core/support/text_format.h"
 
 namespace kestrin {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/export_command.h"
+#include "core/plan/export_command.h"
 #include "sprite_sheet.h"
 #include "test_pictures.h"
 

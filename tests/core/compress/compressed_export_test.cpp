@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "compress/stream_decoders.h"
-#include "core/export_command.h"
-#include "core/export_target.h"
+#include "core/files/export_target.h"
+#include "core/plan/export_command.h"
 #include "test_pictures.h"
 
 namespace kestrin {

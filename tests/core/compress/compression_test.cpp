@@ -4,7 +4,7 @@
 
 #include "compress_inputs.h"
 #include "core/compress/stream_header.h"
-#include "core/error.h"
+#include "core/support/error.h"
 #include "stream_decoders.h"
 
 namespace kestrin {

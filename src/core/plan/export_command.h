@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/files/export_target.h"
+#include "core/picture/source_image.h"
+#include "core/plan/export_settings.h"
+
+namespace kestrin {
+
+struct ExportResult {
+    // True only when the export's files were written and committed.
+    bool written = false;
+    // The text of the one message box the export shows.
+    std::string message;
+    // Of a written export: what the target project may not get as it expects
+    // (ExportWarnings). The dialog shows none of them.
+    std::vector<std::string> warnings;
+};
+
+// What "Data Output" does: the picture test, `name` taken from the name box,
+// the writers for the chosen output kind, and the report. Only `image.name`
+// changes. Files go to `target` and are committed there only when all of them
+// were written.
+ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
+                       const ExportSettings& settings, ExportTarget& target);
+
+}  // namespace kestrin

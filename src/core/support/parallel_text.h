@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "core/files/output_file.h"
+
+namespace kestrin {
+
+// Writes items [first, last) of an output into `out`, as if they followed the
+// items before them.
+using FormatItems = std::function<void(std::size_t first, std::size_t last, OutputFile& out)>;
+
+// Appends the output of `itemCount` items (rows, rows of tiles) to `file`, in
+// order. The items are formatted in chunks of about 512 KiB, on as many threads
+// as the process has processors (at most four), each appending its own chunks
+// with OutputFile::AppendBlock in turn; at most one chunk per thread is held.
+// `bytesPerItem`, a rough size of one item's output, sizes the chunks.
+void FormatInParallel(OutputFile& file, std::size_t itemCount, std::size_t bytesPerItem,
+                      const FormatItems& format);
+
+}  // namespace kestrin

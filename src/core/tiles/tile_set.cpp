@@ -1,0 +1,312 @@
+#include "core/tiles/tile_set.h"
+
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "core/picture/pixel_format.h"
+#include "core/support/error.h"
+#include "core/support/processors.h"
+#include "core/support/text_format.h"
+
+namespace kestrin {
+
+namespace {
+
+// Two pixels a byte, the left one in the low nibble.
+void PackTile4(const std::uint8_t* values, std::uint8_t* out) {
+    for (std::size_t i = 0; i < kTilePixels; i += 2) {
+        *out++ = static_cast<std::uint8_t>(values[i] | values[i + 1] << 4);
+    }
+}
+
+// A tile as eight row words: a byte swap mirrors a row, reversing the words
+// turns the tile upside down.
+struct TileRows {
+    std::array<std::uint64_t, kTileSide> rows;
+
+    static TileRows Of(const std::uint8_t* values) {
+        TileRows tile;
+        std::memcpy(tile.rows.data(), values, kTilePixels);
+        return tile;
+    }
+    TileRows Mirrored(bool horizontal, bool vertical) const {
+        TileRows mirrored;
+        for (std::size_t row = 0; row < kTileSide; ++row) {
+            const std::uint64_t word = rows[vertical ? kTileSide - 1 - row : row];
+            mirrored.rows[row] = horizontal ? __builtin_bswap64(word) : word;
+        }
+        return mirrored;
+    }
+    std::uint64_t Hash() const {
+        std::uint64_t hash = 0x9E3779B97F4A7C15u;
+        for (const std::uint64_t word : rows) {
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+            hash ^= hash >> 32;
+        }
+        return hash;
+    }
+};
+
+// Numbers of stored tile forms by content, open addressing: linear in the
+// picture however many tiles repeat. Grows at half full.
+class TileIndex {
+  public:
+    explicit TileIndex(std::size_t expected)
+        : slots_(std::bit_ceil(std::max<std::size_t>(expected * 2, 64)), kEmpty) {}
+
+    // The form equal to `tile`, whose hash is `hash`, among `forms` (64 bytes
+    // each), or kEmpty.
+    std::uint32_t Find(const TileRows& tile, std::uint64_t hash,
+                       const std::vector<std::uint8_t>& forms) const {
+        for (std::size_t slot = Start(hash);; slot = (slot + 1) & (slots_.size() - 1)) {
+            const std::uint32_t number = slots_[slot];
+            if (number == kEmpty) return kEmpty;
+            if (std::memcmp(forms.data() + std::size_t{number} * kTilePixels, tile.rows.data(),
+                            kTilePixels) == 0) {
+                return number;
+            }
+        }
+    }
+    std::uint32_t Find(const TileRows& tile, const std::vector<std::uint8_t>& forms) const {
+        return Find(tile, tile.Hash(), forms);
+    }
+    void Insert(const TileRows& tile, std::uint32_t number,
+                const std::vector<std::uint8_t>& forms) {
+        if (++count_ * 2 > slots_.size()) Grow(forms);
+        Place(tile.Hash(), number);
+    }
+
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  private:
+    std::size_t Start(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash) & (slots_.size() - 1);
+    }
+    void Place(std::uint64_t hash, std::uint32_t number) {
+        std::size_t slot = Start(hash);
+        while (slots_[slot] != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = number;
+    }
+    void Grow(const std::vector<std::uint8_t>& forms) {
+        std::vector<std::uint32_t> old(slots_.size() * 2, kEmpty);
+        old.swap(slots_);
+        for (const std::uint32_t number : old) {
+            if (number != kEmpty) {
+                Place(TileRows::Of(forms.data() + std::size_t{number} * kTilePixels).Hash(),
+                      number);
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;
+    std::size_t count_ = 0;
+};
+
+// The first pixel, in reading order, whose written value needs more than 4 bits.
+void CheckFitsFourBits(const SourceImage& image, ImageKind imageKind,
+                       const std::array<std::uint8_t, 256>& values) {
+    const auto bytesPerRow =
+        static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
+    std::array<std::uint8_t, kTileSide> indices;
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.pixels->data() + static_cast<std::size_t>(y) * bytesPerRow;
+        for (std::int32_t x = 0; x < image.width; x += static_cast<std::int32_t>(kTileSide)) {
+            // Tile columns start on a byte boundary: x is a multiple of 8.
+            UnpackIndices(row + static_cast<std::size_t>(x) * image.bitsPerPixel / 8,
+                          image.bitsPerPixel, kTileSide, indices.data());
+            for (std::size_t column = 0; column < kTileSide; ++column) {
+                const std::uint8_t value = values[indices[column]];
+                if (value <= 15) continue;
+                const std::string at = Decimal(x + static_cast<std::int32_t>(column));
+                if (imageKind == ImageKind::Background) {
+                    throw Error(FormatText(
+                        "(%d, %d) 픽셀의 값이 %d입니다. 4비트 타일에는 0부터 15까지의 값만 "
+                        "들어갑니다.",
+                        {at, Decimal(y), Decimal(value)}));
+                }
+                // A sprite's index is not the value written: say why it grew.
+                throw Error(FormatText(
+                    "(%d, %d) 픽셀의 색은 팔레트 %d번입니다. 스프라이트는 0번을 투명색에 "
+                    "내주어 모든 번호가 하나씩 올라가므로 %d번은 %d번이 되어 4비트 타일에 "
+                    "들어가지 않습니다. 4비트 스프라이트에는 팔레트 0번부터 14번까지만 쓸 수 "
+                    "있습니다.",
+                    {at, Decimal(y), Decimal(indices[column]), Decimal(indices[column]),
+                     Decimal(value)}));
+            }
+        }
+    }
+}
+
+// Runs work(first, last) over [0, count) in a few contiguous pieces, one
+// thread each, and returns when all are done; on this thread alone when no
+// more can be had.
+void RunInParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    constexpr unsigned kMaxThreads = 8;
+    const std::size_t pieces = std::min<std::size_t>(
+        {UsableProcessors(), kMaxThreads, std::max<std::size_t>(count / 4096, 1)});
+    const std::size_t perPiece = (count + pieces - 1) / pieces;
+    std::vector<std::thread> threads;
+    std::size_t first = perPiece;
+    try {
+        for (; first < count; first += perPiece) {
+            threads.emplace_back(work, first, std::min(count, first + perPiece));
+        }
+    } catch (const std::system_error&) {
+        work(first, count);
+    }
+    work(0, std::min(count, perPiece));
+    for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind imageKind) {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        const auto p = static_cast<std::uint8_t>(index);
+        if (imageKind == ImageKind::Background) {
+            values[index] = p;
+            continue;
+        }
+        const auto shifted = static_cast<std::uint8_t>(p == 255 ? 254 : p + 1);
+        const auto& palette = *image.palette;
+        const bool hasEntry = index < static_cast<std::size_t>(image.paletteCount);
+        const bool transparent = !image.transparent.IsNone() && hasEntry &&
+                                 palette[index * 4 + 2] == image.transparent.red &&
+                                 palette[index * 4 + 1] == image.transparent.green &&
+                                 palette[index * 4] == image.transparent.blue;
+        values[index] = transparent ? 0 : shifted;
+    }
+    return values;
+}
+
+TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values,
+                 int tileBits)
+    : image_(&image),
+      values_(values),
+      tileBits_(tileBits),
+      bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
+      tilesPerRow_(static_cast<std::size_t>(image.width) / kTileSide),
+      mapLength_(tilesPerRow_ * (static_cast<std::size_t>(image.height) / kTileSide)),
+      tileCount_(mapLength_) {
+    identityValues_ = true;
+    for (std::size_t index = 0; index < values_.size(); ++index) {
+        identityValues_ = identityValues_ && values_[index] == index;
+    }
+}
+
+TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
+    if (settings.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
+        throw Error("같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
+    }
+    const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
+    TileSet set(image, values, settings.tileBits == 4 ? 4 : 8);
+    if (set.tileBits_ == 4) CheckFitsFourBits(image, settings.imageKind, values);
+    if (settings.dedup != TileDedup::None) set.Deduplicate(settings.dedup == TileDedup::Flips);
+    return set;
+}
+
+const std::uint8_t* TileSet::PictureTileStart(std::size_t pictureTile) const {
+    const std::size_t tileRow = pictureTile / tilesPerRow_;
+    const std::size_t tileColumn = pictureTile % tilesPerRow_;
+    return image_->pixels->data() + tileRow * kTileSide * bytesPerRow_ +
+           tileColumn * kTileSide * image_->bitsPerPixel / 8;
+}
+
+void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const {
+    const std::uint16_t bitsPerPixel = image_->bitsPerPixel;
+    const std::uint8_t* source = PictureTileStart(pictureTile);
+    for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow_, out += kTileSide) {
+        // A copy of constant size at 8 bits: this runs once per tile row.
+        if (bitsPerPixel == 8) {
+            std::memcpy(out, source, kTileSide);
+        } else {
+            UnpackIndices(source, bitsPerPixel, kTileSide, out);
+        }
+        if (identityValues_) continue;
+        for (std::size_t column = 0; column < kTileSide; ++column)
+            out[column] = values_[out[column]];
+    }
+}
+
+void TileSet::TileBytes(std::size_t tile, std::uint8_t* out) const {
+    std::array<std::uint8_t, kTilePixels> values;
+    std::uint8_t* const target = tileBits_ == 4 ? values.data() : out;
+    if (map_.empty()) {
+        PictureTileValues(tile, target);
+    } else {
+        std::memcpy(target, tiles_.data() + tile * kTilePixels, kTilePixels);
+    }
+    if (tileBits_ == 4) PackTile4(values.data(), out);
+}
+
+void TileSet::Deduplicate(bool mirrors) {
+    // Each stored tile enters the index in every form the mode allows, so a
+    // picture tile needs one look-up, whatever its orientation. The forms are
+    // entered in this order and a form already present keeps its first
+    // entry: a match as it stands wins over a mirrored one. The first use of a
+    // tile is stored as it is.
+    static constexpr struct {
+        bool horizontal;
+        bool vertical;
+        std::uint32_t flags;
+    } kForms[] = {{false, false, 0},
+                  {true, false, kMapFlipHorizontal},
+                  {false, true, kMapFlipVertical},
+                  {true, true, kMapFlipHorizontal | kMapFlipVertical}};
+    const std::size_t formCount = mirrors ? 4 : 1;
+
+    map_.resize(mapLength_);
+    TileIndex index(std::min<std::size_t>(mapLength_, 4096) * formCount);
+    // The stored forms' contents and map entries.
+    std::vector<std::uint8_t> forms;
+    std::vector<std::uint32_t> formEntries;
+    // Reading the picture's tiles, whose rows lie a row of pixels apart, is
+    // what takes the time. So the tiles are first copied out in map order,
+    // with their hashes, on several threads; the look-ups, which depend on
+    // the tiles before them, then stream through the copy on this thread.
+    const std::unique_ptr<std::uint8_t[]> pictureTiles(new std::uint8_t[mapLength_ * kTilePixels]);
+    std::vector<std::uint64_t> hashes(mapLength_);
+    RunInParallel(mapLength_, [&](std::size_t first, std::size_t last) {
+        TileRows tile;
+        for (std::size_t pictureTile = first; pictureTile < last; ++pictureTile) {
+            PictureTileValues(pictureTile, reinterpret_cast<std::uint8_t*>(tile.rows.data()));
+            hashes[pictureTile] = tile.Hash();
+            std::memcpy(&pictureTiles[pictureTile * kTilePixels], tile.rows.data(), kTilePixels);
+        }
+    });
+    for (std::size_t pictureTile = 0; pictureTile < mapLength_; ++pictureTile) {
+        const std::uint8_t* const values = &pictureTiles[pictureTile * kTilePixels];
+        const TileRows tile = TileRows::Of(values);
+        const std::uint32_t found = index.Find(tile, hashes[pictureTile], forms);
+        if (found != TileIndex::kEmpty) {
+            map_[pictureTile] = formEntries[found];
+            continue;
+        }
+        const auto number = static_cast<std::uint32_t>(tiles_.size() / kTilePixels);
+        tiles_.insert(tiles_.end(), values, values + kTilePixels);
+        map_[pictureTile] = number;
+        for (std::size_t form = 0; form < formCount; ++form) {
+            const TileRows mirrored = tile.Mirrored(kForms[form].horizontal, kForms[form].vertical);
+            if (form > 0 && index.Find(mirrored, forms) != TileIndex::kEmpty) continue;
+            const auto formNumber = static_cast<std::uint32_t>(formEntries.size());
+            forms.insert(forms.end(), reinterpret_cast<const std::uint8_t*>(mirrored.rows.data()),
+                         reinterpret_cast<const std::uint8_t*>(mirrored.rows.data()) + kTilePixels);
+            formEntries.push_back(number | kForms[form].flags);
+            index.Insert(mirrored, formNumber, forms);
+        }
+    }
+    tileCount_ = tiles_.size() / kTilePixels;
+    if (mirrors && tileCount_ > kMaxMirroredTiles) {
+        throw Error(FormatText(
+            "같은 타일을 합쳐도 타일이 %d개입니다. 뒤집기를 쓰는 타일 맵에는 타일 번호가 10비트라 "
+            "1024개까지만 들어갑니다.",
+            {Decimal(static_cast<long long>(tileCount_))}));
+    }
+}
+
+}  // namespace kestrin

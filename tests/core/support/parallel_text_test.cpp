@@ -1,0 +1,205 @@
+// Big exports are formatted in chunks on several threads; their bytes must be
+// those of one pass from the top, checked here against plain printf.
+#include "core/support/parallel_text.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "core/files/export_target.h"
+#include "core/formats/direct_color_writer.h"
+#include "core/formats/tile_writer.h"
+#include "core/picture/pixel_format.h"
+#include "test_pictures.h"
+
+namespace kestrin {
+namespace {
+
+using test::Color;
+
+std::string Printf(const char* format, unsigned long long value) {
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, format, value);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+TEST(FormatInParallel, KeepsTheOrderOfManySmallChunks) {
+    OutputFile file("x");
+    std::string expected;
+    for (std::size_t item = 0; item < 5000; ++item) expected += Printf("item %llu\n", item);
+    // 100 KiB per item claimed: one item per chunk, far more chunks than threads.
+    FormatInParallel(file, 5000, 100 * 1024,
+                     [](std::size_t first, std::size_t last, OutputFile& out) {
+                         for (std::size_t item = first; item < last; ++item)
+                             out.Append(Printf("item %llu\n", item));
+                     });
+    EXPECT_EQ(file.Buffered(), expected);
+}
+
+TEST(FormatInParallel, PassesOnAFailureWithoutWritingPastIt) {
+    OutputFile file("x");
+    const auto format = [](std::size_t first, std::size_t last, OutputFile& out) {
+        for (std::size_t item = first; item < last; ++item) {
+            if (item == 500) throw std::runtime_error("item 500");
+            out.Append("x");
+        }
+    };
+    EXPECT_THROW(FormatInParallel(file, 1000, 100 * 1024, format), std::runtime_error);
+    EXPECT_LE(file.Buffered().size(), 500u);
+}
+
+// Confines the calling thread, and the threads it starts, to `count`
+// processors while it lives; Confined() is false when there are not so many.
+class ProcessorConfinement {
+  public:
+    explicit ProcessorConfinement(int count) {
+        CPU_ZERO(&before_);
+        if (::sched_getaffinity(0, sizeof before_, &before_) != 0 || CPU_COUNT(&before_) < count) {
+            return;
+        }
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (std::size_t cpu = 0, taken = 0;
+             cpu < CPU_SETSIZE && taken < static_cast<std::size_t>(count); ++cpu) {
+            if (!CPU_ISSET(cpu, &before_)) continue;
+            CPU_SET(cpu, &fewer);
+            ++taken;
+        }
+        confined_ = ::sched_setaffinity(0, sizeof fewer, &fewer) == 0;
+    }
+    ~ProcessorConfinement() {
+        if (confined_) ::sched_setaffinity(0, sizeof before_, &before_);
+    }
+    ProcessorConfinement(const ProcessorConfinement&) = delete;
+    ProcessorConfinement& operator=(const ProcessorConfinement&) = delete;
+
+    bool Confined() const { return confined_; }
+
+  private:
+    cpu_set_t before_;
+    bool confined_ = false;
+};
+
+class ThreadCountTest : public testing::TestWithParam<int> {};
+
+TEST_P(ThreadCountTest, FormatsOnAsManyThreadsAsTheProcessMayUseProcessors) {
+    const ProcessorConfinement confinement(GetParam());
+    if (!confinement.Confined()) GTEST_SKIP() << "fewer processors than " << GetParam();
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    OutputFile file("x");
+    FormatInParallel(file, 64, 1024 * 1024,
+                     [&](std::size_t first, std::size_t last, OutputFile& out) {
+                         {
+                             std::lock_guard lock(mutex);
+                             threads.insert(std::this_thread::get_id());
+                         }
+                         for (std::size_t item = first; item < last; ++item) out.Put('x');
+                     });
+    EXPECT_EQ(file.Buffered(), std::string(64, 'x'));
+    EXPECT_EQ(threads.size(), static_cast<std::size_t>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, ThreadCountTest, testing::Values(1, 2, 3));
+
+// 1003 wide: a row's first value sits at a different place on its line from
+// row to row, also where a chunk begins.
+TEST(ParallelDirectColorText, EqualsOnePassOfPrintf) {
+    const auto colorAt = [](int x, int y) {
+        return Color{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(x ^ y),
+                     static_cast<std::uint8_t>(y * 3)};
+    };
+    const SourceImage image = test::Picture24(1003, 300, colorAt);
+    for (const bool trueColor : {false, true}) {
+        std::string expected;
+        int counter = 0;
+        for (int y = 0; y < image.height; ++y) {
+            expected += Printf("//line number %llu\n", static_cast<unsigned long long>(y));
+            for (int x = 0; x < image.width; ++x) {
+                const Color c = colorAt(x, y);
+                const std::uint32_t value = trueColor ? PackRgb24(c.red, c.green, c.blue)
+                                                      : PackRgb565(c.red, c.green, c.blue);
+                expected += Printf("0x%llX,", value);
+                if (counter == 7) {
+                    expected += "\n";
+                    counter = 0;
+                } else {
+                    ++counter;
+                }
+            }
+            expected += "\n";
+        }
+        expected += "};";
+        OutputFile source("pic.c");
+        OutputFile header("pic.h");
+        ExportSettings settings;
+        settings.trueColor = trueColor;
+        WriteDirectColorData(image, settings, source, &header, true);
+        EXPECT_EQ(trueColor ? header.Buffered() : source.Buffered(), expected) << trueColor;
+    }
+}
+
+TEST(ParallelDirectColorBinary, HoldsEveryPixelInOrder) {
+    const auto colorAt = [](int x, int y) {
+        return Color{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                     static_cast<std::uint8_t>(x + y)};
+    };
+    const SourceImage image = test::Picture24(999, 500, colorAt);
+    std::string expected;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Color c = colorAt(x, y);
+            expected.append(
+                {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)});
+        }
+    }
+    OutputFile bin("pic.bin");
+    ExportSettings settings;
+    settings.trueColor = true;
+    WriteDirectColorData(image, settings, bin, nullptr, false);
+    EXPECT_EQ(bin.Buffered(), expected);
+}
+
+TEST(ParallelTiles, TextAndBinaryEqualOnePassOfTheTileWalk) {
+    const auto indexAt = [](int x, int y) { return static_cast<std::uint8_t>(x * 5 + y * 3); };
+    SourceImage image = test::PictureIndexed(1024, 512, 8, indexAt);
+    const std::vector<std::uint8_t> palette = *image.palette;
+    image.transparent = {palette[7 * 4 + 2], palette[7 * 4 + 1], palette[7 * 4]};
+    const auto valueOf = [](std::uint8_t p) { return p == 7 ? 0 : p == 255 ? 254 : p + 1; };
+    std::string text;
+    std::string bytes;
+    int tile = 0;
+    for (int top = 0; top < image.height; top += 8) {
+        for (int left = 0; left < image.width; left += 8) {
+            text += Printf("//Tile number %llu\n", static_cast<unsigned long long>(tile++));
+            for (int y = top; y < top + 8; ++y) {
+                for (int x = left; x < left + 8; ++x) {
+                    const int value = valueOf(indexAt(x, y));
+                    text += Printf("0x%llX,", static_cast<unsigned long long>(value));
+                    bytes.push_back(static_cast<char>(value));
+                }
+                text += "\n";
+            }
+            text += "\n";
+        }
+    }
+    text += "};\n";
+    ExportSettings settings;
+    settings.imageKind = ImageKind::Sprite;
+    MemoryTarget target;
+    OutputFile source("pic.c");
+    WriteTileData(image, settings, source, nullptr, true, target);
+    ASSERT_GE(source.Buffered().size(), text.size());
+    EXPECT_EQ(source.Buffered().substr(0, text.size()), text);
+    OutputFile& bin = target.Create("pic.bin");
+    WriteTileData(image, settings, bin, nullptr, false, target);
+    EXPECT_EQ(bin.Buffered(), bytes);
+}
+
+}  // namespace
+}  // namespace kestrin
