@@ -1,4 +1,33 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in a build tree writes kestrin_VERSION_ARCH.deb.
+
+include(cmake/docs.cmake)
+
+# A packager who builds the package for others puts their own name here.
+set(KESTRIN_MAINTAINER "Kestrin developers <kestrin-dev@example.org>"
+    CACHE STRING "The Debian package's maintainer, as \"Name <address>\"")
+
+# Stripping leaves the compilers' and the C runtime's version strings in
+# .comment, and any .note section; Debian's packages drop both. After every
+# other install rule, so that the programs are already in place.
+set(kestrin_programs "$<TARGET_FILE_NAME:kestrin-cli>")
+if(KESTRIN_BUILD_UI)
+    list(APPEND kestrin_programs "$<TARGET_FILE_NAME:kestrin>")
+endif()
+if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "objcopy (binutils) not found: it drops unneeded sections from the programs")
+endif()
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    set(bin_dir \"${CMAKE_INSTALL_BINDIR}\")
+    if(NOT IS_ABSOLUTE \"\${bin_dir}\")
+        set(bin_dir \"\${CMAKE_INSTALL_PREFIX}/\${bin_dir}\")
+    endif()
+    foreach(program ${kestrin_programs})
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}\${bin_dir}/\${program}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+endif()")
 
 # dpkg-shlibdeps declares the libraries the programs link (Qt 6, the C++
 # runtime) with their versions. This list holds every other package Kestrin
@@ -13,7 +42,7 @@ set(KESTRIN_PACKAGE_DEPENDS
 
 set(CPACK_PACKAGE_NAME kestrin)
 set(CPACK_PACKAGE_VENDOR "Kestrin developers")
-set(CPACK_PACKAGE_CONTACT "Kestrin developers <kestrin@localhost>")
+set(CPACK_PACKAGE_CONTACT "${KESTRIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 

@@ -12,7 +12,7 @@ packages=(
     libspng-dev
     xvfb xauth xdotool hyperfine time
     gcc-arm-none-eabi libnewlib-arm-none-eabi
-    clang-format desktop-file-utils dpkg-dev file
+    clang-format desktop-file-utils dpkg-dev file lintian man-db
     dosfstools exfatprogs exfat-fuse
 )
 

@@ -1,0 +1,100 @@
+# SPDX-License-Identifier: MIT
+# Checks the manual pages as a distribution would:
+#   cmake -DCHECK=compressed -DFILES="a.1.gz;b.1.gz" -P manual_pages_test.cmake
+#     each file is gzip -9n output: no stored name, no time stamp, best compression
+#   cmake -DCHECK=see-also -DFILES="a.1;b.1" -P manual_pages_test.cmake
+#     every page that SEE ALSO names is one of the project's pages or installed
+#   cmake -DCHECK=groff -DFILES="a.1;b.1" -P manual_pages_test.cmake
+#     man renders each page without a groff warning (skipped without man)
+
+if(NOT DEFINED FILES OR FILES STREQUAL "")
+    message(FATAL_ERROR "no FILES given")
+endif()
+set(failures 0)
+macro(fail text)
+    message(SEND_ERROR "${text}")
+    math(EXPR failures "${failures} + 1")
+endmacro()
+
+if(CHECK STREQUAL "compressed")
+    foreach(file IN LISTS FILES)
+        if(NOT EXISTS "${file}")
+            fail("${file}: missing")
+            continue()
+        endif()
+        # The header: magic, method, flags, time stamp (4 bytes), extra flags.
+        file(READ "${file}" header LIMIT 9 HEX)
+        string(SUBSTRING "${header}" 0 6 magic)
+        string(SUBSTRING "${header}" 6 2 flags)
+        string(SUBSTRING "${header}" 8 8 stamp)
+        string(SUBSTRING "${header}" 16 2 extra)
+        if(NOT magic STREQUAL "1f8b08")
+            fail("${file}: not a gzip stream (${magic})")
+        elseif(NOT flags STREQUAL "00")
+            fail("${file}: header flags ${flags}, so it stores a name or a comment")
+        elseif(NOT stamp STREQUAL "00000000")
+            fail("${file}: stores the time stamp ${stamp}")
+        elseif(NOT extra STREQUAL "02")
+            fail("${file}: not compressed at the best level (extra flags ${extra})")
+        endif()
+    endforeach()
+
+elseif(CHECK STREQUAL "see-also")
+    find_program(MAN man)
+    foreach(page IN LISTS FILES)
+        get_filename_component(folder "${page}" DIRECTORY)
+        file(STRINGS "${page}" lines)
+        set(in_see_also FALSE)
+        set(named 0)
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^\\.SH ")
+                set(in_see_also FALSE)
+                if(line MATCHES "^\\.SH \"?SEE ALSO\"?$")
+                    set(in_see_also TRUE)
+                endif()
+            elseif(in_see_also AND line MATCHES "^\\.BR ([^ ]+) \\(([0-9])\\)")
+                string(REPLACE "\\-" "-" name "${CMAKE_MATCH_1}")
+                set(section "${CMAKE_MATCH_2}")
+                math(EXPR named "${named} + 1")
+                if(EXISTS "${folder}/${name}.${section}")
+                    continue()
+                endif()
+                set(found 1)
+                if(MAN)
+                    execute_process(COMMAND "${MAN}" -w "${section}" "${name}"
+                                    RESULT_VARIABLE found OUTPUT_QUIET ERROR_QUIET)
+                endif()
+                if(NOT found EQUAL 0)
+                    fail("${page}: SEE ALSO names ${name}(${section}), which is no page")
+                endif()
+            endif()
+        endforeach()
+        if(named EQUAL 0)
+            fail("${page}: SEE ALSO names no page")
+        endif()
+    endforeach()
+
+elseif(CHECK STREQUAL "groff")
+    find_program(MAN man)
+    if(NOT MAN)
+        message("SKIP: man is not installed")
+        return()
+    endif()
+    # As lintian runs it, but at the usual terminal width.
+    foreach(page IN LISTS FILES)
+        execute_process(
+            COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=80 MANROFFSEQ=
+                    "${MAN}" --warnings -E UTF-8 -l -Tutf8 -Z "${page}"
+            RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE warnings)
+        if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+            fail("${page}: man exits with ${status}:\n${warnings}")
+        endif()
+    endforeach()
+
+else()
+    message(FATAL_ERROR "CHECK must be compressed, see-also or groff")
+endif()
+
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} failed")
+endif()
