@@ -70,3 +70,7 @@ License: Expat
 @kestrin_license_body@
 ")
 install(FILES "${kestrin_doc_build}/copyright" DESTINATION "${kestrin_doc_dir}")
+
+# lintian's notes on tags that do not fit this package, each with its reason.
+install(FILES "${PROJECT_SOURCE_DIR}/res/debian/lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME kestrin)
