@@ -53,9 +53,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 list(JOIN KESTRIN_PACKAGE_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # The long description below the summary line, which comes from the project.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Kestrin turns BMP pictures into C source pairs or little-endian binary files
-for small embedded graphics targets: RGB565 or 24-bit values for direct-colour
+    "Kestrin turns BMP and PNG pictures into C source pairs or binary files for
+small embedded graphics targets: RGB565 or 24-bit values for direct-colour
 pictures, 8x8 tiles, an RGB565 palette and a tile map for indexed ones. It
-comes as a Qt dialog, kestrin, and a command-line tool, kestrin-cli.")
+comes as a Qt dialog for BMP files, kestrin, and a command-line tool,
+kestrin-cli.")
 
 include(CPack)

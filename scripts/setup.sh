@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package Kestrin needs to build, test and run, when missing.
 set -euo pipefail
 
