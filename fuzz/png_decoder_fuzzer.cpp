@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (result.error) {
-        if (result.error->reason.empty() || result.error->format != kestrin::PictureFormat::Png) {
+        if (*result.error->what() == '\0' || result.format != kestrin::PictureFormat::Png) {
             std::abort();
         }
         return 0;
