@@ -13,10 +13,10 @@
 
 #include "bmp_fixtures.h"
 #include "core/files/export_target.h"
+#include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
 #include "encoder_pictures.h"
 #include "input/bmp_decoder.h"
-#include "core/picture/image_kind_guess.h"
 #include "input/picture_decoder.h"
 #include "input/png_decoder.h"
 #include "scratch_files.h"
