@@ -78,15 +78,15 @@ std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
 // (values past 4 bits, too many mirrored tiles, data past a stream's size).
 void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& settings,
                  bool mayRefuse = false) {
-    const std::string refusal = kestrin::ConversionRefusal(image);
+    const std::optional<kestrin::Error> refusal = kestrin::ConversionRefusal(image);
     kestrin::MemoryTarget target;
     const kestrin::ExportResult result = kestrin::RunExport(image, kName, settings, target);
     Require(!result.message.empty());
     Require(result.written == target.Committed());
     // A picture in memory that the check lets through has nothing left to fail on.
-    if (!refusal.empty() || !mayRefuse) Require(result.written == refusal.empty());
+    if (refusal || !mayRefuse) Require(result.written == !refusal);
     if (!result.written) {
-        if (!refusal.empty()) Require(result.message == refusal);
+        if (refusal) Require(result.message == refusal->what());
         return;
     }
     const std::vector<std::string> expected = ExpectedFiles(image, settings);

@@ -55,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture.masks || !FillerIsClear(picture)) {
         std::abort();
     }
-    // Indexed pictures whose sides are not multiples of 8 are refused by the
-    // writers; every other one must be convertible.
-    if (!kestrin::ConversionRefusal(picture).empty() &&
+    // Every decoded picture keeps SourceImage's promises. Indexed pictures
+    // whose sides are not multiples of 8 are refused by the writers; every
+    // other one must be convertible.
+    if (!kestrin::IsWellFormed(picture)) std::abort();
+    if (kestrin::ConversionRefusal(picture).has_value() &&
         (!indexed || (picture.width % 8 == 0 && picture.height % 8 == 0))) {
         std::abort();
     }
