@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 #include "bmp_fixtures.h"
 #include "core/files/file_error.h"
