@@ -10,9 +10,9 @@
 
 #include "bmp_fixtures.h"
 #include "core/files/export_target.h"
+#include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
 #include "input/bmp_decoder.h"
-#include "input/info_panel.h"
 #include "input/picture_loader.h"
 #include "input/png_decoder.h"
 #include "large_picture.h"
@@ -45,17 +45,14 @@ const PictureFolder& Pictures() {
 }
 
 SourceImage LoadedPicture(int bitsPerPixel) {
-    SourceImage image;
-    const LoadOutcome outcome = PressLoad(image, nullptr, Pictures().PicturePath(bitsPerPixel));
-    if (!outcome.complete) throw std::runtime_error(outcome.errorMessage);
-    return image;
+    return LoadPicture(Pictures().PicturePath(bitsPerPixel), LoadFormats::BmpOnly);
 }
 
 void DecodeLargePicture(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = LargePictureBytes(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         DecodeResult result = DecodeBmp(bytes);
-        if (!result.picture) throw std::runtime_error(result.error->reason);
+        if (!result.picture) throw std::runtime_error(result.error->what());
         benchmark::DoNotOptimize(result.picture->pixels->data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
@@ -73,7 +70,7 @@ void DecodeLargePng(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     for (auto _ : state) {
         DecodeResult result = DecodePng(bytes);
-        if (!result.picture) throw std::runtime_error(result.error->reason);
+        if (!result.picture) throw std::runtime_error(result.error->what());
         benchmark::DoNotOptimize(result.picture->pixels->data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "core/files/export_target.h"
+#include "core/picture/image_kind_guess.h"
 #include "core/picture/picture_check.h"
 #include "core/picture/source_image.h"
 #include "core/plan/export_command.h"
 #include "core/plan/export_settings.h"
-#include "input/info_panel.h"
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 #include "input/preview_image.h"
@@ -78,15 +78,15 @@ std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
 // (values past 4 bits, too many mirrored tiles, data past a stream's size).
 void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& settings,
                  bool mayRefuse = false) {
-    const std::string refusal = kestrin::ConversionRefusal(image);
+    const std::optional<kestrin::Error> refusal = kestrin::ConversionRefusal(image);
     kestrin::MemoryTarget target;
     const kestrin::ExportResult result = kestrin::RunExport(image, kName, settings, target);
     Require(!result.message.empty());
     Require(result.written == target.Committed());
     // A picture in memory that the check lets through has nothing left to fail on.
-    if (!refusal.empty() || !mayRefuse) Require(result.written == refusal.empty());
+    if (refusal || !mayRefuse) Require(result.written == !refusal);
     if (!result.written) {
-        if (!refusal.empty()) Require(result.message == refusal);
+        if (refusal) Require(result.message == refusal->what());
         return;
     }
     const std::vector<std::string> expected = ExpectedFiles(image, settings);
@@ -102,18 +102,20 @@ void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& set
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const kestrin::DecodeResult result = kestrin::DecodePicture(std::span(data, size));
     Require(result.picture.has_value() != result.error.has_value());
-    if (result.error) Require(!result.error->reason.empty());
+    if (result.error) Require(*result.error->what() != '\0');
 
     // The loader decodes the file's own buffer in place: it must agree with
     // the decode of the bytes above, in outcome and in every pixel.
     const MemoryFile file(data, size);
     kestrin::SourceImage image;
-    std::optional<kestrin::PreviewImage> preview;
-    const kestrin::LoadOutcome loaded =
-        kestrin::PressLoad(image, &preview, file.Path(), kestrin::LoadFormats::BmpOrPng);
-    Require(loaded.complete == result.picture.has_value());
-    Require(loaded.complete == loaded.errorMessage.empty());
-    if (!loaded.complete) return 0;
+    try {
+        image = kestrin::LoadPicture(file.Path(), kestrin::LoadFormats::BmpOrPng);
+    } catch (const kestrin::Error& failure) {
+        Require(result.error.has_value() && failure.Kind() == result.error->Kind());
+        return 0;
+    }
+    Require(result.picture.has_value());
+    const kestrin::PreviewImage preview = kestrin::MakePreview(image);
 
     const kestrin::SourceImage& picture = *result.picture;
     Require(image.width == picture.width && image.height == picture.height);
@@ -122,14 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(image.pixels == picture.pixels);
     Require(image.masks == picture.masks);
     if (image.IsIndexed()) Require(image.palette == picture.palette);
-    Require(preview.has_value());
     const auto pixelCount = static_cast<std::size_t>(kestrin::PixelCount(image));
-    Require(preview->rgba.size() == pixelCount * 4);
+    Require(preview.rgba.size() == pixelCount * 4);
 
     if (kestrin::PixelCount(image) > kMaxExportPixels) return 0;
     // The first pixel's colour as the transparent one, so that sprites often
     // have one; it is none when that pixel is black.
-    image.transparent = {preview->rgba[0], preview->rgba[1], preview->rgba[2]};
+    image.transparent = {preview.rgba[0], preview.rgba[1], preview.rgba[2]};
     for (const kestrin::OutputKind outputKind :
          {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
         for (const kestrin::ImageKind imageKind :

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (result.error) {
-        if (result.error->reason.empty() || result.error->format != kestrin::PictureFormat::Png) {
+        if (*result.error->what() == '\0' || result.format != kestrin::PictureFormat::Png) {
             std::abort();
         }
         return 0;
@@ -55,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture.masks || !FillerIsClear(picture)) {
         std::abort();
     }
-    // Indexed pictures whose sides are not multiples of 8 are refused by the
-    // writers; every other one must be convertible.
-    if (!kestrin::ConversionRefusal(picture).empty() &&
+    // Every decoded picture keeps SourceImage's promises. Indexed pictures
+    // whose sides are not multiples of 8 are refused by the writers; every
+    // other one must be convertible.
+    if (!kestrin::IsWellFormed(picture)) std::abort();
+    if (kestrin::ConversionRefusal(picture).has_value() &&
         (!indexed || (picture.width % 8 == 0 && picture.height % 8 == 0))) {
         std::abort();
     }

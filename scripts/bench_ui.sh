@@ -30,7 +30,7 @@ cat > "$work/bench.cpp" <<'CPP'
 #include <string>
 
 #include "input/bmp_decoder.h"
-#include "input/control_ids.h"
+#include "ui/model/control_ids.h"
 #include "input/picture_loader.h"
 #include "ui/kestrin_app.h"
 #include "ui/kestrin_dlg.h"
@@ -140,7 +140,8 @@ CPP
 
 # shellcheck disable=SC2046
 g++ -std=c++20 -O2 -fPIC -I"$root/src" $(pkg-config --cflags Qt6Widgets) "$work/bench.cpp" \
-    "$build/src/ui/libkestrin_ui.a" "$build/src/input/libkestrin_input.a" \
+    "$build/src/ui/libkestrin_ui.a" "$build/src/ui/model/libkestrin_ui_model.a" \
+    "$build/src/input/libkestrin_input.a" \
     "$build/src/core/libkestrin_core.a" $(pkg-config --libs Qt6Widgets) -o "$work/bench"
 
 python3 - "$work/big24.bmp" <<'PY'

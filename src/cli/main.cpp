@@ -13,8 +13,9 @@
 #include "core/files/export_target.h"
 #include "core/files/stop_signals.h"
 #include "core/formats/c_identifier.h"
+#include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
-#include "input/info_panel.h"
+#include "core/support/error.h"
 #include "input/picture_loader.h"
 
 namespace {
@@ -96,10 +97,10 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
 // Loads and exports one picture; prints the report, or the reason it failed.
 Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
     kestrin::SourceImage image;
-    const kestrin::LoadOutcome loaded =
-        kestrin::PressLoad(image, nullptr, file, kestrin::LoadFormats::BmpOrPng);
-    if (!loaded.complete) {
-        Report(file, "", loaded.errorMessage);
+    try {
+        image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
+    } catch (const kestrin::Error& failure) {
+        Report(file, "", failure.what());
         return Outcome::Failed;
     }
     // Picked after the load, as in the dialog, since every load clears it.

@@ -92,25 +92,26 @@ bool IsKnownHeaderSize(std::uint32_t size) {
 
 Header ReadHeader(const Bytes& file) {
     if (file.size() < 2 || file.U8(0) != 'B' || file.U8(1) != 'M') {
-        Refuse(DecodeErrorKind::NotThisFormat, "파일이 BMP 서명(BM)으로 시작하지 않습니다.");
+        throw Error(ErrorKind::NotThisFormat, "파일이 BMP 서명(BM)으로 시작하지 않습니다.");
     }
     if (file.size() < kFileHeaderSize + 4) {
-        Refuse(DecodeErrorKind::Truncated, "파일 헤더가 끝나기 전에 파일이 끝납니다.");
+        throw Error(ErrorKind::Truncated, "파일 헤더가 끝나기 전에 파일이 끝납니다.");
     }
     Header header;
     header.size = file.U32(kFileHeaderSize);
     if (header.size < kCoreHeaderSize) {
-        Refuse(DecodeErrorKind::Malformed, "정보 헤더 크기(" + Number(header.size) +
-                                               "바이트)가 BMP 헤더가 되기에 너무 작습니다.");
+        throw Error(ErrorKind::Malformed, "정보 헤더 크기(" + Number(header.size) +
+                                              "바이트)가 BMP 헤더가 되기에 너무 작습니다.");
     }
     if (!IsKnownHeaderSize(header.size)) {
-        Refuse(DecodeErrorKind::Unsupported,
-               "정보 헤더 크기 " + Number(header.size) +
-                   "바이트는 지원하지 않는 형식입니다(12, 40, 52, 56, 108, 124바이트만 읽습니다).");
+        throw Error(
+            ErrorKind::Unsupported,
+            "정보 헤더 크기 " + Number(header.size) +
+                "바이트는 지원하지 않는 형식입니다(12, 40, 52, 56, 108, 124바이트만 읽습니다).");
     }
     if (file.size() < kFileHeaderSize + header.size) {
-        Refuse(DecodeErrorKind::Truncated,
-               "정보 헤더(" + Number(header.size) + "바이트)가 끝나기 전에 파일이 끝납니다.");
+        throw Error(ErrorKind::Truncated,
+                    "정보 헤더(" + Number(header.size) + "바이트)가 끝나기 전에 파일이 끝납니다.");
     }
     constexpr std::uint64_t at = kFileHeaderSize + 4;
     if (header.IsCore()) {
@@ -137,14 +138,14 @@ void CheckCompression(const Header& header) {
             const bool rle8 = header.compression == kRle8;
             const std::uint16_t fits = rle8 ? 8 : 4;
             if (bpp != fits) {
-                Refuse(DecodeErrorKind::Malformed,
-                       std::string(rle8 ? "RLE8" : "RLE4") + " 압축은 " + Number(fits) +
-                           "비트 그림에만 쓰는데 이 그림은 " + Number(bpp) + "비트입니다.");
+                throw Error(ErrorKind::Malformed,
+                            std::string(rle8 ? "RLE8" : "RLE4") + " 압축은 " + Number(fits) +
+                                "비트 그림에만 쓰는데 이 그림은 " + Number(bpp) + "비트입니다.");
             }
             if (header.height < 0) {
-                Refuse(DecodeErrorKind::Malformed,
-                       "위에서 아래로 저장된 그림은 압축될 수 없는데 이 그림은 RLE로 압축되어 "
-                       "있습니다.");
+                throw Error(ErrorKind::Malformed,
+                            "위에서 아래로 저장된 그림은 압축될 수 없는데 이 그림은 RLE로 압축되어 "
+                            "있습니다.");
             }
             return;
         }
@@ -152,50 +153,49 @@ void CheckCompression(const Header& header) {
         case kAlphaBitfields:
             // OS/2 files reuse the number 3 for their 1-bit Huffman coding.
             if (header.compression == kBitfields && bpp == 1) {
-                Refuse(DecodeErrorKind::Unsupported, "허프만 1D 압축 BMP는 지원하지 않습니다.");
+                throw Error(ErrorKind::Unsupported, "허프만 1D 압축 BMP는 지원하지 않습니다.");
             }
             if (bpp != 16 && bpp != 32) {
-                Refuse(DecodeErrorKind::Malformed,
-                       "비트 마스크는 16비트와 32비트 그림에만 쓰는데 이 그림은 " + Number(bpp) +
-                           "비트입니다.");
+                throw Error(ErrorKind::Malformed,
+                            "비트 마스크는 16비트와 32비트 그림에만 쓰는데 이 그림은 " +
+                                Number(bpp) + "비트입니다.");
             }
             return;
         case kJpegOrRle24:
             // The same number means RLE24 in OS/2 files, which are 24-bit.
-            Refuse(DecodeErrorKind::Unsupported, bpp == 24 ? "RLE24 압축 BMP는 지원하지 않습니다."
-                                                           : "JPEG 압축 BMP는 지원하지 않습니다.");
+            throw Error(ErrorKind::Unsupported, bpp == 24 ? "RLE24 압축 BMP는 지원하지 않습니다."
+                                                          : "JPEG 압축 BMP는 지원하지 않습니다.");
         case kPng:
-            Refuse(DecodeErrorKind::Unsupported, "PNG 압축 BMP는 지원하지 않습니다.");
+            throw Error(ErrorKind::Unsupported, "PNG 압축 BMP는 지원하지 않습니다.");
         case kCmyk:
         case kCmykRle8:
         case kCmykRle4:
-            Refuse(DecodeErrorKind::Unsupported, "CMYK BMP는 지원하지 않습니다.");
+            throw Error(ErrorKind::Unsupported, "CMYK BMP는 지원하지 않습니다.");
         default:
-            Refuse(DecodeErrorKind::Unsupported,
-                   "알 수 없는 압축 방식(" + Number(header.compression) + ")입니다.");
+            throw Error(ErrorKind::Unsupported,
+                        "알 수 없는 압축 방식(" + Number(header.compression) + ")입니다.");
     }
 }
 
 // The decoder reads exactly the depths the writers convert.
 void CheckDepth(const Header& header) {
     if (!IsConvertibleDepth(header.bitsPerPixel)) {
-        Refuse(DecodeErrorKind::Unsupported,
-               "픽셀당 " + Number(header.bitsPerPixel) +
-                   "비트인 그림은 지원하지 않습니다(1, 2, 4, 8, 16, 24, 32비트만 읽습니다).");
+        throw Error(ErrorKind::Unsupported,
+                    "픽셀당 " + Number(header.bitsPerPixel) +
+                        "비트인 그림은 지원하지 않습니다(1, 2, 4, 8, 16, 24, 32비트만 읽습니다).");
     }
 }
 
 void CheckGeometry(const Header& header) {
     if (header.width <= 0) {
-        Refuse(DecodeErrorKind::Malformed,
-               "그림 너비가 " + Number(header.width) + "입니다. 너비는 1 이상이어야 합니다.");
+        throw Error(ErrorKind::Malformed,
+                    "그림 너비가 " + Number(header.width) + "입니다. 너비는 1 이상이어야 합니다.");
     }
     if (header.height == 0) {
-        Refuse(DecodeErrorKind::Malformed, "그림 높이가 0입니다.");
+        throw Error(ErrorKind::Malformed, "그림 높이가 0입니다.");
     }
     const std::int64_t height = header.height < 0 ? -header.height : header.height;
-    std::string pastLimits = SizeLimitReason(header.width, height);
-    if (!pastLimits.empty()) Refuse(DecodeErrorKind::Unsupported, std::move(pastLimits));
+    CheckPictureSize(header.width, height);
 }
 
 void CheckMasks(const ChannelMasks& masks, std::uint16_t bitsPerPixel) {
@@ -210,21 +210,21 @@ void CheckMasks(const ChannelMasks& masks, std::uint16_t bitsPerPixel) {
             case MaskFault::None:
                 break;
             case MaskFault::Empty:
-                Refuse(DecodeErrorKind::Malformed, label + "가 0입니다.");
+                throw Error(ErrorKind::Malformed, label + "가 0입니다.");
             case MaskFault::PastPixel:
-                Refuse(DecodeErrorKind::Malformed,
-                       label + "(" + Hex(mask) + ")가 16비트 픽셀 밖의 비트를 가리킵니다.");
+                throw Error(ErrorKind::Malformed,
+                            label + "(" + Hex(mask) + ")가 16비트 픽셀 밖의 비트를 가리킵니다.");
             case MaskFault::Gapped:
-                Refuse(DecodeErrorKind::Malformed,
-                       label + "(" + Hex(mask) + ")의 비트가 이어져 있지 않습니다.");
+                throw Error(ErrorKind::Malformed,
+                            label + "(" + Hex(mask) + ")의 비트가 이어져 있지 않습니다.");
         }
     }
     for (std::size_t i = 0; i < channels.size(); ++i) {
         for (std::size_t j = i + 1; j < channels.size(); ++j) {
             if ((channels[i].first & channels[j].first) != 0) {
-                Refuse(DecodeErrorKind::Malformed, std::string(channels[i].second) + "과(와) " +
-                                                       channels[j].second +
-                                                       " 비트 마스크가 겹칩니다.");
+                throw Error(ErrorKind::Malformed, std::string(channels[i].second) + "과(와) " +
+                                                      channels[j].second +
+                                                      " 비트 마스크가 겹칩니다.");
             }
         }
     }
@@ -246,7 +246,7 @@ std::uint64_t ReadMasks(const Bytes& file, const Header& header, SourceImage& pi
     if (header.size == kInfoHeaderSize) {
         headersEnd += header.compression == kAlphaBitfields ? 16 : 12;
         if (file.size() < headersEnd) {
-            Refuse(DecodeErrorKind::Truncated, "비트 마스크가 끝나기 전에 파일이 끝납니다.");
+            throw Error(ErrorKind::Truncated, "비트 마스크가 끝나기 전에 파일이 끝납니다.");
         }
     }
     const ChannelMasks masks{file.U32(at), file.U32(at + 4), file.U32(at + 8)};
@@ -264,8 +264,8 @@ std::uint64_t ReadPalette(const Bytes& file, const Header& header, SourceImage& 
     const std::uint64_t entrySize = header.IsCore() ? 3 : 4;
     const std::uint64_t end = start + entries * entrySize;
     if (file.size() < end) {
-        Refuse(DecodeErrorKind::Truncated,
-               "색상표(" + Number(entries) + "색)가 끝나기 전에 파일이 끝납니다.");
+        throw Error(ErrorKind::Truncated,
+                    "색상표(" + Number(entries) + "색)가 끝나기 전에 파일이 끝납니다.");
     }
     picture.paletteCount = static_cast<std::int32_t>(full);
     std::vector<std::uint8_t>& palette = picture.palette.emplace(std::size_t{full} * 4, 0);
@@ -302,9 +302,9 @@ RowLayout CheckRows(const Bytes& file, std::uint64_t offset, const Header& heade
     // The last row needs its pixels only, not its padding.
     const std::uint64_t needed = offset + layout.fileStride * (height - 1) + layout.rowBytes;
     if (file.size() < needed) {
-        Refuse(DecodeErrorKind::Truncated, "픽셀 데이터가 끝나기 전에 파일이 끝납니다(" +
-                                               Number(needed) + "바이트가 필요한데 파일은 " +
-                                               Number(file.size()) + "바이트입니다).");
+        throw Error(ErrorKind::Truncated, "픽셀 데이터가 끝나기 전에 파일이 끝납니다(" +
+                                              Number(needed) + "바이트가 필요한데 파일은 " +
+                                              Number(file.size()) + "바이트입니다).");
     }
     // Bits of a partly used last byte that lie past the right edge are cleared,
     // so that nothing but pixels and zero filler reaches the buffer.
@@ -414,7 +414,7 @@ class RleExpander {
   private:
     void StreamEnded() const {
         if (y_ < height_) {
-            Refuse(DecodeErrorKind::Truncated, "압축된 픽셀 데이터가 그림 끝 표시 전에 끝납니다.");
+            throw Error(ErrorKind::Truncated, "압축된 픽셀 데이터가 그림 끝 표시 전에 끝납니다.");
         }
     }
 
@@ -498,13 +498,13 @@ SourceImage Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
                                                               : ReadMasks(file, header, picture);
     const std::uint64_t offset = file.U32(10);
     if (offset < headersEnd) {
-        Refuse(DecodeErrorKind::Malformed, "픽셀 데이터 위치(" + Number(offset) +
-                                               ")가 헤더나 색상표 안을 가리킵니다(" +
-                                               Number(headersEnd) + " 이상이어야 합니다).");
+        throw Error(ErrorKind::Malformed, "픽셀 데이터 위치(" + Number(offset) +
+                                              ")가 헤더나 색상표 안을 가리킵니다(" +
+                                              Number(headersEnd) + " 이상이어야 합니다).");
     }
     if (offset > file.size()) {
-        Refuse(DecodeErrorKind::Malformed, "픽셀 데이터 위치(" + Number(offset) + ")가 파일(" +
-                                               Number(file.size()) + "바이트) 밖을 가리킵니다.");
+        throw Error(ErrorKind::Malformed, "픽셀 데이터 위치(" + Number(offset) + ")가 파일(" +
+                                              Number(file.size()) + "바이트) 밖을 가리킵니다.");
     }
 
     if (header.IsRle()) {
@@ -530,9 +530,10 @@ namespace {
 DecodeResult DecodeOrRefuse(std::span<const std::uint8_t> bytes,
                             std::vector<std::uint8_t>* reusable) {
     try {
-        return DecodeResult{Decode(Bytes(bytes), reusable), std::nullopt};
-    } catch (DecodeRefusal& refusal) {
-        return DecodeResult{std::nullopt, DecodeError{refusal.kind, std::move(refusal.reason)}};
+        return DecodeResult{CheckedPicture(Decode(Bytes(bytes), reusable)), std::nullopt,
+                            PictureFormat::Bmp};
+    } catch (const Error& refusal) {
+        return DecodeResult{std::nullopt, refusal, PictureFormat::Bmp};
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/picture/source_image.h"
+#include "core/support/error.h"
 
 namespace kestrin {
 
@@ -15,26 +16,17 @@ enum class PictureFormat {
     Png,
 };
 
-// The same kinds for every format.
-enum class DecodeErrorKind {
-    NotThisFormat,  // the file lacks the format's signature
-    Truncated,      // the file ends before all that it announces
-    Malformed,      // contradictory or impossible fields, or damaged data
-    Unsupported,    // a valid file in a form or size we do not convert
-};
-
-struct DecodeError {
-    DecodeErrorKind kind;
-    // The reason in the application's voice, without the file name.
-    std::string reason;
-    PictureFormat format = PictureFormat::Bmp;
-};
-
 // A decoded picture fills the geometry, depth, palette, pixels and masks of a
-// SourceImage; the path, the name and the transparent colour are the loader's.
+// SourceImage, and keeps the promises that SourceImage states; the path, the
+// name and the transparent colour are the loader's.
 struct DecodeResult {
     std::optional<SourceImage> picture;
-    std::optional<DecodeError> error;  // set exactly when picture is not
+    // Set exactly when picture is not: its kind is one of NotThisFormat,
+    // Truncated, Malformed and Unsupported, and its text is the reason in the
+    // application's voice, without the file name.
+    std::optional<Error> error;
+    // The format whose decoder judged the bytes.
+    PictureFormat format = PictureFormat::Unknown;
 };
 
 // Limits on what a file may ask us to allocate, the same for every format. A
@@ -44,22 +36,17 @@ struct DecodeResult {
 inline constexpr std::int64_t kMaxPictureSide = 32768;
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
 
-// Why a picture of this size is past the limits, or empty when it is not.
+// `picture` as a decoder hands it out, once it is sure that the picture keeps
+// SourceImage's promises; a picture that breaks one is the decoder's fault and
+// throws std::logic_error.
+SourceImage CheckedPicture(SourceImage&& picture);
+
+// Throws an Unsupported Error when a picture of this size is past the limits.
 // Both sides are at least 1.
-std::string SizeLimitReason(std::int64_t width, std::int64_t height);
+void CheckPictureSize(std::int64_t width, std::int64_t height);
 
-// The message box text for a file that could not be decoded.
-std::string DecodeErrorText(const DecodeError& error, const std::string& path);
-
-// Thrown inside a decoder only; the decoder's entry turns it into the
-// DecodeError of its result.
-struct DecodeRefusal {
-    DecodeErrorKind kind;
-    std::string reason;
-};
-
-[[noreturn]] inline void Refuse(DecodeErrorKind kind, std::string reason) {
-    throw DecodeRefusal{kind, std::move(reason)};
-}
+// The message box text for a file that could not be decoded: the file, what
+// the format's decoder found wrong with it, and the reason.
+std::string DecodeErrorText(PictureFormat format, const Error& error, const std::string& path);
 
 }  // namespace kestrin

@@ -10,9 +10,10 @@ namespace kestrin {
 namespace {
 
 DecodeResult NeitherFormat() {
-    return {std::nullopt, DecodeError{DecodeErrorKind::NotThisFormat,
-                                      "파일이 BMP 서명(BM)이나 PNG 서명으로 시작하지 않습니다.",
-                                      PictureFormat::Unknown}};
+    return {
+        std::nullopt,
+        Error(ErrorKind::NotThisFormat, "파일이 BMP 서명(BM)이나 PNG 서명으로 시작하지 않습니다."),
+        PictureFormat::Unknown};
 }
 
 }  // namespace

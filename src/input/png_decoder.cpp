@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,56 +45,58 @@ std::uint32_t BigEndian32(const std::uint8_t* bytes) {
 // The library's refusal, in our words. `file` is only looked at for the size
 // in IHDR, which the library has read by the time it reports that size.
 [[noreturn]] void RefuseLibraryError(int error, std::span<const std::uint8_t> file) {
-    using Kind = DecodeErrorKind;
     switch (error) {
         case SPNG_EMEM:
             throw std::bad_alloc();
         case SPNG_IO_EOF:
         case SPNG_EOF:
-            Refuse(Kind::Truncated, "파일이 IEND 청크 전에 끝납니다.");
+            throw Error(ErrorKind::Truncated, "파일이 IEND 청크 전에 끝납니다.");
         case SPNG_EIDAT_TOO_SHORT:
-            Refuse(Kind::Truncated, "압축된 픽셀 데이터가 그림의 마지막 줄 전에 끝납니다.");
+            throw Error(ErrorKind::Truncated,
+                        "압축된 픽셀 데이터가 그림의 마지막 줄 전에 끝납니다.");
         case SPNG_ESIGNATURE:
-            Refuse(Kind::NotThisFormat,
-                   "파일이 PNG 서명으로 시작하지 않습니다. 텍스트로 옮기는 중에 줄바꿈이 "
-                   "바뀌었을 수 있습니다.");
+            throw Error(ErrorKind::NotThisFormat,
+                        "파일이 PNG 서명으로 시작하지 않습니다. 텍스트로 옮기는 중에 줄바꿈이 "
+                        "바뀌었을 수 있습니다.");
         case SPNG_ECHUNK_CRC:
-            Refuse(Kind::Malformed, "청크의 CRC가 내용과 맞지 않습니다.");
+            throw Error(ErrorKind::Malformed, "청크의 CRC가 내용과 맞지 않습니다.");
         case SPNG_EZLIB:
         case SPNG_EIDAT_STREAM:
-            Refuse(Kind::Malformed, "압축된 픽셀 데이터(zlib)가 손상되었습니다.");
+            throw Error(ErrorKind::Malformed, "압축된 픽셀 데이터(zlib)가 손상되었습니다.");
         case SPNG_EFILTER:
-            Refuse(Kind::Malformed, "픽셀 줄의 필터 종류가 0부터 4까지가 아닙니다.");
+            throw Error(ErrorKind::Malformed, "픽셀 줄의 필터 종류가 0부터 4까지가 아닙니다.");
         case SPNG_EWIDTH:
         case SPNG_EHEIGHT:
-            Refuse(Kind::Malformed, "IHDR의 그림 크기가 0이거나 2^31 이상입니다.");
+            throw Error(ErrorKind::Malformed, "IHDR의 그림 크기가 0이거나 2^31 이상입니다.");
         case SPNG_EUSER_WIDTH:
         case SPNG_EUSER_HEIGHT:
-            Refuse(Kind::Unsupported,
-                   SizeLimitReason(BigEndian32(file.data() + 16), BigEndian32(file.data() + 20)));
+            // The library's limits are kMaxPictureSide, so this always throws.
+            CheckPictureSize(BigEndian32(file.data() + 16), BigEndian32(file.data() + 20));
+            throw std::logic_error("the PNG library refused a size within the limits");
         case SPNG_EBIT_DEPTH:
         case SPNG_ECOLOR_TYPE:
-            Refuse(Kind::Malformed, "IHDR의 색 형식과 비트 깊이가 PNG에 없는 조합입니다.");
+            throw Error(ErrorKind::Malformed,
+                        "IHDR의 색 형식과 비트 깊이가 PNG에 없는 조합입니다.");
         case SPNG_ECOMPRESSION_METHOD:
         case SPNG_EFILTER_METHOD:
         case SPNG_EINTERLACE_METHOD:
-            Refuse(Kind::Unsupported,
-                   "IHDR의 압축, 필터 또는 인터레이스 방식이 알 수 없는 값입니다.");
+            throw Error(ErrorKind::Unsupported,
+                        "IHDR의 압축, 필터 또는 인터레이스 방식이 알 수 없는 값입니다.");
         case SPNG_ECHUNK_UNKNOWN_CRITICAL:
-            Refuse(Kind::Unsupported, "알 수 없는 필수 청크가 있습니다.");
+            throw Error(ErrorKind::Unsupported, "알 수 없는 필수 청크가 있습니다.");
         case SPNG_ECHUNK_LIMITS:
-            Refuse(Kind::Unsupported, "보조 청크(텍스트, 색 프로필 등)가 너무 큽니다. 합쳐서 " +
-                                          std::to_string(kMaxCachedChunkBytes >> 20) +
-                                          "MiB까지 읽습니다.");
+            throw Error(ErrorKind::Unsupported,
+                        "보조 청크(텍스트, 색 프로필 등)가 너무 큽니다. 합쳐서 " +
+                            std::to_string(kMaxCachedChunkBytes >> 20) + "MiB까지 읽습니다.");
         case SPNG_ECHUNK_SIZE:
-            Refuse(Kind::Malformed, "청크의 길이가 그 종류에 맞지 않습니다.");
+            throw Error(ErrorKind::Malformed, "청크의 길이가 그 종류에 맞지 않습니다.");
         case SPNG_ENOPLTE:
-            Refuse(Kind::Malformed, "팔레트 그림인데 PLTE 청크가 없습니다.");
+            throw Error(ErrorKind::Malformed, "팔레트 그림인데 PLTE 청크가 없습니다.");
         case SPNG_ENOIHDR:
         case SPNG_EIHDR_SIZE:
-            Refuse(Kind::Malformed, "파일이 IHDR 청크로 시작하지 않습니다.");
+            throw Error(ErrorKind::Malformed, "파일이 IHDR 청크로 시작하지 않습니다.");
         default:
-            Refuse(Kind::Malformed, "청크의 순서나 내용이 PNG 규칙에 맞지 않습니다.");
+            throw Error(ErrorKind::Malformed, "청크의 순서나 내용이 PNG 규칙에 맞지 않습니다.");
     }
 }
 
@@ -167,7 +170,7 @@ std::vector<std::uint8_t> PaletteOf(spng_ctx* ctx, const spng_ihdr& header,
     spng_plte plte{};
     const int error = spng_get_plte(ctx, &plte);
     if (error == SPNG_ECHUNKAVAIL) {
-        Refuse(DecodeErrorKind::Malformed, "팔레트 그림인데 PLTE 청크가 없습니다.");
+        throw Error(ErrorKind::Malformed, "팔레트 그림인데 PLTE 청크가 없습니다.");
     }
     Check(error, file);
     // The library refuses a PLTE longer than the depth allows; the bound keeps
@@ -245,16 +248,15 @@ SourceImage Decode(std::span<const std::uint8_t> file) {
     spng_ctx* ctx = context.get();
     spng_ihdr header{};
     Check(spng_get_ihdr(ctx, &header), file);
-    std::string pastLimits = SizeLimitReason(header.width, header.height);
-    if (!pastLimits.empty()) Refuse(DecodeErrorKind::Unsupported, std::move(pastLimits));
+    CheckPictureSize(header.width, header.height);
 
     const Layout layout = LayoutOf(header);
     const std::uint64_t filteredBytes = (std::uint64_t{layout.fileRowBytes} + 1) * header.height;
     if (filteredBytes / kMaxInflateRatio > file.size()) {
-        Refuse(DecodeErrorKind::Truncated,
-               "파일이 " + std::to_string(file.size()) + "바이트로, " +
-                   std::to_string(header.width) + " x " + std::to_string(header.height) +
-                   " 그림의 압축된 픽셀 데이터를 담기에 너무 짧습니다.");
+        throw Error(ErrorKind::Truncated, "파일이 " + std::to_string(file.size()) + "바이트로, " +
+                                              std::to_string(header.width) + " x " +
+                                              std::to_string(header.height) +
+                                              " 그림의 압축된 픽셀 데이터를 담기에 너무 짧습니다.");
     }
 
     SourceImage picture;
@@ -328,10 +330,9 @@ SourceImage Decode(std::span<const std::uint8_t> file) {
 
 DecodeResult DecodePng(std::span<const std::uint8_t> bytes) {
     try {
-        return DecodeResult{Decode(bytes), std::nullopt};
-    } catch (DecodeRefusal& refusal) {
-        return DecodeResult{
-            std::nullopt, DecodeError{refusal.kind, std::move(refusal.reason), PictureFormat::Png}};
+        return DecodeResult{CheckedPicture(Decode(bytes)), std::nullopt, PictureFormat::Png};
+    } catch (const Error& refusal) {
+        return DecodeResult{std::nullopt, refusal, PictureFormat::Png};
     }
 }
 

@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "input/control_ids.h"
 #include "ui/app_icon.h"
+#include "ui/model/control_ids.h"
 #include "ui/template_widgets.h"
 
 namespace kestrin::ui {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "input/control_ids.h"
+#include "ui/model/control_ids.h"
 
 namespace kestrin::ui {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "core/files/export_target.h"
 #include "core/plan/export_command.h"
-#include "input/control_ids.h"
-#include "input/info_panel.h"
-#include "input/picture_loader.h"
 #include "ui/app_icon.h"
+#include "ui/model/control_ids.h"
+#include "ui/model/info_panel.h"
+#include "ui/model/load_press.h"
 #include "ui/resource_strings.h"
 
 namespace kestrin::ui {
@@ -121,15 +121,18 @@ void CKestrinDlg::OnBnClickedLoad() {
     const std::optional<std::string> chosenPath = modals_.ChooseBitmapFile();
     // The frame borrows the preview's pixels, which the load may replace.
     previewFrame_ = QImage();
-    LoadOutcome outcome;
+    bool complete = false;
+    std::optional<std::string> message;
     try {
-        outcome = PressLoad(image_, &previewBitmap_, chosenPath);
+        const LoadOutcome outcome = PressLoad(image_, &previewBitmap_, chosenPath);
+        complete = outcome.complete;
+        if (outcome.error) message = outcome.error->what();
     } catch (const std::exception& failure) {
-        outcome = LoadOutcome{false, failure.what()};
+        message = failure.what();
     }
     previewFrame_ = WrapPreview(previewBitmap_);
-    if (!outcome.errorMessage.empty()) modals_.ShowMessage(outcome.errorMessage);
-    if (outcome.complete) RefreshImageInfo();
+    if (message) modals_.ShowMessage(*message);
+    if (complete) RefreshImageInfo();
     // Also after a cancel or a failure: a smaller picture leaves no trace.
     update();
 }

@@ -12,10 +12,9 @@
 #include "core/files/export_target.h"
 #include "core/files/file_error.h"
 #include "core/plan/export_command.h"
-#include "input/bmp_decoder.h"
-#include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 #include "png_fixtures.h"
+#include "refusal_files.h"
 
 namespace kestrin {
 namespace {
@@ -101,8 +100,7 @@ TEST_P(ConvertTest, WritesTheCoresFilesAndReport) {
     arguments.push_back(picturePath);
     const RunResult run = RunCli(arguments, output.Path());
 
-    SourceImage image;
-    ASSERT_TRUE(PressLoad(image, nullptr, picturePath).complete);
+    SourceImage image = LoadPicture(picturePath, LoadFormats::BmpOrPng);
     image.transparent = row.transparent;
     MemoryTarget expected;
     const ExportResult exported = RunExport(image, row.nameBoxText, row.settings, expected);
@@ -273,6 +271,27 @@ TEST(CliTest, WritesIntoTheOutputFolderWhenGiven) {
     EXPECT_EQ(FilesIn(working.Path()), (std::map<std::string, std::string>{{"out", "(folder)"}}));
 }
 
+// Each way a picture is refused: status 1, nothing written or printed, and
+// one line naming the file, what it is, and why.
+class CliRefusals : public ::testing::TestWithParam<fixtures::RefusalFile> {};
+
+TEST_P(CliRefusals, FailTheFileWithTheLoadersText) {
+    const fixtures::RefusalFile& row = GetParam();
+    SCOPED_TRACE(row.reason);
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    const std::string path = (pictures / "picture.png").string();
+    fixtures::WriteBytes(path, row.bytes);
+    const RunResult run = RunCli({path}, output.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kestrin-cli: " + path + ": " + path + row.textAfterPath + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(FilesIn(output.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliRefusals, ::testing::ValuesIn(fixtures::RefusalFiles()),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     const ScratchFolder pictures;
     const ScratchFolder output;
@@ -282,10 +301,9 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     const std::string notBmp = (pictures / "notes.bmp").string();
     const std::string expectedErrors =
         "kestrin-cli: " + missing + ": " + FileErrorText(ENOENT, missing) + "\n" +
-        "kestrin-cli: " + notBmp + ": " +
-        DecodeErrorText(*DecodePicture(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}).error,
-                        notBmp) +
-        "\n";
+        "kestrin-cli: " + notBmp + ": " + notBmp +
+        "은(는) BMP나 PNG 파일이 아닙니다.\n파일이 BMP 서명(BM)이나 PNG 서명으로 시작하지 "
+        "않습니다.\n";
 
     const RunResult run = RunCli({"--format", "bin", (pictures / "hero.bmp").string(), missing,
                                   notBmp, (pictures / "map.bmp").string()},

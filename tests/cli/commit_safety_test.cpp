@@ -16,9 +16,9 @@
 #include "bmp_fixtures.h"
 #include "cli_process.h"
 #include "core/files/export_target.h"
+#include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
 #include "core/support/error.h"
-#include "input/info_panel.h"
 #include "input/picture_loader.h"
 
 namespace kestrin {
@@ -109,8 +109,7 @@ PicturePair MakePictures(const fs::path& folder, bool binary, int side) {
         fixtures::WriteBytes(path, fixtures::BuildPictureBmp(picture));
         pair.paths[version] = path.string();
 
-        SourceImage image;
-        if (!PressLoad(image, nullptr, path.string()).complete) throw std::runtime_error("load");
+        SourceImage image = LoadPicture(path.string(), LoadFormats::BmpOnly);
         ExportSettings settings;
         settings.outputKind = binary ? OutputKind::Binary : OutputKind::CSource;
         settings.imageKind = ImageKind::Background;
@@ -274,8 +273,7 @@ Files WritePicture(const fs::path& path, int side) {
         return static_cast<std::uint32_t>(x * 0x010305 ^ y * 0x070301);
     };
     fixtures::WriteBytes(path, fixtures::BuildPictureBmp(picture));
-    SourceImage image;
-    if (!PressLoad(image, nullptr, path.string()).complete) throw std::runtime_error("load");
+    SourceImage image = LoadPicture(path.string(), LoadFormats::BmpOnly);
     ExportSettings settings;
     settings.imageKind = ImageKind::Background;
     MemoryTarget memory;

@@ -31,7 +31,7 @@ bool SamePicture(const SourceImage& a, const SourceImage& b) {
 // the one that rearranges them in place must agree.
 SourceImage DecodeOk(const Bytes& file) {
     DecodeResult result = DecodeBmp(file);
-    EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->reason : "");
+    EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->what() : "");
     if (!result.picture) {
         ADD_FAILURE() << "no picture";
         return {};
@@ -472,7 +472,7 @@ struct RefusalCase {
     const char* name;
     const char* reason;
     std::function<Bytes()> file;
-    DecodeErrorKind kind;
+    ErrorKind kind;
     const char* text;  // a part of the reason the user must see
 };
 
@@ -510,7 +510,7 @@ Bytes Header(std::int32_t width, std::int32_t height, std::uint16_t bits,
                      .colorTable = Zeros(bits <= 8 ? 4u << bits : 0)});
 }
 
-using Kind = DecodeErrorKind;
+using Kind = ErrorKind;
 
 const RefusalCase kRefusals[] = {
     {"EmptyFile", "nothing to read", [] { return Bytes{}; }, Kind::NotThisFormat, "BM"},
@@ -620,9 +620,10 @@ TEST_P(Refusals, RefuseWithKindAndReason) {
     const DecodeResult result = DecodeBmp(refusal.file());
     EXPECT_FALSE(result.picture.has_value());
     ASSERT_TRUE(result.error.has_value());
-    EXPECT_EQ(result.error->kind, refusal.kind) << result.error->reason;
-    EXPECT_NE(result.error->reason.find(refusal.text), std::string::npos)
-        << "reason: " << result.error->reason << "\nexpected to contain: " << refusal.text;
+    EXPECT_EQ(result.format, PictureFormat::Bmp);
+    EXPECT_EQ(result.error->Kind(), refusal.kind) << result.error->what();
+    EXPECT_NE(std::string(result.error->what()).find(refusal.text), std::string::npos)
+        << "reason: " << result.error->what() << "\nexpected to contain: " << refusal.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoder, Refusals, ::testing::ValuesIn(kRefusals),
@@ -654,7 +655,7 @@ TEST(DecoderLimits, AcceptTheLargestSizes) {
 
 TEST(DecodeErrorText, NamesTheFileTheKindAndTheReason) {
     const struct {
-        DecodeErrorKind kind;
+        ErrorKind kind;
         const char* expected;
     } cases[] = {
         {Kind::NotThisFormat, "C:\\pics\\hero.bmp은(는) BMP 파일이 아닙니다.\n이유."},
@@ -663,7 +664,8 @@ TEST(DecodeErrorText, NamesTheFileTheKindAndTheReason) {
         {Kind::Unsupported, "C:\\pics\\hero.bmp은(는) 지원하지 않는 형식의 BMP 파일입니다.\n이유."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DecodeErrorText({c.kind, "이유."}, "C:\\pics\\hero.bmp"), c.expected);
+        EXPECT_EQ(DecodeErrorText(PictureFormat::Bmp, Error(c.kind, "이유."), "C:\\pics\\hero.bmp"),
+                  c.expected);
     }
 }
 
@@ -671,7 +673,7 @@ TEST(DecodeErrorText, ReadsAsOneMessage) {
     const DecodeResult result = DecodeBmp(WithField32(fixtures::kWidthField, 0));
     ASSERT_TRUE(result.error);
     EXPECT_EQ(
-        DecodeErrorText(*result.error, "/home/me/a.bmp"),
+        DecodeErrorText(result.format, *result.error, "/home/me/a.bmp"),
         "/home/me/a.bmp은(는) 손상된 BMP 파일입니다.\n그림 너비가 0입니다. 너비는 1 이상이어야 "
         "합니다.");
 }
@@ -683,7 +685,7 @@ TEST(DecodeErrorText, ReadsAsOneMessage) {
 void ExpectWellFormed(const DecodeResult& result) {
     ASSERT_NE(result.picture.has_value(), result.error.has_value());
     if (result.error) {
-        EXPECT_FALSE(result.error->reason.empty());
+        EXPECT_NE(*result.error->what(), '\0');
         return;
     }
     const SourceImage& picture = *result.picture;

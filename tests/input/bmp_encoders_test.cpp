@@ -108,7 +108,7 @@ void CheckPicture(const fs::path& dir, const Entry& entry) {
     EXPECT_EQ(headerSize == 12 ? 0 : FileU32(file, 30), entry.compression);
 
     const DecodeResult result = DecodeBmp(file);
-    ASSERT_TRUE(result.picture) << result.error->reason;
+    ASSERT_TRUE(result.picture) << result.error->what();
     const SourceImage& picture = *result.picture;
     const Source source = ReadSource(dir / entry.source);
     ASSERT_EQ(picture.width, source.width);

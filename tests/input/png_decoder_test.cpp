@@ -23,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 using fixtures::BuildPng;
 using fixtures::PngParts;
 using fixtures::UnfilteredRows;
-using Kind = DecodeErrorKind;
+using Kind = ErrorKind;
 
 constexpr const char* kPath = "C:\\pics\\hero.png";
 
@@ -222,7 +222,7 @@ TEST_P(HandBuiltPng, DecodesToExactBytes) {
     const Form& form = GetParam();
     SCOPED_TRACE(form.reason);
     const DecodeResult result = DecodePng(BuildPng(form.parts));
-    ASSERT_TRUE(result.picture) << result.error->reason;
+    ASSERT_TRUE(result.picture) << result.error->what();
     ASSERT_FALSE(result.error);
     const SourceImage& picture = *result.picture;
     EXPECT_EQ(picture.width, static_cast<std::int32_t>(form.parts.width));
@@ -423,10 +423,15 @@ TEST_P(PngRefusal, NamesTheFileAndTheReason) {
     const DecodeResult result = DecodePng(c.file());
     ASSERT_FALSE(result.picture);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->kind, c.kind);
-    EXPECT_EQ(result.error->format, PictureFormat::Png);
-    EXPECT_EQ(DecodeErrorText(*result.error, kPath),
-              std::string(kPath) + "은(는) 손상된 PNG 파일입니다.\n" + c.reason);
+    EXPECT_EQ(result.error->Kind(), c.kind);
+    EXPECT_EQ(result.format, PictureFormat::Png);
+    // A well-formed file that we do not convert is not called damaged.
+    const char* verdict = c.kind == Kind::Truncated ? "은(는) 잘린 PNG 파일입니다.\n"
+                          : c.kind == Kind::Unsupported
+                              ? "은(는) 지원하지 않는 형식의 PNG 파일입니다.\n"
+                              : "은(는) 손상된 PNG 파일입니다.\n";
+    EXPECT_EQ(DecodeErrorText(result.format, *result.error, kPath),
+              std::string(kPath) + verdict + c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, PngRefusal, ::testing::ValuesIn(kRefusals),
@@ -438,7 +443,7 @@ TEST(PngLimits, TheLongestSideIsRead) {
                                                     .bitDepth = 1,
                                                     .colorType = 0,
                                                     .rows = UnfilteredRows({Bytes(4096, 0xFF)})}));
-    ASSERT_TRUE(result.picture) << result.error->reason;
+    ASSERT_TRUE(result.picture) << result.error->what();
     EXPECT_EQ(result.picture->pixels, Bytes(4096, 0xFF));
 }
 
@@ -455,8 +460,8 @@ TEST(PngLimits, EveryCutOfAValidFileIsRefusedCleanly) {
         SCOPED_TRACE(keep);
         const DecodeResult result = DecodePng(Cut(file, keep));
         ASSERT_TRUE(result.error);
-        EXPECT_NE(result.error->kind, Kind::Unsupported);
-        EXPECT_FALSE(result.error->reason.empty());
+        EXPECT_NE(result.error->Kind(), Kind::Unsupported);
+        EXPECT_NE(*result.error->what(), '\0');
     }
 }
 
@@ -490,8 +495,12 @@ TEST(DecodePicture, ADamagedPngSignatureIsTheDamagedPngsRefusal) {
     file[7] = 0;
     const DecodeResult result = DecodePicture(file);
     ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->format, PictureFormat::Png);
-    EXPECT_EQ(result.error->kind, Kind::NotThisFormat);
+    EXPECT_EQ(result.format, PictureFormat::Png);
+    EXPECT_EQ(result.error->Kind(), Kind::NotThisFormat);
+    EXPECT_EQ(DecodeErrorText(result.format, *result.error, kPath),
+              std::string(kPath) +
+                  "은(는) 손상된 PNG 파일입니다.\n파일이 PNG 서명으로 시작하지 않습니다. 텍스트로 "
+                  "옮기는 중에 줄바꿈이 바뀌었을 수 있습니다.");
 }
 
 TEST(DecodePicture, NeitherSignatureNamesBothFormats) {
@@ -499,9 +508,9 @@ TEST(DecodePicture, NeitherSignatureNamesBothFormats) {
                               Bytes{'b', 'm', 0, 0}}) {
         const DecodeResult result = DecodePicture(file);
         ASSERT_TRUE(result.error);
-        EXPECT_EQ(result.error->format, PictureFormat::Unknown);
-        EXPECT_EQ(result.error->kind, Kind::NotThisFormat);
-        EXPECT_EQ(DecodeErrorText(*result.error, kPath),
+        EXPECT_EQ(result.format, PictureFormat::Unknown);
+        EXPECT_EQ(result.error->Kind(), Kind::NotThisFormat);
+        EXPECT_EQ(DecodeErrorText(result.format, *result.error, kPath),
                   std::string(kPath) +
                       "은(는) BMP나 PNG 파일이 아닙니다.\n파일이 BMP 서명(BM)이나 PNG 서명으로 "
                       "시작하지 않습니다.");

@@ -13,10 +13,10 @@
 
 #include "bmp_fixtures.h"
 #include "core/files/export_target.h"
+#include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
 #include "encoder_pictures.h"
 #include "input/bmp_decoder.h"
-#include "input/info_panel.h"
 #include "input/picture_decoder.h"
 #include "input/png_decoder.h"
 #include "scratch_files.h"
@@ -168,9 +168,9 @@ void CheckEntry(const fs::path& dir, const Entry& entry) {
     ASSERT_EQ(BigEndian32(png, 16), static_cast<std::uint32_t>(reference.width));
     ASSERT_EQ(BigEndian32(png, 20), static_cast<std::uint32_t>(reference.height));
     const DecodeResult fromPng = DecodePicture(png);
-    ASSERT_TRUE(fromPng.picture) << fromPng.error->reason;
+    ASSERT_TRUE(fromPng.picture) << fromPng.error->what();
     const DecodeResult fromBmp = DecodeBmp(BmpOf(reference));
-    ASSERT_TRUE(fromBmp.picture) << fromBmp.error->reason;
+    ASSERT_TRUE(fromBmp.picture) << fromBmp.error->what();
     ExpectSamePicture(*fromPng.picture, *fromBmp.picture);
     if (reference.width % 8 == 0 && reference.height % 8 == 0) {
         ExpectSameExports(*fromPng.picture, *fromBmp.picture, reference);

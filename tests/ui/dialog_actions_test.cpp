@@ -4,10 +4,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cerrno>
 
-#include "input/control_ids.h"
-#include "input/picture_loader.h"
+#include "core/files/file_error.h"
 #include "ui/app_icon.h"
+#include "ui/model/control_ids.h"
 #include "ui_test_support.h"
 
 namespace kestrin::ui::test {
@@ -118,12 +119,9 @@ TEST_F(DialogWithPictures, AFileThatCannotBeLoadedIsReportedAndChangesNoPanel) {
     const std::string good = Picture("good.bmp", Bmp24(10, 10, Gradient));
     const std::string bad = Picture("bad.bmp", {'N', 'O', 'T', ' ', 'B', 'M', 'P'});
     const std::string missing = (folder.Path() / "missing.bmp").string();
-    // The texts the load step gives for these files.
-    SourceImage scratch;
-    const std::string badText = PressLoad(scratch, nullptr, bad).errorMessage;
-    const std::string missingText = PressLoad(scratch, nullptr, missing).errorMessage;
-    ASSERT_FALSE(badText.empty());
-    ASSERT_FALSE(missingText.empty());
+    const std::string badText =
+        bad + "은(는) BMP 파일이 아닙니다.\n파일이 BMP 서명(BM)으로 시작하지 않습니다.";
+    const std::string missingText = FileErrorText(ENOENT, missing);
     RunDialog(dialog, [&] {
         Load(good);
         Load(bad);

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/control_ids.h"
 #include "ui/dialog_units.h"
+#include "ui/model/control_ids.h"
 #include "ui/template_widgets.h"
 #include "ui_test_support.h"
 

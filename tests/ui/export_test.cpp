@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QStringList>
 
-#include "input/control_ids.h"
+#include "ui/model/control_ids.h"
 #include "ui_test_support.h"
 
 namespace kestrin::ui::test {

@@ -17,9 +17,9 @@
 #include <QTranslator>
 #include <algorithm>
 
-#include "input/control_ids.h"
 #include "ui/about_dlg.h"
 #include "ui/kestrin_app.h"
+#include "ui/model/control_ids.h"
 #include "ui/platform_translation.h"
 #include "ui/qt_modal_services.h"
 #include "ui/template_widgets.h"

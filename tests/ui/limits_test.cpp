@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "input/control_ids.h"
 #include "ui/kestrin_app.h"
+#include "ui/model/control_ids.h"
 #include "ui_test_support.h"
 
 namespace kestrin::ui::test {

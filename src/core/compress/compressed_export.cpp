@@ -68,10 +68,12 @@ std::string TrueColorWords(std::string_view triples) {
 std::vector<std::uint8_t> StreamFor(CompressionMethod method, std::string_view bytes,
                                     const std::string& fileName) {
     if (bytes.size() > kLargestStreamInput) {
-        throw Error(FormatText(
-            "%s에 들어갈 데이터가 %d바이트입니다. 압축 스트림에는 %d바이트까지만 들어갑니다.",
-            {fileName, Decimal(static_cast<long long>(bytes.size())),
-             Decimal(static_cast<long long>(kLargestStreamInput))}));
+        throw Error(
+            ErrorKind::Unsupported,
+            FormatText(
+                "%s에 들어갈 데이터가 %d바이트입니다. 압축 스트림에는 %d바이트까지만 들어갑니다.",
+                {fileName, Decimal(static_cast<long long>(bytes.size())),
+                 Decimal(static_cast<long long>(kLargestStreamInput))}));
     }
     return Compress(method, BytesOf(bytes));
 }

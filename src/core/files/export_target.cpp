@@ -204,14 +204,14 @@ FolderTarget::~FolderTarget() {
 
 void FolderTarget::OpenFolder(const std::string& targetPath) {
     folderDescriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor_ < 0) throw Error(FileErrorText(errno, targetPath));
+    if (folderDescriptor_ < 0) throw Error(ErrorKind::FileSystem, FileErrorText(errno, targetPath));
 }
 
 OutputFile& FolderTarget::Create(const std::string& fileName) {
     const std::string targetPath = (folder_ / fileName).string();
     // A folder in the name would place the file outside the target's folder.
     if (fileName.find('/') != std::string::npos || fileName.find('\0') != std::string::npos) {
-        throw Error(FileErrorText(EINVAL, targetPath));
+        throw Error(ErrorKind::FileSystem, FileErrorText(EINVAL, targetPath));
     }
     for (const auto& file : files_) {
         if (file->FileName() == fileName) {
@@ -227,7 +227,8 @@ OutputFile& FolderTarget::Create(const std::string& fileName) {
         const int descriptor = ::openat(folderDescriptor_, tempName.c_str(),
                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor < 0) {
-            if (errno != EEXIST) throw Error(FileErrorText(errno, targetPath));
+            if (errno != EEXIST)
+                throw Error(ErrorKind::FileSystem, FileErrorText(errno, targetPath));
             continue;
         }
         if (temporariesLock_) {
@@ -248,7 +249,7 @@ OutputFile& FolderTarget::Create(const std::string& fileName) {
                                                     std::move(registration)));
         return *files_.back();
     }
-    throw Error(FileErrorText(EEXIST, targetPath));
+    throw Error(ErrorKind::FileSystem, FileErrorText(EEXIST, targetPath));
 }
 
 void FolderTarget::Commit() {
@@ -271,7 +272,7 @@ void FolderTarget::Commit() {
         const OlderEntry older = InspectOlder(folderDescriptor_, file->FileName());
         if (Refused(older.kind)) {
             Abandon();
-            throw Error(RefusalText(older.kind, file->TargetPath()));
+            throw Error(ErrorKind::FileSystem, RefusalText(older.kind, file->TargetPath()));
         }
         file->Seal(older.mode);
         if (file->ErrorNumber() != 0) Fail(file->ErrorNumber(), *file);
@@ -299,7 +300,7 @@ void FolderTarget::PlaceAll() {
     const auto failWith = [&](const std::string& text) {
         const std::string rollback = RestoreOlderFiles(placed);
         Abandon();
-        throw Error(text + rollback);
+        throw Error(ErrorKind::FileSystem, text + rollback);
     };
     const int folder = folderDescriptor_;
     for (auto& file : files_) {
@@ -438,7 +439,7 @@ void FolderTarget::Abandon() {
 
 void FolderTarget::Fail(int errorNumber, const DiskFile& file) {
     Abandon();
-    throw Error(FileErrorText(errorNumber, file.TargetPath()));
+    throw Error(ErrorKind::FileSystem, FileErrorText(errorNumber, file.TargetPath()));
 }
 
 }  // namespace kestrin

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "core/picture/source_image.h"
+#include "core/support/error.h"
 
 namespace kestrin {
 
@@ -15,12 +16,18 @@ inline constexpr std::string_view kLoadPictureFirstText = "그림부터 불러�
 // Whether the writers know how to walk pixels of this depth.
 bool IsConvertibleDepth(std::uint16_t bitsPerPixel);
 
-// The user's text when the writers cannot convert `image` as it stands, or
-// empty. Every writer relies on this: buffers present and as long as the
-// geometry says, a depth it can walk, and whole tiles for an indexed picture.
-std::string ConversionRefusal(const SourceImage& image);
+// Whether `picture` keeps every promise that SourceImage states for a decoded
+// picture (see there). The decoders check it once, as they hand a picture out.
+bool IsWellFormed(const SourceImage& picture);
 
-// Throws Error with ConversionRefusal's text, if there is one.
+// Why the writers cannot convert `image` as it stands, or nothing. Every
+// writer relies on this: buffers present and as long as the geometry says, a
+// depth it can walk, and whole tiles for an indexed picture. A decoded picture
+// passes all but the last by construction (IsWellFormed); the export still
+// asks, since its picture may be one whose load failed or was cancelled.
+std::optional<Error> ConversionRefusal(const SourceImage& image);
+
+// Throws ConversionRefusal's error, if there is one.
 void CheckConvertible(const SourceImage& image);
 
 // (width / 8) x (height / 8): only whole tiles count.

@@ -31,6 +31,21 @@ struct ChannelMasks {
 // A decoded picture, and the picture last loaded. Rows of `pixels` are stored top row first, each
 // `bytesPerRow` bytes long (pixel bytes plus one filler byte where their number
 // is odd), in the file's own pixel encoding.
+//
+// A picture as a decoder hands it out is checked once, there, and keeps these
+// promises (IsWellFormed), which the preview and the writers rely on without
+// looking again:
+// - width and height are at least 1 and within the decoders' size limits;
+// - bitsPerPixel is 1, 2, 4, 8, 16, 24 or 32;
+// - bytesPerRow is BytesPerRowFor(width, bitsPerPixel), and pixels holds
+//   exactly bytesPerRow * height bytes;
+// - an indexed picture has paletteCount 2^bitsPerPixel and a palette of
+//   exactly that many entries (those the file lacks are black);
+// - a direct-colour picture has no palette, and at 16 and 32 bits masks that
+//   AreUsableMasks accepts.
+// Whole tiles are no promise: an indexed picture of any size loads, and the
+// export refuses it (ConversionRefusal). A load that fails or is cancelled
+// leaves a picture without buffers, which the export refuses too.
 struct SourceImage {
     std::string path;
     std::string name;

@@ -59,7 +59,9 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
     image.name = nameBoxText;
     const std::string& name = image.name;
 
-    if (std::string refusal = ConversionRefusal(image); !refusal.empty()) return Refused(refusal);
+    if (const std::optional<Error> refusal = ConversionRefusal(image)) {
+        return Refused(refusal->what());
+    }
     if (NameLeavesFolder(name)) return Refused(kNameLeavesFolderText);
     // The temporaries' own names, which a sweep of leftovers must never share
     // with a file that the user keeps.

@@ -23,8 +23,6 @@ class Error : public std::runtime_error {
   public:
     Error(ErrorKind kind, const std::string& userText)
         : std::runtime_error(userText), kind_(kind) {}
-    // A failure of the file system, the usual cause where no other is given.
-    explicit Error(const std::string& userText) : Error(ErrorKind::FileSystem, userText) {}
 
     ErrorKind Kind() const { return kind_; }
 

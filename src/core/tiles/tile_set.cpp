@@ -123,19 +123,23 @@ void CheckFitsFourBits(const SourceImage& image, ImageKind imageKind,
                 if (value <= 15) continue;
                 const std::string at = Decimal(x + static_cast<std::int32_t>(column));
                 if (imageKind == ImageKind::Background) {
-                    throw Error(FormatText(
-                        "(%d, %d) 픽셀의 값이 %d입니다. 4비트 타일에는 0부터 15까지의 값만 "
-                        "들어갑니다.",
-                        {at, Decimal(y), Decimal(value)}));
+                    throw Error(
+                        ErrorKind::OptionMisfit,
+                        FormatText(
+                            "(%d, %d) 픽셀의 값이 %d입니다. 4비트 타일에는 0부터 15까지의 값만 "
+                            "들어갑니다.",
+                            {at, Decimal(y), Decimal(value)}));
                 }
                 // A sprite's index is not the value written: say why it grew.
-                throw Error(FormatText(
-                    "(%d, %d) 픽셀의 색은 팔레트 %d번입니다. 스프라이트는 0번을 투명색에 "
-                    "내주어 모든 번호가 하나씩 올라가므로 %d번은 %d번이 되어 4비트 타일에 "
-                    "들어가지 않습니다. 4비트 스프라이트에는 팔레트 0번부터 14번까지만 쓸 수 "
-                    "있습니다.",
-                    {at, Decimal(y), Decimal(indices[column]), Decimal(indices[column]),
-                     Decimal(value)}));
+                throw Error(
+                    ErrorKind::OptionMisfit,
+                    FormatText(
+                        "(%d, %d) 픽셀의 색은 팔레트 %d번입니다. 스프라이트는 0번을 투명색에 "
+                        "내주어 모든 번호가 하나씩 올라가므로 %d번은 %d번이 되어 4비트 타일에 "
+                        "들어가지 않습니다. 4비트 스프라이트에는 팔레트 0번부터 14번까지만 쓸 수 "
+                        "있습니다.",
+                        {at, Decimal(y), Decimal(indices[column]), Decimal(indices[column]),
+                         Decimal(value)}));
             }
         }
     }
@@ -201,7 +205,7 @@ TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& 
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
     if (settings.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
-        throw Error("같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
+        throw Error(ErrorKind::OptionMisfit, "같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
     }
     const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
     TileSet set(image, values, settings.tileBits == 4 ? 4 : 8);
@@ -302,10 +306,11 @@ void TileSet::Deduplicate(bool mirrors) {
     }
     tileCount_ = tiles_.size() / kTilePixels;
     if (mirrors && tileCount_ > kMaxMirroredTiles) {
-        throw Error(FormatText(
-            "같은 타일을 합쳐도 타일이 %d개입니다. 뒤집기를 쓰는 타일 맵에는 타일 번호가 10비트라 "
-            "1024개까지만 들어갑니다.",
-            {Decimal(static_cast<long long>(tileCount_))}));
+        throw Error(ErrorKind::OptionMisfit,
+                    FormatText("같은 타일을 합쳐도 타일이 %d개입니다. 뒤집기를 쓰는 타일 맵에는 "
+                               "타일 번호가 10비트라 "
+                               "1024개까지만 들어갑니다.",
+                               {Decimal(static_cast<long long>(tileCount_))}));
     }
 }
 

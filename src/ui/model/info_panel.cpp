@@ -1,6 +1,6 @@
-#include "input/info_panel.h"
+#include "ui/model/info_panel.h"
 
-#include "input/control_ids.h"
+#include "ui/model/control_ids.h"
 
 namespace kestrin {
 
@@ -17,18 +17,6 @@ PanelView ComputePanelView(const SourceImage& image) {
     return view;
 }
 
-ImageKind GuessImageKind(std::int32_t width) {
-    switch (width) {
-        case 8:
-        case 16:
-        case 32:
-        case 64:
-            return ImageKind::Sprite;
-        default:
-            return ImageKind::Background;
-    }
-}
-
 std::optional<int> DepthRadioFor(std::uint16_t bitsPerPixel) {
     switch (bitsPerPixel) {
         case 1:
@@ -39,16 +27,10 @@ std::optional<int> DepthRadioFor(std::uint16_t bitsPerPixel) {
             return ids::IDC_DEPTH4;
         case 8:
             return ids::IDC_DEPTH8;
-        case 16:
-        case 24:
-            return ids::IDC_DEPTH15;
         default:
+            if (Depth15IndicatedFor(bitsPerPixel)) return ids::IDC_DEPTH15;
             return std::nullopt;
     }
-}
-
-bool Depth15IndicatedFor(std::uint16_t bitsPerPixel) {
-    return DepthRadioFor(bitsPerPixel) == ids::IDC_DEPTH15;
 }
 
 std::string TransparentColorText(const TransparentColor& color) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/picture/image_kind_guess.h"
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
 
@@ -11,7 +12,7 @@ namespace kestrin {
 
 // What the information panel shows for a picture: texts of 1001, 1002, 1003,
 // 1008 and 1029, the depth radio to select (none for other depths) and the
-// image kind guessed from the width.
+// image kind guessed from the width (GuessImageKind).
 struct PanelView {
     std::string nameText;
     std::string widthText;
@@ -24,12 +25,9 @@ struct PanelView {
 
 PanelView ComputePanelView(const SourceImage& image);
 
-// Widths 8, 16, 32 and 64 are sprites; everything else is a background.
-ImageKind GuessImageKind(std::int32_t width);
-// The depth radio for a depth, or none.
+// The depth radio for a depth, or none; the 15-bit radio exactly where
+// Depth15IndicatedFor holds.
 std::optional<int> DepthRadioFor(std::uint16_t bitsPerPixel);
-// Whether the 15-bit radio is selected for this depth (16 and 24 bits).
-bool Depth15IndicatedFor(std::uint16_t bitsPerPixel);
 
 // "R:%d, G:%d, B:%d", the text of 1029 once a colour is chosen.
 std::string TransparentColorText(const TransparentColor& color);

@@ -1,8 +1,8 @@
-#include "input/info_panel.h"
+#include "ui/model/info_panel.h"
 
 #include <gtest/gtest.h>
 
-#include "input/control_ids.h"
+#include "ui/model/control_ids.h"
 
 namespace kestrin {
 namespace {
