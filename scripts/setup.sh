@@ -11,7 +11,7 @@ packages=(
     imagemagick netpbm python3 python3-pil
     libspng-dev
     xvfb xauth xdotool hyperfine time
-    gcc-arm-none-eabi libnewlib-arm-none-eabi
+    gcc-arm-none-eabi libnewlib-arm-none-eabi libmgba-dev
     clang-format desktop-file-utils dpkg-dev file
     dosfstools exfatprogs exfat-fuse
 )
