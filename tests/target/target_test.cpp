@@ -510,6 +510,13 @@ std::string IncludedFiles(const fs::path& folder) {
 // ---------------------------------------------------------------------------
 // The screen against the picture.
 
+struct Comparison {
+    long differing = 0;
+    std::string firstDifference;
+};
+
+#if KESTRIN_TARGET_EMULATOR
+
 struct View {
     int scrollX = 0;
     int scrollY = 0;
@@ -534,11 +541,6 @@ std::vector<View> ViewsOf(const SourcePicture& picture, Layout layout) {
 std::uint32_t Rgb555(std::uint16_t bgr) {
     return ((bgr & 0x1Fu) << 19) | ((bgr >> 5 & 0x1Fu) << 11) | ((bgr >> 10 & 0x1Fu) << 3);
 }
-
-struct Comparison {
-    long differing = 0;
-    std::string firstDifference;
-};
 
 // The picture's pixel that a screen pixel shows, or none where the screen
 // shows what the picture does not cover (a background's map past a picture
@@ -587,6 +589,35 @@ void CompareScreen(const Screen& screen, const SourcePicture& picture, Layout la
         }
     }
 }
+
+// Runs the ROM until the viewer reports, then compares each view's screen.
+std::optional<Comparison> RunAndCompare(const fs::path& rom, const SourcePicture& picture,
+                                        Layout layout) {
+    Comparison result;
+    Emulator emulator(rom);
+    std::uint32_t status = VIEWER_STATUS_RUNNING;
+    for (int frame = 0; frame < 10 && status == VIEWER_STATUS_RUNNING; ++frame) {
+        emulator.RunFrames(1);
+        status = emulator.Read32(VIEWER_STATUS_ADDRESS);
+    }
+    EXPECT_EQ(status, VIEWER_STATUS_SHOWN) << "the viewer's status word, 0x" << std::hex << status;
+    if (status != VIEWER_STATUS_SHOWN) return std::nullopt;
+    std::vector<bool> seen(picture.rgb.size(), false);
+    for (const View& view : ViewsOf(picture, layout)) {
+        emulator.Write16(0x04000010, static_cast<std::uint16_t>(view.scrollX));
+        emulator.Write16(0x04000012, static_cast<std::uint16_t>(view.scrollY));
+        // The frame after the one in which the registers changed.
+        emulator.RunFrames(2);
+        CompareScreen(emulator.CurrentScreen(), picture, layout, view, result, seen);
+    }
+    if (!std::all_of(seen.begin(), seen.end(), [](bool s) { return s; })) {
+        ADD_FAILURE() << "some of the picture never came into view";
+        return std::nullopt;
+    }
+    return result;
+}
+
+#endif
 
 // ---------------------------------------------------------------------------
 // One case from picture to screen.
@@ -670,43 +701,16 @@ class TargetCase : public ::testing::TestWithParam<Case> {
         Bytes rom = fixtures::ReadBytes(folder_ / "view.gba");
         SealHeader(rom);
         fixtures::WriteBytes(folder_ / "view.gba", rom);
+#if KESTRIN_TARGET_EMULATOR
         return RunAndCompare(folder_ / "view.gba", picture, layout);
+#else
+        return std::nullopt;
+#endif
     }
 
   private:
-    static Bytes AsBytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-    static std::optional<Comparison> RunAndCompare(const fs::path& rom,
-                                                   const SourcePicture& picture, Layout layout) {
-        Comparison result;
-#if KESTRIN_TARGET_EMULATOR
-        Emulator emulator(rom);
-        std::uint32_t status = VIEWER_STATUS_RUNNING;
-        for (int frame = 0; frame < 10 && status == VIEWER_STATUS_RUNNING; ++frame) {
-            emulator.RunFrames(1);
-            status = emulator.Read32(VIEWER_STATUS_ADDRESS);
-        }
-        EXPECT_EQ(status, VIEWER_STATUS_SHOWN)
-            << "the viewer's status word, 0x" << std::hex << status;
-        if (status != VIEWER_STATUS_SHOWN) return std::nullopt;
-        std::vector<bool> seen(picture.rgb.size(), false);
-        for (const View& view : ViewsOf(picture, layout)) {
-            emulator.Write16(0x04000010, static_cast<std::uint16_t>(view.scrollX));
-            emulator.Write16(0x04000012, static_cast<std::uint16_t>(view.scrollY));
-            // The frame after the one in which the registers changed.
-            emulator.RunFrames(2);
-            CompareScreen(emulator.CurrentScreen(), picture, layout, view, result, seen);
-        }
-        if (!std::all_of(seen.begin(), seen.end(), [](bool s) { return s; })) {
-            ADD_FAILURE() << "some of the picture never came into view";
-            return std::nullopt;
-        }
-#else
-        (void)rom;
-        (void)picture;
-        (void)layout;
-#endif
-        return result;
+    static Bytes AsBytes(const std::string& text) {
+        return {text.begin(), text.end()};
     }
 
     fixtures::ScratchFolder folder_;
