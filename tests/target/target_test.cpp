@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -65,24 +66,16 @@ class Random {
 };
 
 // Colours that differ at 5 bits per channel, each with random low bits that
-// the console's words must drop.
+// the console's words must drop. An odd multiplier numbers the 32,768 5-bit
+// colours over again, so no two entries share one.
 std::vector<std::uint32_t> DistinctColours(int count, Random& random) {
     std::vector<std::uint32_t> colours;
     for (int i = 0; i < count; ++i) {
-        const auto step = static_cast<std::uint32_t>(i) * 2654435761u;
-        const std::uint32_t five = (step >> 17) & 0x7FFF;
+        const std::uint32_t five = (static_cast<std::uint32_t>(i) * 0x2F6Bu + 0x1234u) & 0x7FFF;
         std::uint32_t colour = 0;
         for (int channel = 0; channel < 3; ++channel) {
             const std::uint32_t value = ((five >> (5 * channel)) & 0x1F) << 3 | (random.Next() & 7);
             colour |= value << (8 * channel);
-        }
-        // Keep the 5-bit values apart even where the multiplier repeats one.
-        const bool seen = std::any_of(colours.begin(), colours.end(), [&](std::uint32_t other) {
-            return (other & 0xF8F8F8) == (colour & 0xF8F8F8);
-        });
-        if (seen) {
-            colour = (static_cast<std::uint32_t>(i) << 3 & 0xF8) |
-                     (static_cast<std::uint32_t>(i) & 0xE0) << 6 | 0x400000u;
         }
         colours.push_back(colour);
     }
@@ -217,7 +210,9 @@ enum class Files { Binary, ModernC };
 // What a control case breaks in the exported files before the ROM is built.
 enum class Fault {
     None,
-    ClearMirrorBit,     // the first map entry that mirrors loses its 0x400
+    ClearMirrorBit,     // the first map entry that mirrors across loses its 0x400
+    ClearFlipBit,       // the first map entry that mirrors upside down loses its 0x800
+    NextTile,           // the first map entry names the tile after its own
     SwapNibbles,        // the first 4-bit tile byte of two different pixels
     SwapRedBlue,        // the first palette word whose red and blue differ
     SwapRedBlueOfPixel  // the same in one bitmap pixel
@@ -355,6 +350,10 @@ const std::vector<Case> kScreens = {
 const std::vector<Case> kControls = {
     {"cleared_mirror_bit", Art::Tiles16, With(kTiles4, {"--dedup", "flips"}), Unpack::Copy,
      Files::Binary, Fault::ClearMirrorBit},
+    {"cleared_vertical_mirror_bit", Art::Tiles256, With(kTiles8, {"--dedup", "flips"}),
+     Unpack::Copy, Files::Binary, Fault::ClearFlipBit},
+    {"map_entry_one_tile_on", Art::Tiles256, With(kTiles8, {"--dedup", "exact"}), Unpack::Copy,
+     Files::Binary, Fault::NextTile},
     {"swapped_nibbles", Art::Tiles16, With(kTiles4, {"--dedup", "exact"}), Unpack::Copy,
      Files::Binary, Fault::SwapNibbles},
     {"red_and_blue_swapped_in_palette", Art::Tiles256, With(kTiles8, {"--dedup", "flips"}),
@@ -386,9 +385,11 @@ std::uint16_t RedBlueSwapped(std::uint16_t word) {
 // Breaks the first place that the fault can break; false when there is none,
 // which would leave the control proving nothing.
 bool Corrupt(Fault fault, const fs::path& folder) {
-    const fs::path file = folder / (fault == Fault::ClearMirrorBit ? "pic.map"
-                                    : fault == Fault::SwapRedBlue  ? "pic.pal"
-                                                                   : "pic.bin");
+    const bool inMap =
+        fault == Fault::ClearMirrorBit || fault == Fault::ClearFlipBit || fault == Fault::NextTile;
+    const fs::path file = folder / (inMap                         ? "pic.map"
+                                    : fault == Fault::SwapRedBlue ? "pic.pal"
+                                                                  : "pic.bin");
     Bytes bytes = fixtures::ReadBytes(file);
     bool done = false;
     for (std::size_t at = 0; !done && at + 1 < bytes.size(); at += 2) {
@@ -399,6 +400,16 @@ bool Corrupt(Fault fault, const fs::path& folder) {
                     PutWord(bytes, at, static_cast<std::uint16_t>(word & ~0x400));
                     done = true;
                 }
+                break;
+            case Fault::ClearFlipBit:
+                if ((word & 0x800) != 0) {
+                    PutWord(bytes, at, static_cast<std::uint16_t>(word & ~0x800));
+                    done = true;
+                }
+                break;
+            case Fault::NextTile:
+                PutWord(bytes, at, static_cast<std::uint16_t>(word + 1));
+                done = true;
                 break;
             case Fault::SwapNibbles:
                 for (std::size_t byte = at; !done && byte < at + 2; ++byte) {
@@ -456,7 +467,8 @@ std::string BlockText(const std::string& bytes, const std::string& size, const c
 // The scene's source for a case: the blocks as the files hold them.
 std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::path& folder) {
     const Layout layout = LayoutOf(c.art);
-    const bool fourBits = std::find(c.options.begin(), c.options.end(), "4") != c.options.end();
+    const auto tileBits = std::find(c.options.begin(), c.options.end(), "--tile-bits");
+    const bool fourBits = tileBits != c.options.end() && *std::next(tileBits) == "4";
     const SpriteShape shape = ShapeOf(picture.width, picture.height);
     const char* unpack = UnpackName(c.unpack);
     const bool hasMap = layout == Layout::TextBackground;
