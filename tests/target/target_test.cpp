@@ -502,9 +502,10 @@ std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::p
              : layout == Layout::Bitmap       ? "LAYOUT_BITMAP"
                                               : "LAYOUT_SPRITE") +
             ", " + (fourBits ? "4" : "8") + ", " + std::to_string(shape.shape) + ", " +
-            std::to_string(shape.size) + ", " + std::to_string(Bgr555(picture.transparent)) +
-            "u, " + tiles + ", " + (map.empty() ? none : map) + ", " +
-            (palette.empty() ? none : palette) + "};\n";
+            std::to_string(shape.size) + ", " +
+            std::to_string(layout == Layout::Sprite ? Bgr555(picture.transparent) : 0) + "u, " +
+            tiles + ", " + (map.empty() ? none : map) + ", " + (palette.empty() ? none : palette) +
+            "};\n";
     return text;
 }
 
@@ -534,18 +535,22 @@ struct View {
     int scrollY = 0;
 };
 
-// Scroll positions that together show every pixel of a background: the
-// corners of the picture, as far as it passes the screen.
+// The offsets at which a window of `window` pixels, stepped along a side of
+// `side` pixels, has shown all of it: a screen's width apart, the last one
+// flush with the far end.
+std::vector<int> Offsets(int side, int window) {
+    std::vector<int> offsets;
+    for (int at = 0; at + window < side; at += window) offsets.push_back(at);
+    offsets.push_back(std::max(0, side - window));
+    return offsets;
+}
+
+// Scroll positions that together show every pixel of a background.
 std::vector<View> ViewsOf(const SourcePicture& picture, Layout layout) {
     if (layout != Layout::TextBackground) return {{}};
     std::vector<View> views;
-    for (const int y : {0, std::max(0, picture.height - kScreenHeight)}) {
-        for (const int x : {0, std::max(0, picture.width - kScreenWidth)}) {
-            const bool repeat = std::any_of(views.begin(), views.end(), [&](const View& v) {
-                return v.scrollX == x && v.scrollY == y;
-            });
-            if (!repeat) views.push_back({x, y});
-        }
+    for (const int y : Offsets(picture.height, kScreenHeight)) {
+        for (const int x : Offsets(picture.width, kScreenWidth)) views.push_back({x, y});
     }
     return views;
 }
@@ -554,6 +559,9 @@ std::uint32_t Rgb555(std::uint16_t bgr) {
     return ((bgr & 0x1Fu) << 19) | ((bgr >> 5 & 0x1Fu) << 11) | ((bgr >> 10 & 0x1Fu) << 3);
 }
 
+// A text background's map is 256 pixels square; scrolling wraps around it.
+constexpr int kBackgroundSide = 256;
+
 // The picture's pixel that a screen pixel shows, or none where the screen
 // shows what the picture does not cover (a background's map past a picture
 // shorter than the background).
@@ -561,8 +569,8 @@ std::optional<std::uint32_t> ExpectedAt(const SourcePicture& picture, Layout lay
                                         const View& view, int x, int y) {
     switch (layout) {
         case Layout::TextBackground: {
-            const int px = (x + view.scrollX) % 256;
-            const int py = (y + view.scrollY) % 256;
+            const int px = (x + view.scrollX) % kBackgroundSide;
+            const int py = (y + view.scrollY) % kBackgroundSide;
             if (px >= picture.width || py >= picture.height) return std::nullopt;
             return picture.At(px, py);
         }
@@ -583,8 +591,8 @@ void CompareScreen(const Screen& screen, const SourcePicture& picture, Layout la
         for (int x = 0; x < kScreenWidth; ++x) {
             const std::optional<std::uint32_t> expected = ExpectedAt(picture, layout, view, x, y);
             if (!expected) continue;
-            const int px = (x + view.scrollX) % 256;
-            const int py = (y + view.scrollY) % 256;
+            const int px = (x + view.scrollX) % kBackgroundSide;
+            const int py = (y + view.scrollY) % kBackgroundSide;
             if (px < picture.width && py < picture.height) {
                 seen[static_cast<std::size_t>(py * picture.width + px)] = true;
             }
@@ -634,6 +642,24 @@ std::optional<Comparison> RunAndCompare(const fs::path& rom, const SourcePicture
 // ---------------------------------------------------------------------------
 // One case from picture to screen.
 
+// The handheld's processor, no C library, and the viewer's own sources; the
+// generated C (the scene and a modern pair) is held to the same warnings.
+const std::vector<std::string> kRomFlags = {"-mcpu=arm7tdmi",
+                                            "-mthumb",
+                                            "-Os",
+                                            "-std=c11",
+                                            "-ffreestanding",
+                                            "-nostdlib",
+                                            "-Wall",
+                                            "-Wextra",
+                                            "-Wpedantic",
+                                            "-Werror",
+                                            "-I" KESTRIN_TARGET_ROM_DIR,
+                                            "-T",
+                                            KESTRIN_TARGET_ROM_DIR "/rom.ld",
+                                            KESTRIN_TARGET_ROM_DIR "/crt0.S",
+                                            KESTRIN_TARGET_ROM_DIR "/viewer.c"};
+
 class TargetCase : public ::testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
@@ -673,26 +699,11 @@ class TargetCase : public ::testing::TestWithParam<Case> {
         }
 
         fixtures::WriteBytes(folder_ / "scene.c", AsBytes(SceneSource(c, picture, folder_.Path())));
-        std::vector<std::string> build = {KESTRIN_ARM_GCC,
-                                          "-mcpu=arm7tdmi",
-                                          "-mthumb",
-                                          "-Os",
-                                          "-std=c11",
-                                          "-ffreestanding",
-                                          "-nostdlib",
-                                          "-Wall",
-                                          "-Wextra",
-                                          "-Wpedantic",
-                                          "-Werror",
-                                          "-I" KESTRIN_TARGET_ROM_DIR,
-                                          "-I" + folder_.Path().string(),
-                                          "-T",
-                                          KESTRIN_TARGET_ROM_DIR "/rom.ld",
-                                          "-o",
-                                          (folder_ / "view.elf").string(),
-                                          KESTRIN_TARGET_ROM_DIR "/crt0.S",
-                                          KESTRIN_TARGET_ROM_DIR "/viewer.c",
-                                          (folder_ / "scene.c").string()};
+        std::vector<std::string> build = {KESTRIN_ARM_GCC};
+        build.insert(build.end(), kRomFlags.begin(), kRomFlags.end());
+        build.insert(build.end(),
+                     {"-I" + folder_.Path().string(), "-o", (folder_ / "view.elf").string(),
+                      (folder_ / "scene.c").string()});
         if (c.files == Files::ModernC) {
             build.push_back((folder_ / "pic.c").string());
         } else {
