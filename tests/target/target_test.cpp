@@ -130,7 +130,8 @@ SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t
 }
 
 // A full-screen 24-bit picture: runs of one colour on a gradient, so that
-// each codec finds repeats and literals.
+// each codec finds repeats and literals; the black runs are runs of one byte,
+// which an LZ77 encoder could copy from a single byte back.
 SourcePicture BitmapPicture(std::uint32_t seed) {
     Random random(seed);
     SourcePicture picture{.width = 240, .height = 160, .rgb = {}, .bmp = {}};
@@ -140,7 +141,9 @@ SourcePicture BitmapPicture(std::uint32_t seed) {
         for (int x = 0; x < picture.width; ++x) {
             if (runLeft-- <= 0) {
                 runLeft = random.Below(12);
-                colour = random.Below(3) == 0
+                const int kind = random.Below(4);
+                colour = kind == 0 ? 0
+                         : kind == 1
                              ? random.Next() & 0xFFFFFF
                              : static_cast<std::uint32_t>(x) | static_cast<std::uint32_t>(y) << 8 |
                                    (random.Next() & 0xFF) << 16;
@@ -210,12 +213,15 @@ enum class Files { Binary, ModernC };
 // What a control case breaks in the exported files before the ROM is built.
 enum class Fault {
     None,
-    ClearMirrorBit,     // the first map entry that mirrors across loses its 0x400
-    ClearFlipBit,       // the first map entry that mirrors upside down loses its 0x800
-    NextTile,           // the first map entry names the tile after its own
-    SwapNibbles,        // the first 4-bit tile byte of two different pixels
-    SwapRedBlue,        // the first palette word whose red and blue differ
-    SwapRedBlueOfPixel  // the same in one bitmap pixel
+    ClearMirrorBit,      // the first map entry that mirrors across loses its 0x400
+    ClearFlipBit,        // the first map entry that mirrors upside down loses its 0x800
+    NextTile,            // the first map entry names the tile after its own
+    SwapNibbles,         // the first 4-bit tile byte of two different pixels
+    SwapRedBlue,         // the first palette word whose red and blue differ
+    SwapRedBlueOfPixel,  // the same in one bitmap pixel
+    // A bitmap's stream replaced by one of ours that copies from a single
+    // byte back wherever a run allows.
+    Lz77OneByteBack
 };
 
 struct Case {
@@ -382,9 +388,53 @@ std::uint16_t RedBlueSwapped(std::uint16_t word) {
     return static_cast<std::uint16_t>((word & 0x83E0) | (word & 0x1F) << 10 | (word >> 10 & 0x1F));
 }
 
+// An LZ77 stream of `raw` that copies from one byte back wherever three or
+// more bytes repeat the one before them, as a careless encoder might: the
+// work-memory call unpacks it, the video-memory call, which writes two bytes
+// at a time, reads the byte it has not yet written. Empty when no run allows
+// such a copy.
+Bytes Lz77OneByteBackStream(const Bytes& raw) {
+    Bytes stream = {0x10, static_cast<std::uint8_t>(raw.size()),
+                    static_cast<std::uint8_t>(raw.size() >> 8),
+                    static_cast<std::uint8_t>(raw.size() >> 16)};
+    bool copied = false;
+    std::size_t at = 0;
+    while (at < raw.size()) {
+        const std::size_t flags = stream.size();
+        stream.push_back(0);
+        for (int block = 0; block < 8 && at < raw.size(); ++block) {
+            std::size_t run = 0;
+            while (at > 0 && at + run < raw.size() && run < 18 && raw[at + run] == raw[at - 1]) {
+                ++run;
+            }
+            if (run >= 3) {
+                // Length less 3 in the high nibble, distance less 1 (zero) below.
+                stream[flags] = static_cast<std::uint8_t>(stream[flags] | 0x80 >> block);
+                stream.push_back(static_cast<std::uint8_t>((run - 3) << 4));
+                stream.push_back(0);
+                at += run;
+                copied = true;
+            } else {
+                stream.push_back(raw[at++]);
+            }
+        }
+    }
+    stream.resize((stream.size() + 3) / 4 * 4, 0);
+    return copied ? stream : Bytes{};
+}
+
+// A bitmap's words as --color bgr555 writes them, built from the picture.
+Bytes BitmapWords(const SourcePicture& picture);
+
 // Breaks the first place that the fault can break; false when there is none,
 // which would leave the control proving nothing.
-bool Corrupt(Fault fault, const fs::path& folder) {
+bool Corrupt(Fault fault, const fs::path& folder, const SourcePicture& picture) {
+    if (fault == Fault::Lz77OneByteBack) {
+        const Bytes stream = Lz77OneByteBackStream(BitmapWords(picture));
+        if (stream.empty()) return false;
+        fixtures::WriteBytes(folder / "pic.bin", stream);
+        return true;
+    }
     const bool inMap =
         fault == Fault::ClearMirrorBit || fault == Fault::ClearFlipBit || fault == Fault::NextTile;
     const fs::path file = folder / (inMap                         ? "pic.map"
@@ -428,6 +478,7 @@ bool Corrupt(Fault fault, const fs::path& folder) {
                 }
                 break;
             case Fault::None:
+            case Fault::Lz77OneByteBack:
                 break;
         }
     }
@@ -458,6 +509,16 @@ SpriteShape ShapeOf(int width, int height) {
 std::uint16_t Bgr555(std::uint32_t rgb) {
     return static_cast<std::uint16_t>((rgb >> 19 & 0x1F) | (rgb >> 11 & 0x1F) << 5 |
                                       (rgb >> 3 & 0x1F) << 10);
+}
+
+Bytes BitmapWords(const SourcePicture& picture) {
+    Bytes words;
+    for (const std::uint32_t rgb : picture.rgb) {
+        const std::uint16_t word = Bgr555(rgb);
+        words.push_back(static_cast<std::uint8_t>(word));
+        words.push_back(static_cast<std::uint8_t>(word >> 8));
+    }
+    return words;
 }
 
 std::string BlockText(const std::string& bytes, const std::string& size, const char* unpack) {
@@ -616,7 +677,8 @@ std::optional<Comparison> RunAndCompare(const fs::path& rom, const SourcePicture
     Comparison result;
     Emulator emulator(rom);
     std::uint32_t status = VIEWER_STATUS_RUNNING;
-    for (int frame = 0; frame < 10 && status == VIEWER_STATUS_RUNNING; ++frame) {
+    // The BIOS calls take the console's time: a second of it is ample.
+    for (int frame = 0; frame < 60 && status == VIEWER_STATUS_RUNNING; ++frame) {
         emulator.RunFrames(1);
         status = emulator.Read32(VIEWER_STATUS_ADDRESS);
     }
@@ -660,7 +722,7 @@ const std::vector<std::string> kRomFlags = {"-mcpu=arm7tdmi",
                                             KESTRIN_TARGET_ROM_DIR "/crt0.S",
                                             KESTRIN_TARGET_ROM_DIR "/viewer.c"};
 
-class TargetCase : public ::testing::TestWithParam<Case> {
+class TargetFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!KESTRIN_TARGET_EMULATOR) {
@@ -695,7 +757,8 @@ class TargetCase : public ::testing::TestWithParam<Case> {
         EXPECT_EQ(converted.status, 0) << converted.output;
         if (converted.status != 0) return std::nullopt;
         if (c.fault != Fault::None) {
-            EXPECT_TRUE(Corrupt(c.fault, folder_.Path())) << "nothing in the files to corrupt";
+            EXPECT_TRUE(Corrupt(c.fault, folder_.Path(), picture))
+                << "nothing in the files to corrupt";
         }
 
         fixtures::WriteBytes(folder_ / "scene.c", AsBytes(SceneSource(c, picture, folder_.Path())));
@@ -739,6 +802,8 @@ class TargetCase : public ::testing::TestWithParam<Case> {
     fixtures::ScratchFolder folder_;
 };
 
+class TargetCase : public TargetFixture, public ::testing::WithParamInterface<Case> {};
+
 using ShowsTheSource = TargetCase;
 using ControlFault = TargetCase;
 
@@ -762,6 +827,29 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Today, ShowsTheSource, ::testing::ValuesIn(kScreens), CaseName);
 INSTANTIATE_TEST_SUITE_P(Today, ControlFault, ::testing::ValuesIn(kControls), CaseName);
+
+// The emulator's video-memory call writes two bytes at a time, as the
+// console's does, so a copy from one byte back goes wrong there and only
+// there: the cases above that unpack kestrin-cli's LZ77 streams through it
+// would see such a copy.
+TEST_F(TargetFixture, ACopyFromOneByteBackUnpacksInWorkMemoryOnly) {
+    Case stream{"own_lz77_stream",
+                Art::Bitmap,
+                {"--kind", "background", "--color", "bgr555", "--compress", "lz77"},
+                Unpack::Lz77Wram,
+                Files::Binary,
+                Fault::Lz77OneByteBack};
+    const std::optional<Comparison> work = Show(stream);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->differing, 0) << "the stream itself is wrong: " << work->firstDifference;
+    stream.unpack = Unpack::Lz77Vram;
+    const std::optional<Comparison> video = Show(stream);
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->differing, 0) << "the video-memory call unpacked a copy from one byte back";
+    std::cout << video->differing
+              << " pixels differ through the video-memory call; first: " << video->firstDifference
+              << "\n";
+}
 
 // The complement check, worked by hand: with every checked byte zero it is
 // -0x19, 0xE7; with only the fixed byte 0x96 it is -(0x96 + 0x19) = 0x51.
