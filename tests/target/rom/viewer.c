@@ -61,6 +61,15 @@ static void Copy16(volatile uint16_t* destination, const void* source, uint32_t 
     for (uint32_t i = 0; i < (size + 1u) / 2u; ++i) destination[i] = from[i];
 }
 
+/* Before a call that unpacks straight into video memory: a byte it reads
+   back before writing it shows as this pattern rather than as the zero that
+   video memory starts with, which a run of zeros would hide. */
+static void Fill16(volatile uint16_t* destination, uint16_t value, uint32_t size) {
+    for (uint32_t i = 0; i < (size + 1u) / 2u; ++i) destination[i] = value;
+}
+
+#define STALE_PATTERN 0xA55Au
+
 static void Unpack(const struct Block* block, volatile uint16_t* destination, uint32_t capacity) {
     const uint8_t* bytes = block->bytes;
     if (block->unpack == UNPACK_COPY) {
@@ -79,6 +88,7 @@ static void Unpack(const struct Block* block, volatile uint16_t* destination, ui
             break;
         case UNPACK_LZ77_VRAM:
             if (codec != CODEC_LZ77) Stop(VIEWER_STATUS_WRONG_CODEC);
+            Fill16(destination, STALE_PATTERN, size);
             BIOS_UNPACK(0x12, bytes, target);
             return;
         case UNPACK_HUFFMAN:
@@ -91,6 +101,7 @@ static void Unpack(const struct Block* block, volatile uint16_t* destination, ui
             break;
         case UNPACK_RL_VRAM:
             if (codec != CODEC_RL) Stop(VIEWER_STATUS_WRONG_CODEC);
+            Fill16(destination, STALE_PATTERN, size);
             BIOS_UNPACK(0x15, bytes, target);
             return;
         default:
