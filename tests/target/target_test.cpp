@@ -290,6 +290,8 @@ const char* UnpackName(Unpack unpack) {
 const std::vector<std::string> kTiles4 = {"--kind", "background",  "--color",
                                           "bgr555", "--tile-bits", "4"};
 const std::vector<std::string> kTiles8 = {"--kind", "background", "--color", "bgr555"};
+// A 24-bit picture as a background: one BGR555 word a pixel.
+const std::vector<std::string> kBitmap = kTiles8;
 
 std::vector<std::string> With(std::vector<std::string> options,
                               const std::vector<std::string>& more) {
@@ -325,20 +327,11 @@ const std::vector<Case> kScreens = {
      Files::ModernC},
     {"c_tiles8_exact_lz77_vram", Art::Tiles256,
      With(kTiles8, {"--dedup", "exact", "--compress", "lz77"}), Unpack::Lz77Vram, Files::ModernC},
-    {"bitmap_bgr555", Art::Bitmap, {"--kind", "background", "--color", "bgr555"}},
+    {"bitmap_bgr555", Art::Bitmap, kBitmap},
     {"bitmap_bgr555a", Art::Bitmap, {"--kind", "background", "--color", "bgr555a"}},
-    {"bitmap_lz77_vram",
-     Art::Bitmap,
-     {"--kind", "background", "--color", "bgr555", "--compress", "lz77"},
-     Unpack::Lz77Vram},
-    {"bitmap_rle_vram",
-     Art::Bitmap,
-     {"--kind", "background", "--color", "bgr555", "--compress", "rle"},
-     Unpack::RlVram},
-    {"bitmap_huffman8",
-     Art::Bitmap,
-     {"--kind", "background", "--color", "bgr555", "--compress", "huffman8"},
-     Unpack::Huffman},
+    {"bitmap_lz77_vram", Art::Bitmap, With(kBitmap, {"--compress", "lz77"}), Unpack::Lz77Vram},
+    {"bitmap_rle_vram", Art::Bitmap, With(kBitmap, {"--compress", "rle"}), Unpack::RlVram},
+    {"bitmap_huffman8", Art::Bitmap, With(kBitmap, {"--compress", "huffman8"}), Unpack::Huffman},
     {"c_bitmap_rle_wram",
      Art::Bitmap,
      {"--kind", "background", "--color", "bgr555a", "--compress", "rle"},
@@ -833,12 +826,8 @@ INSTANTIATE_TEST_SUITE_P(Today, ControlFault, ::testing::ValuesIn(kControls), Ca
 // there: the cases above that unpack kestrin-cli's LZ77 streams through it
 // would see such a copy.
 TEST_F(TargetFixture, ACopyFromOneByteBackUnpacksInWorkMemoryOnly) {
-    Case stream{"own_lz77_stream",
-                Art::Bitmap,
-                {"--kind", "background", "--color", "bgr555", "--compress", "lz77"},
-                Unpack::Lz77Wram,
-                Files::Binary,
-                Fault::Lz77OneByteBack};
+    Case stream{"own_lz77_stream", Art::Bitmap,   With(kBitmap, {"--compress", "lz77"}),
+                Unpack::Lz77Wram,  Files::Binary, Fault::Lz77OneByteBack};
     const std::optional<Comparison> work = Show(stream);
     ASSERT_TRUE(work);
     EXPECT_EQ(work->differing, 0) << "the stream itself is wrong: " << work->firstDifference;
