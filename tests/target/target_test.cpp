@@ -300,8 +300,11 @@ std::vector<std::string> With(std::vector<std::string> options,
 }
 
 // One row per option set that the console should show exactly as its
-// source. A new layout is one more row (and, for a new kind of screen, one
-// more Art and viewer layout).
+// source. An option that changes only the bytes is one more row; where the
+// program must also tell the console something (which palette slots, which
+// first tile, how large a background), that is one more scene field the
+// viewer writes. A new kind of screen (affine maps, several sprites, two
+// backgrounds at once) is one more Art and one more viewer layout.
 const std::vector<Case> kScreens = {
     {"tiles4", Art::Tiles16, kTiles4},
     {"tiles8", Art::Tiles256Short, kTiles8},
