@@ -12,7 +12,7 @@ packages=(
     imagemagick netpbm python3 python3-pil
     libspng-dev
     xvfb xauth xdotool hyperfine time
-    gcc-arm-none-eabi libnewlib-arm-none-eabi
+    gcc-arm-none-eabi libnewlib-arm-none-eabi libmgba-dev
     clang-format desktop-file-utils dpkg-dev file lintian man-db
     dosfstools exfatprogs exfat-fuse
 )

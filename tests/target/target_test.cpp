@@ -1,0 +1,861 @@
+// The console files on the console: each case makes a picture, converts it
+// with kestrin-cli, builds a ROM around the files with the cross compiler,
+// runs it in the emulator and compares every pixel of the screen with the
+// picture at the console's 5 bits per channel. The control cases corrupt the
+// files first and must see the screen differ.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmp_fixtures.h"
+#include "emulator.h"
+#include "rom/viewer_status.h"
+#include "rom_image.h"
+#include "scratch_files.h"
+
+extern char** environ;
+
+namespace kestrin::target {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::Bytes;
+
+// ---------------------------------------------------------------------------
+// Source pictures, made here, with the colour of every pixel kept beside the
+// file so that the screen can be compared with it.
+
+struct SourcePicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rgb;  // 0x00RRGGBB, row by row
+    Bytes bmp;
+    std::uint32_t transparent = 0;  // sprites: the colour that becomes index 0
+
+    std::uint32_t At(int x, int y) const {
+        return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)];
+    }
+};
+
+// A small fixed generator, so that every run sees the same pictures.
+class Random {
+  public:
+    explicit Random(std::uint32_t seed) : state_(seed) {}
+    std::uint32_t Next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    int Below(int bound) { return static_cast<int>(Next() % static_cast<std::uint32_t>(bound)); }
+
+  private:
+    std::uint32_t state_;
+};
+
+// Colours that differ at 5 bits per channel, each with random low bits that
+// the console's words must drop. An odd multiplier numbers the 32,768 5-bit
+// colours over again, so no two entries share one.
+std::vector<std::uint32_t> DistinctColours(int count, Random& random) {
+    std::vector<std::uint32_t> colours;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t five = (static_cast<std::uint32_t>(i) * 0x2F6Bu + 0x1234u) & 0x7FFF;
+        std::uint32_t colour = 0;
+        for (int channel = 0; channel < 3; ++channel) {
+            const std::uint32_t value = ((five >> (5 * channel)) & 0x1F) << 3 | (random.Next() & 7);
+            colour |= value << (8 * channel);
+        }
+        colours.push_back(colour);
+    }
+    return colours;
+}
+
+Bytes BmpPalette(const std::vector<std::uint32_t>& colours) {
+    Bytes palette;
+    for (const std::uint32_t colour : colours) {
+        palette.push_back(static_cast<std::uint8_t>(colour));
+        palette.push_back(static_cast<std::uint8_t>(colour >> 8));
+        palette.push_back(static_cast<std::uint8_t>(colour >> 16));
+        palette.push_back(0);
+    }
+    return palette;
+}
+
+// A background drawn from a few random base tiles, each placed as it is or
+// mirrored either way or both, so that both de-duplications have work to do.
+SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t seed) {
+    Random random(seed);
+    const std::vector<std::uint32_t> colours = DistinctColours(colourCount, random);
+    constexpr int kBaseTiles = 40;
+    std::vector<std::vector<std::uint8_t>> base(kBaseTiles, std::vector<std::uint8_t>(64));
+    for (auto& tile : base) {
+        for (auto& index : tile) index = static_cast<std::uint8_t>(random.Below(colourCount));
+    }
+    const int tilesAcross = width / 8;
+    std::vector<int> choice(static_cast<std::size_t>(tilesAcross * (height / 8)));
+    for (int& c : choice) c = random.Below(kBaseTiles * 4);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int c = choice[static_cast<std::size_t>((y / 8) * tilesAcross + x / 8)];
+            const int mirror = c % 4;
+            const int tx = (mirror & 1) ? 7 - x % 8 : x % 8;
+            const int ty = (mirror & 2) ? 7 - y % 8 : y % 8;
+            indices[static_cast<std::size_t>(y * width + x)] =
+                base[static_cast<std::size_t>(c / 4)][static_cast<std::size_t>(ty * 8 + tx)];
+        }
+    }
+    SourcePicture picture{.width = width, .height = height, .rgb = {}, .bmp = {}};
+    for (const std::uint8_t index : indices) picture.rgb.push_back(colours[index]);
+    picture.bmp = fixtures::BuildPictureBmp(
+        {.width = width,
+         .height = height,
+         .bitsPerPixel = 8,
+         .palette = BmpPalette(colours),
+         .pixel = [&](int x, int y) { return indices[static_cast<std::size_t>(y * width + x)]; }});
+    picture.transparent = colours[static_cast<std::size_t>(colourCount - 1)];
+    return picture;
+}
+
+// A full-screen 24-bit picture: runs of one colour on a gradient, so that
+// each codec finds repeats and literals; the black runs are runs of one byte,
+// which an LZ77 encoder could copy from a single byte back.
+SourcePicture BitmapPicture(std::uint32_t seed) {
+    Random random(seed);
+    SourcePicture picture{.width = 240, .height = 160, .rgb = {}, .bmp = {}};
+    std::uint32_t colour = 0;
+    int runLeft = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (runLeft-- <= 0) {
+                runLeft = random.Below(12);
+                const int kind = random.Below(4);
+                colour = kind == 0 ? 0
+                         : kind == 1
+                             ? random.Next() & 0xFFFFFF
+                             : static_cast<std::uint32_t>(x) | static_cast<std::uint32_t>(y) << 8 |
+                                   (random.Next() & 0xFF) << 16;
+            }
+            picture.rgb.push_back(colour);
+        }
+    }
+    picture.bmp =
+        fixtures::BuildPictureBmp({.width = picture.width,
+                                   .height = picture.height,
+                                   .bitsPerPixel = 24,
+                                   .palette = {},
+                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    return picture;
+}
+
+// ---------------------------------------------------------------------------
+// Running the tools.
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome RunTool(const std::vector<std::string>& arguments, const fs::path& logFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> copy = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : copy) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (spawned != 0) {
+        outcome.output = "cannot start " + arguments[0];
+        return outcome;
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    outcome.output = fixtures::ReadWholeFile(logFile);
+    return outcome;
+}
+
+std::string Hex6(std::uint32_t colour) {
+    std::ostringstream text;
+    text << std::hex << std::uppercase;
+    text.width(6);
+    text.fill('0');
+    text << colour;
+    return text.str();
+}
+
+// ---------------------------------------------------------------------------
+// The table of cases.
+
+enum class Layout { TextBackground, Bitmap, Sprite };
+enum class Art { Tiles16, Tiles256, Tiles256Short, Bitmap, Sprite16, Sprite256Tall };
+// How the viewer puts the data and the map in place; the palette is copied.
+enum class Unpack { Copy, Lz77Wram, Lz77Vram, Huffman, RlWram, RlVram };
+enum class Files { Binary, ModernC };
+// What a control case breaks in the exported files before the ROM is built.
+enum class Fault {
+    None,
+    ClearMirrorBit,      // the first map entry that mirrors across loses its 0x400
+    ClearFlipBit,        // the first map entry that mirrors upside down loses its 0x800
+    NextTile,            // the first map entry names the tile after its own
+    SwapNibbles,         // the first 4-bit tile byte of two different pixels
+    SwapRedBlue,         // the first palette word whose red and blue differ
+    SwapRedBlueOfPixel,  // the same in one bitmap pixel
+    // A bitmap's stream replaced by one of ours that copies from a single
+    // byte back wherever a run allows.
+    Lz77OneByteBack
+};
+
+struct Case {
+    const char* name;
+    Art art;
+    std::vector<std::string> options;
+    Unpack unpack = Unpack::Copy;
+    Files files = Files::Binary;
+    Fault fault = Fault::None;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+Layout LayoutOf(Art art) {
+    switch (art) {
+        case Art::Bitmap:
+            return Layout::Bitmap;
+        case Art::Sprite16:
+        case Art::Sprite256Tall:
+            return Layout::Sprite;
+        default:
+            return Layout::TextBackground;
+    }
+}
+
+SourcePicture MakePicture(Art art) {
+    switch (art) {
+        case Art::Tiles16:
+            return TiledPicture(256, 256, 16, 11);
+        case Art::Tiles256:
+            return TiledPicture(256, 256, 256, 12);
+        // Every tile of a 256x256 picture at 8 bits would fill all of the
+        // backgrounds' video memory; without de-duplication, half of it.
+        case Art::Tiles256Short:
+            return TiledPicture(256, 128, 256, 13);
+        case Art::Bitmap:
+            return BitmapPicture(14);
+        case Art::Sprite16:
+            return TiledPicture(64, 64, 16, 15);
+        case Art::Sprite256Tall:
+            return TiledPicture(32, 64, 200, 16);
+    }
+    return {};
+}
+
+const char* UnpackName(Unpack unpack) {
+    switch (unpack) {
+        case Unpack::Copy:
+            return "UNPACK_COPY";
+        case Unpack::Lz77Wram:
+            return "UNPACK_LZ77_WRAM";
+        case Unpack::Lz77Vram:
+            return "UNPACK_LZ77_VRAM";
+        case Unpack::Huffman:
+            return "UNPACK_HUFFMAN";
+        case Unpack::RlWram:
+            return "UNPACK_RL_WRAM";
+        case Unpack::RlVram:
+            return "UNPACK_RL_VRAM";
+    }
+    return "";
+}
+
+const std::vector<std::string> kTiles4 = {"--kind", "background",  "--color",
+                                          "bgr555", "--tile-bits", "4"};
+const std::vector<std::string> kTiles8 = {"--kind", "background", "--color", "bgr555"};
+// A 24-bit picture as a background: one BGR555 word a pixel.
+const std::vector<std::string> kBitmap = kTiles8;
+
+std::vector<std::string> With(std::vector<std::string> options,
+                              const std::vector<std::string>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+// One row per option set that the console should show exactly as its
+// source. An option that changes only the bytes is one more row; where the
+// program must also tell the console something (which palette slots, which
+// first tile, how large a background), that is one more scene field the
+// viewer writes. A new kind of screen (affine maps, several sprites, two
+// backgrounds at once) is one more Art and one more viewer layout.
+const std::vector<Case> kScreens = {
+    {"tiles4", Art::Tiles16, kTiles4},
+    {"tiles8", Art::Tiles256Short, kTiles8},
+    {"tiles4_exact", Art::Tiles16, With(kTiles4, {"--dedup", "exact"})},
+    {"tiles4_flips", Art::Tiles16, With(kTiles4, {"--dedup", "flips"})},
+    {"tiles8_exact", Art::Tiles256, With(kTiles8, {"--dedup", "exact"})},
+    {"tiles8_flips", Art::Tiles256, With(kTiles8, {"--dedup", "flips"})},
+    {"tiles4_flips_lz77_vram", Art::Tiles16,
+     With(kTiles4, {"--dedup", "flips", "--compress", "lz77"}), Unpack::Lz77Vram},
+    {"tiles8_flips_lz77_wram", Art::Tiles256,
+     With(kTiles8, {"--dedup", "flips", "--compress", "lz77"}), Unpack::Lz77Wram},
+    {"tiles4_exact_rle_vram", Art::Tiles16,
+     With(kTiles4, {"--dedup", "exact", "--compress", "rle"}), Unpack::RlVram},
+    {"tiles8_rle_wram", Art::Tiles256Short, With(kTiles8, {"--compress", "rle"}), Unpack::RlWram},
+    {"tiles4_flips_huffman8", Art::Tiles16,
+     With(kTiles4, {"--dedup", "flips", "--compress", "huffman8"}), Unpack::Huffman},
+    {"tiles8_exact_huffman4", Art::Tiles256,
+     With(kTiles8, {"--dedup", "exact", "--compress", "huffman4"}), Unpack::Huffman},
+    {"tiles4_huffman4", Art::Tiles16, With(kTiles4, {"--compress", "huffman4"}), Unpack::Huffman},
+    {"tiles8_flips_huffman8", Art::Tiles256,
+     With(kTiles8, {"--dedup", "flips", "--compress", "huffman8"}), Unpack::Huffman},
+    {"c_tiles4_flips", Art::Tiles16, With(kTiles4, {"--dedup", "flips"}), Unpack::Copy,
+     Files::ModernC},
+    {"c_tiles8_exact_lz77_vram", Art::Tiles256,
+     With(kTiles8, {"--dedup", "exact", "--compress", "lz77"}), Unpack::Lz77Vram, Files::ModernC},
+    {"bitmap_bgr555", Art::Bitmap, kBitmap},
+    {"bitmap_bgr555a", Art::Bitmap, {"--kind", "background", "--color", "bgr555a"}},
+    {"bitmap_lz77_vram", Art::Bitmap, With(kBitmap, {"--compress", "lz77"}), Unpack::Lz77Vram},
+    {"bitmap_rle_vram", Art::Bitmap, With(kBitmap, {"--compress", "rle"}), Unpack::RlVram},
+    {"bitmap_huffman8", Art::Bitmap, With(kBitmap, {"--compress", "huffman8"}), Unpack::Huffman},
+    {"c_bitmap_rle_wram",
+     Art::Bitmap,
+     {"--kind", "background", "--color", "bgr555a", "--compress", "rle"},
+     Unpack::RlWram,
+     Files::ModernC},
+    {"sprite4_64x64", Art::Sprite16, {"--kind", "sprite", "--color", "bgr555", "--tile-bits", "4"}},
+    {"sprite8_32x64", Art::Sprite256Tall, {"--kind", "sprite", "--color", "bgr555"}},
+    {"sprite8_32x64_lz77_vram",
+     Art::Sprite256Tall,
+     {"--kind", "sprite", "--color", "bgr555", "--compress", "lz77"},
+     Unpack::Lz77Vram},
+};
+
+// Faults a wrong writer could make; the comparison must see each one.
+const std::vector<Case> kControls = {
+    {"cleared_mirror_bit", Art::Tiles16, With(kTiles4, {"--dedup", "flips"}), Unpack::Copy,
+     Files::Binary, Fault::ClearMirrorBit},
+    {"cleared_vertical_mirror_bit", Art::Tiles256, With(kTiles8, {"--dedup", "flips"}),
+     Unpack::Copy, Files::Binary, Fault::ClearFlipBit},
+    {"map_entry_one_tile_on", Art::Tiles256, With(kTiles8, {"--dedup", "exact"}), Unpack::Copy,
+     Files::Binary, Fault::NextTile},
+    {"swapped_nibbles", Art::Tiles16, With(kTiles4, {"--dedup", "exact"}), Unpack::Copy,
+     Files::Binary, Fault::SwapNibbles},
+    {"red_and_blue_swapped_in_palette", Art::Tiles256, With(kTiles8, {"--dedup", "flips"}),
+     Unpack::Copy, Files::Binary, Fault::SwapRedBlue},
+    {"one_bitmap_pixel_red_and_blue_swapped",
+     Art::Bitmap,
+     {"--kind", "background", "--color", "bgr555"},
+     Unpack::Copy,
+     Files::Binary,
+     Fault::SwapRedBlueOfPixel},
+};
+
+// ---------------------------------------------------------------------------
+// Corrupting the files of a control case.
+
+std::uint16_t Word(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+void PutWord(Bytes& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint16_t RedBlueSwapped(std::uint16_t word) {
+    return static_cast<std::uint16_t>((word & 0x83E0) | (word & 0x1F) << 10 | (word >> 10 & 0x1F));
+}
+
+// An LZ77 stream of `raw` that copies from one byte back wherever three or
+// more bytes repeat the one before them, as a careless encoder might: the
+// work-memory call unpacks it, the video-memory call, which writes two bytes
+// at a time, reads the byte it has not yet written. Empty when no run allows
+// such a copy.
+Bytes Lz77OneByteBackStream(const Bytes& raw) {
+    Bytes stream = {0x10, static_cast<std::uint8_t>(raw.size()),
+                    static_cast<std::uint8_t>(raw.size() >> 8),
+                    static_cast<std::uint8_t>(raw.size() >> 16)};
+    bool copied = false;
+    std::size_t at = 0;
+    while (at < raw.size()) {
+        const std::size_t flags = stream.size();
+        stream.push_back(0);
+        for (int block = 0; block < 8 && at < raw.size(); ++block) {
+            std::size_t run = 0;
+            while (at > 0 && at + run < raw.size() && run < 18 && raw[at + run] == raw[at - 1]) {
+                ++run;
+            }
+            if (run >= 3) {
+                // Length less 3 in the high nibble, distance less 1 (zero) below.
+                stream[flags] = static_cast<std::uint8_t>(stream[flags] | 0x80 >> block);
+                stream.push_back(static_cast<std::uint8_t>((run - 3) << 4));
+                stream.push_back(0);
+                at += run;
+                copied = true;
+            } else {
+                stream.push_back(raw[at++]);
+            }
+        }
+    }
+    stream.resize((stream.size() + 3) / 4 * 4, 0);
+    return copied ? stream : Bytes{};
+}
+
+// A bitmap's words as --color bgr555 writes them, built from the picture.
+Bytes BitmapWords(const SourcePicture& picture);
+
+// Breaks the first place that the fault can break; false when there is none,
+// which would leave the control proving nothing.
+bool Corrupt(Fault fault, const fs::path& folder, const SourcePicture& picture) {
+    if (fault == Fault::Lz77OneByteBack) {
+        const Bytes stream = Lz77OneByteBackStream(BitmapWords(picture));
+        if (stream.empty()) return false;
+        fixtures::WriteBytes(folder / "pic.bin", stream);
+        return true;
+    }
+    const bool inMap =
+        fault == Fault::ClearMirrorBit || fault == Fault::ClearFlipBit || fault == Fault::NextTile;
+    const fs::path file = folder / (inMap                         ? "pic.map"
+                                    : fault == Fault::SwapRedBlue ? "pic.pal"
+                                                                  : "pic.bin");
+    Bytes bytes = fixtures::ReadBytes(file);
+    bool done = false;
+    for (std::size_t at = 0; !done && at + 1 < bytes.size(); at += 2) {
+        const std::uint16_t word = Word(bytes, at);
+        switch (fault) {
+            case Fault::ClearMirrorBit:
+                if ((word & 0x400) != 0) {
+                    PutWord(bytes, at, static_cast<std::uint16_t>(word & ~0x400));
+                    done = true;
+                }
+                break;
+            case Fault::ClearFlipBit:
+                if ((word & 0x800) != 0) {
+                    PutWord(bytes, at, static_cast<std::uint16_t>(word & ~0x800));
+                    done = true;
+                }
+                break;
+            case Fault::NextTile:
+                PutWord(bytes, at, static_cast<std::uint16_t>(word + 1));
+                done = true;
+                break;
+            case Fault::SwapNibbles:
+                for (std::size_t byte = at; !done && byte < at + 2; ++byte) {
+                    const std::uint8_t value = bytes[byte];
+                    if ((value >> 4) != (value & 0xF)) {
+                        bytes[byte] = static_cast<std::uint8_t>(value << 4 | value >> 4);
+                        done = true;
+                    }
+                }
+                break;
+            case Fault::SwapRedBlue:
+            case Fault::SwapRedBlueOfPixel:
+                if (RedBlueSwapped(word) != word) {
+                    PutWord(bytes, at, RedBlueSwapped(word));
+                    done = true;
+                }
+                break;
+            case Fault::None:
+            case Fault::Lz77OneByteBack:
+                break;
+        }
+    }
+    fixtures::WriteBytes(file, bytes);
+    return done;
+}
+
+// ---------------------------------------------------------------------------
+// Building the ROM.
+
+struct SpriteShape {
+    int shape = 0;
+    int size = 0;
+};
+
+// The sprite attributes' shape and size for a picture's sides.
+SpriteShape ShapeOf(int width, int height) {
+    const int longer = std::max(width, height);
+    const int shorter = std::min(width, height);
+    if (width == height) return {0, longer == 8 ? 0 : longer == 16 ? 1 : longer == 32 ? 2 : 3};
+    const int shape = width > height ? 1 : 2;
+    // 16x8, 32x8, 32x16, 64x32 and their tall twins, in order of size.
+    const int size = longer == 16 ? 0 : longer == 64 ? 3 : shorter == 8 ? 1 : 2;
+    return {shape, size};
+}
+
+// A 0x00RRGGBB colour as the console's word: red in bits 0-4.
+std::uint16_t Bgr555(std::uint32_t rgb) {
+    return static_cast<std::uint16_t>((rgb >> 19 & 0x1F) | (rgb >> 11 & 0x1F) << 5 |
+                                      (rgb >> 3 & 0x1F) << 10);
+}
+
+Bytes BitmapWords(const SourcePicture& picture) {
+    Bytes words;
+    for (const std::uint32_t rgb : picture.rgb) {
+        const std::uint16_t word = Bgr555(rgb);
+        words.push_back(static_cast<std::uint8_t>(word));
+        words.push_back(static_cast<std::uint8_t>(word >> 8));
+    }
+    return words;
+}
+
+std::string BlockText(const std::string& bytes, const std::string& size, const char* unpack) {
+    return "{" + bytes + ", " + size + ", " + unpack + "}";
+}
+
+// The scene's source for a case: the blocks as the files hold them.
+std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::path& folder) {
+    const Layout layout = LayoutOf(c.art);
+    const auto tileBits = std::find(c.options.begin(), c.options.end(), "--tile-bits");
+    const bool fourBits = tileBits != c.options.end() && *std::next(tileBits) == "4";
+    const SpriteShape shape = ShapeOf(picture.width, picture.height);
+    const char* unpack = UnpackName(c.unpack);
+    const bool hasMap = layout == Layout::TextBackground;
+    const bool hasPalette = layout != Layout::Bitmap;
+    std::string tiles, map, palette;
+    std::string text = "#include \"scene.h\"\n";
+    if (c.files == Files::ModernC) {
+        text += "#include \"pic.h\"\n";
+        text += "_Static_assert(sizeof pic_data == pic_DATA_SIZE, \"data size\");\n";
+        tiles = BlockText("pic_data", "pic_DATA_SIZE", unpack);
+        if (hasMap) {
+            text += "_Static_assert(sizeof pic_map == pic_MAP_SIZE, \"map size\");\n";
+            map = BlockText("pic_map", "pic_MAP_SIZE", unpack);
+        }
+        if (hasPalette) {
+            text += "_Static_assert(sizeof pic_pal == pic_PAL_SIZE, \"palette size\");\n";
+            palette = BlockText("pic_pal", "pic_PAL_SIZE", "UNPACK_COPY");
+        }
+    } else {
+        text += "extern const unsigned char pic_bin[], pic_map[], pic_pal[];\n";
+        const auto size = [&](const char* name) {
+            return std::to_string(fs::file_size(folder / name));
+        };
+        tiles = BlockText("pic_bin", size("pic.bin"), unpack);
+        if (hasMap) map = BlockText("pic_map", size("pic.map"), unpack);
+        if (hasPalette) palette = BlockText("pic_pal", size("pic.pal"), "UNPACK_COPY");
+    }
+    const char* none = "{0, 0, UNPACK_COPY}";
+    text += std::string("const struct Scene scene = {") +
+            (layout == Layout::TextBackground ? "LAYOUT_TEXT_BACKGROUND"
+             : layout == Layout::Bitmap       ? "LAYOUT_BITMAP"
+                                              : "LAYOUT_SPRITE") +
+            ", " + (fourBits ? "4" : "8") + ", " + std::to_string(shape.shape) + ", " +
+            std::to_string(shape.size) + ", " +
+            std::to_string(layout == Layout::Sprite ? Bgr555(picture.transparent) : 0) + "u, " +
+            tiles + ", " + (map.empty() ? none : map) + ", " + (palette.empty() ? none : palette) +
+            "};\n";
+    return text;
+}
+
+// The binary files, word-aligned in the cartridge, as the BIOS calls want.
+std::string IncludedFiles(const fs::path& folder) {
+    std::string text = "    .section .rodata\n";
+    for (const char* name : {"bin", "map", "pal"}) {
+        const fs::path file = folder / (std::string("pic.") + name);
+        text += "    .balign 4\n    .global pic_" + std::string(name) + "\npic_" + name + ":\n";
+        if (fs::exists(file)) text += "    .incbin \"" + file.string() + "\"\n";
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// The screen against the picture.
+
+struct Comparison {
+    long differing = 0;
+    std::string firstDifference;
+};
+
+#if KESTRIN_TARGET_EMULATOR
+
+struct View {
+    int scrollX = 0;
+    int scrollY = 0;
+};
+
+// The offsets at which a window of `window` pixels, stepped along a side of
+// `side` pixels, has shown all of it: a screen's width apart, the last one
+// flush with the far end.
+std::vector<int> Offsets(int side, int window) {
+    std::vector<int> offsets;
+    for (int at = 0; at + window < side; at += window) offsets.push_back(at);
+    offsets.push_back(std::max(0, side - window));
+    return offsets;
+}
+
+// Scroll positions that together show every pixel of a background.
+std::vector<View> ViewsOf(const SourcePicture& picture, Layout layout) {
+    if (layout != Layout::TextBackground) return {{}};
+    std::vector<View> views;
+    for (const int y : Offsets(picture.height, kScreenHeight)) {
+        for (const int x : Offsets(picture.width, kScreenWidth)) views.push_back({x, y});
+    }
+    return views;
+}
+
+std::uint32_t Rgb555(std::uint16_t bgr) {
+    return ((bgr & 0x1Fu) << 19) | ((bgr >> 5 & 0x1Fu) << 11) | ((bgr >> 10 & 0x1Fu) << 3);
+}
+
+// A text background's map is 256 pixels square; scrolling wraps around it.
+constexpr int kBackgroundSide = 256;
+
+// The picture's pixel that a screen pixel shows, or none where the screen
+// shows what the picture does not cover (a background's map past a picture
+// shorter than the background).
+std::optional<std::uint32_t> ExpectedAt(const SourcePicture& picture, Layout layout,
+                                        const View& view, int x, int y) {
+    switch (layout) {
+        case Layout::TextBackground: {
+            const int px = (x + view.scrollX) % kBackgroundSide;
+            const int py = (y + view.scrollY) % kBackgroundSide;
+            if (px >= picture.width || py >= picture.height) return std::nullopt;
+            return picture.At(px, py);
+        }
+        case Layout::Bitmap:
+            return picture.At(x, y);
+        case Layout::Sprite:
+            // The scene puts the transparent colour behind the sprite, so
+            // that its transparent pixels show the source's colour too.
+            if (x >= picture.width || y >= picture.height) return picture.transparent;
+            return picture.At(x, y);
+    }
+    return std::nullopt;
+}
+
+void CompareScreen(const Screen& screen, const SourcePicture& picture, Layout layout,
+                   const View& view, Comparison& result, std::vector<bool>& seen) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const std::optional<std::uint32_t> expected = ExpectedAt(picture, layout, view, x, y);
+            if (!expected) continue;
+            const int px = (x + view.scrollX) % kBackgroundSide;
+            const int py = (y + view.scrollY) % kBackgroundSide;
+            if (px < picture.width && py < picture.height) {
+                seen[static_cast<std::size_t>(py * picture.width + px)] = true;
+            }
+            const std::uint16_t shown =
+                screen[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+            if (shown == Bgr555(*expected)) continue;
+            if (result.differing++ == 0) {
+                std::ostringstream text;
+                text << "scrolled to (" << view.scrollX << ", " << view.scrollY << "), screen ("
+                     << x << ", " << y << ") shows " << Hex6(Rgb555(shown)) << " for picture ("
+                     << px << ", " << py << ") " << Hex6(*expected & 0xF8F8F8);
+                result.firstDifference = text.str();
+            }
+        }
+    }
+}
+
+// Runs the ROM until the viewer reports, then compares each view's screen.
+std::optional<Comparison> RunAndCompare(const fs::path& rom, const SourcePicture& picture,
+                                        Layout layout) {
+    Comparison result;
+    Emulator emulator(rom);
+    std::uint32_t status = VIEWER_STATUS_RUNNING;
+    // The BIOS calls take the console's time: a second of it is ample.
+    for (int frame = 0; frame < 60 && status == VIEWER_STATUS_RUNNING; ++frame) {
+        emulator.RunFrames(1);
+        status = emulator.Read32(VIEWER_STATUS_ADDRESS);
+    }
+    EXPECT_EQ(status, VIEWER_STATUS_SHOWN) << "the viewer's status word, 0x" << std::hex << status;
+    if (status != VIEWER_STATUS_SHOWN) return std::nullopt;
+    std::vector<bool> seen(picture.rgb.size(), false);
+    for (const View& view : ViewsOf(picture, layout)) {
+        emulator.Write16(0x04000010, static_cast<std::uint16_t>(view.scrollX));
+        emulator.Write16(0x04000012, static_cast<std::uint16_t>(view.scrollY));
+        // The frame after the one in which the registers changed.
+        emulator.RunFrames(2);
+        CompareScreen(emulator.CurrentScreen(), picture, layout, view, result, seen);
+    }
+    if (!std::all_of(seen.begin(), seen.end(), [](bool s) { return s; })) {
+        ADD_FAILURE() << "some of the picture never came into view";
+        return std::nullopt;
+    }
+    return result;
+}
+
+#endif
+
+// ---------------------------------------------------------------------------
+// One case from picture to screen.
+
+// The handheld's processor, no C library, and the viewer's own sources; the
+// generated C (the scene and a modern pair) is held to the same warnings.
+const std::vector<std::string> kRomFlags = {"-mcpu=arm7tdmi",
+                                            "-mthumb",
+                                            "-Os",
+                                            "-std=c11",
+                                            "-ffreestanding",
+                                            "-nostdlib",
+                                            "-Wall",
+                                            "-Wextra",
+                                            "-Wpedantic",
+                                            "-Werror",
+                                            "-I" KESTRIN_TARGET_ROM_DIR,
+                                            "-T",
+                                            KESTRIN_TARGET_ROM_DIR "/rom.ld",
+                                            KESTRIN_TARGET_ROM_DIR "/crt0.S",
+                                            KESTRIN_TARGET_ROM_DIR "/viewer.c"};
+
+class TargetFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!KESTRIN_TARGET_EMULATOR) {
+            GTEST_SKIP() << "the emulator's library (libmgba-dev) was not found when this "
+                            "build was configured; scripts/setup.sh installs it";
+        }
+        if (std::string(KESTRIN_ARM_GCC).empty()) {
+            GTEST_SKIP() << "the cross compiler arm-none-eabi-gcc (gcc-arm-none-eabi) was not "
+                            "found when this build was configured; scripts/setup.sh installs it";
+        }
+    }
+
+    // Converts, corrupts when the case says so, builds and runs; the
+    // comparison of every view's screen with the picture, or none when a
+    // step failed (and the test with it).
+    std::optional<Comparison> Show(const Case& c) {
+        const SourcePicture picture = MakePicture(c.art);
+        const Layout layout = LayoutOf(c.art);
+        const fs::path picturePath = folder_ / "pic.bmp";
+        fixtures::WriteBytes(picturePath, picture.bmp);
+
+        std::vector<std::string> convert = {KESTRIN_CLI_PATH, "--quiet", "--output-dir",
+                                            folder_.Path().string()};
+        convert.insert(convert.end(), c.options.begin(), c.options.end());
+        if (c.files == Files::Binary) convert.insert(convert.end(), {"--format", "bin"});
+        if (c.files == Files::ModernC) convert.insert(convert.end(), {"--c-style", "modern"});
+        if (layout == Layout::Sprite) {
+            convert.insert(convert.end(), {"--transparent", Hex6(picture.transparent)});
+        }
+        convert.push_back(picturePath.string());
+        const Outcome converted = RunTool(convert, folder_ / "kestrin-cli.log");
+        EXPECT_EQ(converted.status, 0) << converted.output;
+        if (converted.status != 0) return std::nullopt;
+        if (c.fault != Fault::None) {
+            EXPECT_TRUE(Corrupt(c.fault, folder_.Path(), picture))
+                << "nothing in the files to corrupt";
+        }
+
+        fixtures::WriteBytes(folder_ / "scene.c", AsBytes(SceneSource(c, picture, folder_.Path())));
+        std::vector<std::string> build = {KESTRIN_ARM_GCC};
+        build.insert(build.end(), kRomFlags.begin(), kRomFlags.end());
+        build.insert(build.end(),
+                     {"-I" + folder_.Path().string(), "-o", (folder_ / "view.elf").string(),
+                      (folder_ / "scene.c").string()});
+        if (c.files == Files::ModernC) {
+            build.push_back((folder_ / "pic.c").string());
+        } else {
+            fixtures::WriteBytes(folder_ / "files.S", AsBytes(IncludedFiles(folder_.Path())));
+            build.push_back((folder_ / "files.S").string());
+        }
+        // The compiler's helpers, such as its switch tables in Thumb code.
+        build.push_back("-lgcc");
+        const Outcome built = RunTool(build, folder_ / "build.log");
+        EXPECT_EQ(built.status, 0) << built.output;
+        if (built.status != 0) return std::nullopt;
+        const Outcome copied =
+            RunTool({KESTRIN_ARM_OBJCOPY, "-O", "binary", (folder_ / "view.elf").string(),
+                     (folder_ / "view.gba").string()},
+                    folder_ / "objcopy.log");
+        EXPECT_EQ(copied.status, 0) << copied.output;
+        if (copied.status != 0) return std::nullopt;
+        Bytes rom = fixtures::ReadBytes(folder_ / "view.gba");
+        SealHeader(rom);
+        fixtures::WriteBytes(folder_ / "view.gba", rom);
+#if KESTRIN_TARGET_EMULATOR
+        return RunAndCompare(folder_ / "view.gba", picture, layout);
+#else
+        return std::nullopt;
+#endif
+    }
+
+  private:
+    static Bytes AsBytes(const std::string& text) {
+        return {text.begin(), text.end()};
+    }
+
+    fixtures::ScratchFolder folder_;
+};
+
+class TargetCase : public TargetFixture, public ::testing::WithParamInterface<Case> {};
+
+using ShowsTheSource = TargetCase;
+using ControlFault = TargetCase;
+
+TEST_P(ShowsTheSource, OnTheEmulatedHandheld) {
+    const std::optional<Comparison> result = Show(GetParam());
+    if (!result) return;
+    EXPECT_EQ(result->differing, 0)
+        << result->differing << " pixels differ; first: " << result->firstDifference;
+}
+
+TEST_P(ControlFault, IsSeenOnTheScreen) {
+    const std::optional<Comparison> result = Show(GetParam());
+    if (!result) return;
+    EXPECT_GT(result->differing, 0) << "the corrupted files showed the source picture";
+    std::cout << result->differing << " pixels differ; first: " << result->firstDifference << "\n";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Today, ShowsTheSource, ::testing::ValuesIn(kScreens), CaseName);
+INSTANTIATE_TEST_SUITE_P(Today, ControlFault, ::testing::ValuesIn(kControls), CaseName);
+
+// The emulator's video-memory call writes two bytes at a time, as the
+// console's does, so a copy from one byte back goes wrong there and only
+// there: the cases above that unpack kestrin-cli's LZ77 streams through it
+// would see such a copy.
+TEST_F(TargetFixture, ACopyFromOneByteBackUnpacksInWorkMemoryOnly) {
+    Case stream{"own_lz77_stream", Art::Bitmap,   With(kBitmap, {"--compress", "lz77"}),
+                Unpack::Lz77Wram,  Files::Binary, Fault::Lz77OneByteBack};
+    const std::optional<Comparison> work = Show(stream);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->differing, 0) << "the stream itself is wrong: " << work->firstDifference;
+    stream.unpack = Unpack::Lz77Vram;
+    const std::optional<Comparison> video = Show(stream);
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->differing, 0) << "the video-memory call unpacked a copy from one byte back";
+    std::cout << video->differing
+              << " pixels differ through the video-memory call; first: " << video->firstDifference
+              << "\n";
+}
+
+// The complement check, worked by hand: with every checked byte zero it is
+// -0x19, 0xE7; with only the fixed byte 0x96 it is -(0x96 + 0x19) = 0x51.
+TEST(RomHeader, ComplementCheckMakesTheHeaderSumToZero) {
+    Bytes rom(kHeaderSize, 0);
+    EXPECT_EQ(HeaderComplement(rom), 0xE7);
+    rom[kHeaderFixedByte] = kHeaderFixedValue;
+    EXPECT_EQ(HeaderComplement(rom), 0x51);
+    rom[3] = 0xEA;
+    SealHeader(rom);
+    EXPECT_EQ(rom[kHeaderComplement], 0x51);
+    rom[3] = 0;
+    EXPECT_THROW(SealHeader(rom), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kestrin::target
