@@ -29,8 +29,10 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // Rounds of "build each group's palette, move each tile to the palette that
 // rebuilds it best"; they stop early once no tile moves.
-constexpr int kGroupRounds = 10;
-constexpr int kPaletteIterations = 12;
+constexpr int kGroupRounds = 20;
+constexpr int kPaletteIterations = 40;
+// Rounds in which the two halves of a split group settle.
+constexpr int kSplitRounds = 4;
 constexpr int kMergeIterations = 6;
 
 // A fixed-seed generator of our own: the standard distributions differ
@@ -677,11 +679,14 @@ std::vector<Oklab> EntriesOf(std::span<const Oklab> fixed, const std::vector<std
 
 // Each tile to the palette that rebuilds it best (the first of equals).
 // Returns whether any tile moved.
+// Given `only`, just the tiles of those two groups choose, between them.
 bool Reassign(const TileColors& colors, const std::vector<std::vector<Oklab>>& entries,
               const WordSpace& space, std::vector<std::uint8_t>& bank, std::vector<float>& error,
-              unsigned threads) {
+              unsigned threads,
+              std::optional<std::pair<std::size_t, std::size_t>> only = std::nullopt) {
     std::atomic<bool> moved{false};
     ForEachIndex(bank.size(), threads, [&](std::size_t t) {
+        if (only && bank[t] != only->first && bank[t] != only->second) return;
         const auto own = colors.Of(t);
         std::uint8_t best = bank[t];
         float bestError = own.empty() ? 0.0f : TileError(own, space, entries[best], kInfinity);
@@ -698,15 +703,17 @@ bool Reassign(const TileColors& colors, const std::vector<std::vector<Oklab>>& e
     return moved;
 }
 
-// Seeds the groups from the tiles' mean colours (k-means++ then a few rounds
-// of k-means over the means), so that tiles of like colours start together.
-std::vector<std::uint8_t> InitialGroups(const TileColors& colors, const WordSpace& space,
-                                        std::size_t groups) {
+struct Choice {
+    std::vector<std::vector<std::uint16_t>> words;  // each palette's entries from index 1
+    std::vector<std::uint8_t> bank;                 // per work tile
+};
+
+// The weighted mean colour of each tile.
+std::vector<Oklab> TileMeans(const TileColors& colors, const WordSpace& space,
+                             std::vector<double>& weight) {
     const std::size_t tiles = colors.start.size() - 1;
-    std::vector<std::uint8_t> bank(tiles, 0);
-    if (groups == 1) return bank;
     std::vector<Oklab> mean(tiles);
-    std::vector<double> weight(tiles, 0.0);
+    weight.assign(tiles, 0.0);
     for (std::size_t t = 0; t < tiles; ++t) {
         double l = 0, a = 0, b = 0;
         for (const WeightedColor& c : colors.Of(t)) {
@@ -719,107 +726,123 @@ std::vector<std::uint8_t> InitialGroups(const TileColors& colors, const WordSpac
                        static_cast<float>(b / weight[t])};
         }
     }
-    std::vector<Oklab> centres;
-    std::vector<float> nearest(tiles, kInfinity);
-    Random random(0x4b657374'72696e32ull);
-    std::size_t pick =
-        static_cast<std::size_t>(std::max_element(weight.begin(), weight.end()) - weight.begin());
-    if (weight[pick] <= 0) return bank;
-    while (centres.size() < groups) {
-        centres.push_back(mean[pick]);
-        double total = 0;
-        for (std::size_t t = 0; t < tiles; ++t) {
-            if (weight[t] <= 0) continue;
-            nearest[t] = std::min(nearest[t], SquaredDistance(mean[t], centres.back()));
-            total += nearest[t] * weight[t];
-        }
-        if (total <= 0) break;
-        double target = random.Unit() * total;
-        for (std::size_t t = 0; t < tiles; ++t) {
-            if (weight[t] <= 0) continue;
-            pick = t;
-            target -= nearest[t] * weight[t];
-            if (target < 0) break;
-        }
-    }
-    for (int iteration = 0; iteration < 8; ++iteration) {
-        std::vector<std::array<double, 4>> sums(centres.size(), {0, 0, 0, 0});
-        for (std::size_t t = 0; t < tiles; ++t) {
-            if (weight[t] <= 0) continue;
-            float best = kInfinity;
-            for (std::size_t c = 0; c < centres.size(); ++c) {
-                const float d = SquaredDistance(mean[t], centres[c]);
-                if (d < best) best = d, bank[t] = static_cast<std::uint8_t>(c);
-            }
-            auto& sum = sums[bank[t]];
-            sum[0] += weight[t] * mean[t].l, sum[1] += weight[t] * mean[t].a;
-            sum[2] += weight[t] * mean[t].b, sum[3] += weight[t];
-        }
-        for (std::size_t c = 0; c < centres.size(); ++c) {
-            if (sums[c][3] > 0) {
-                centres[c] = {static_cast<float>(sums[c][0] / sums[c][3]),
-                              static_cast<float>(sums[c][1] / sums[c][3]),
-                              static_cast<float>(sums[c][2] / sums[c][3])};
-            }
-        }
-    }
-    return bank;
+    return mean;
 }
 
-struct Choice {
-    std::vector<std::vector<std::uint16_t>> words;  // each palette's entries from index 1
-    std::vector<std::uint8_t> bank;                 // per work tile
-};
+// Splits group `from`: its tiles whose mean colour lies beyond the weighted
+// mean along the main axis of their spread move to group `to`. Returns whether
+// any moved.
+bool SplitGroup(const std::vector<Oklab>& mean, const std::vector<double>& weight,
+                std::vector<std::uint8_t>& bank, std::size_t from, std::size_t to) {
+    double total = 0;
+    std::array<double, 3> centre{};
+    for (std::size_t t = 0; t < bank.size(); ++t) {
+        if (bank[t] != from || weight[t] <= 0) continue;
+        total += weight[t];
+        centre[0] += weight[t] * mean[t].l, centre[1] += weight[t] * mean[t].a;
+        centre[2] += weight[t] * mean[t].b;
+    }
+    if (total <= 0) return false;
+    for (double& c : centre) c /= total;
+    std::array<std::array<double, 3>, 3> spread{};
+    for (std::size_t t = 0; t < bank.size(); ++t) {
+        if (bank[t] != from || weight[t] <= 0) continue;
+        const double d[3] = {mean[t].l - centre[0], mean[t].a - centre[1], mean[t].b - centre[2]};
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) spread[i][j] += weight[t] * d[i] * d[j];
+        }
+    }
+    // The main axis by power iteration, from lightness.
+    std::array<double, 3> axis = {1, 0.5, 0.25};
+    for (int iteration = 0; iteration < 24; ++iteration) {
+        std::array<double, 3> next{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) next[i] += spread[i][j] * axis[j];
+        }
+        const double length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
+        if (length <= 0) return false;
+        for (std::size_t i = 0; i < 3; ++i) axis[i] = next[i] / length;
+    }
+    bool moved = false;
+    for (std::size_t t = 0; t < bank.size(); ++t) {
+        if (bank[t] != from || weight[t] <= 0) continue;
+        const double along = (mean[t].l - centre[0]) * axis[0] + (mean[t].a - centre[1]) * axis[1] +
+                             (mean[t].b - centre[2]) * axis[2];
+        if (along > 0) bank[t] = static_cast<std::uint8_t>(to), moved = true;
+    }
+    return moved;
+}
 
+// The groups grow by splitting: the group rebuilt worst splits in two, and
+// the tiles of the two settle between them, until there are `groups`; then
+// every tile may move to any palette, round after round.
 Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t groups,
                       std::size_t slots, std::span<const Oklab> fixed, unsigned threads) {
     const std::size_t tiles = colors.start.size() - 1;
     Choice choice;
-    choice.bank = InitialGroups(colors, space, groups);
+    choice.bank.assign(tiles, 0);
     std::vector<Palette> palettes(groups);
+    std::vector<std::vector<Oklab>> entries(groups);
     std::vector<float> error(tiles, 0.0f);
-    for (int round = 0; round < kGroupRounds; ++round) {
-        const unsigned inner = groups == 1 ? threads : 1;
-        ForEachIndex(groups, groups == 1 ? 1 : threads, [&](std::size_t g) {
+    std::vector<double> weight;
+    const std::vector<Oklab> mean = TileMeans(colors, space, weight);
+
+    const auto build = [&](const std::vector<std::size_t>& which) {
+        const unsigned inner = which.size() == 1 ? threads : 1;
+        ForEachIndex(which.size(), which.size() == 1 ? 1 : threads, [&](std::size_t i) {
+            const std::size_t g = which[i];
             const std::vector<Point> points = GroupPoints(colors, choice.bank, g, space, fixed);
             palettes[g] = points.empty() ? Palette{}
                                          : BuildPalette(points, slots, fixed, palettes[g].centres,
                                                         space, 0x4b657374'00000000ull + g, inner);
         });
-        std::vector<std::vector<Oklab>> entries(groups);
-        for (std::size_t g = 0; g < groups; ++g) {
-            if (!palettes[g].words.empty()) entries[g] = EntriesOf(fixed, palettes[g].words, space);
+        for (const std::size_t g : which) {
+            entries[g] = palettes[g].words.empty() && fixed.empty()
+                             ? std::vector<Oklab>{}
+                             : EntriesOf(fixed, palettes[g].words, space);
         }
-        if (!fixed.empty()) {
-            for (auto& e : entries) {
-                if (e.empty()) e.assign(fixed.begin(), fixed.end());
+    };
+    std::vector<std::size_t> everyGroup(groups);
+    std::iota(everyGroup.begin(), everyGroup.end(), 0);
+
+    build({0});
+    Reassign(colors, entries, space, choice.bank, error, threads);
+    for (std::size_t next = 1; next < groups; ++next) {
+        std::vector<double> groupError(next, 0.0);
+        for (std::size_t t = 0; t < tiles; ++t) groupError[choice.bank[t]] += error[t];
+        const std::size_t worst = static_cast<std::size_t>(
+            std::max_element(groupError.begin(), groupError.end()) - groupError.begin());
+        if (groupError[worst] <= 0) break;
+        if (!SplitGroup(mean, weight, choice.bank, worst, next)) break;
+        palettes[worst].centres.clear();
+        for (int round = 0; round < kSplitRounds; ++round) {
+            build({worst, next});
+            // Only the two halves' tiles choose, between the two.
+            std::vector<std::vector<Oklab>> pair(groups);
+            pair[worst] = entries[worst];
+            pair[next] = entries[next];
+            if (!Reassign(colors, pair, space, choice.bank, error, threads,
+                          std::pair{worst, next})) {
+                break;
             }
         }
-        const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
-        // A palette left without tiles takes the tile rebuilt worst.
-        bool refilled = false;
-        if (round + 1 < kGroupRounds) {
-            std::vector<std::size_t> users(groups, 0);
-            for (std::size_t t = 0; t < tiles; ++t) {
-                if (!colors.Of(t).empty()) ++users[choice.bank[t]];
-            }
-            for (std::size_t g = 0; g < groups; ++g) {
-                if (users[g] != 0) continue;
-                const std::size_t worst = static_cast<std::size_t>(
-                    std::max_element(error.begin(), error.end()) - error.begin());
-                if (error[worst] <= 0 || users[choice.bank[worst]] <= 1) break;
-                --users[choice.bank[worst]];
-                choice.bank[worst] = static_cast<std::uint8_t>(g);
-                users[g] = 1;
-                error[worst] = 0;
-                palettes[g].centres.clear();
-                refilled = true;
-            }
-        }
-        if (!moved && !refilled) break;
+        build({worst, next});
+        Reassign(colors, entries, space, choice.bank, error, threads);
     }
+    // Moves can cycle between two states: the best one seen is kept.
+    double bestError = std::numeric_limits<double>::infinity();
+    std::vector<std::uint8_t> bestBank;
+    std::vector<Palette> bestPalettes;
+    for (int round = 0; round < kGroupRounds; ++round) {
+        build(everyGroup);
+        const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
+        const double total = std::accumulate(error.begin(), error.end(), 0.0);
+        if (total < bestError) bestError = total, bestBank = choice.bank, bestPalettes = palettes;
+        if (!moved) break;
+    }
+    choice.bank = std::move(bestBank);
     choice.words.resize(groups);
-    for (std::size_t g = 0; g < groups; ++g) choice.words[g] = palettes[g].words;
+    for (std::size_t g = 0; g < groups; ++g) choice.words[g] = bestPalettes[g].words;
     return choice;
 }
 
