@@ -308,6 +308,13 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
             std::copy(tile.begin(), tile.end(), &work.words[d * kPixels]);
         }
         work.weights = distinctWeight;
+        // A shared tile's colours are its words.
+        work.targets.resize(work.words.size());
+        for (std::size_t p = 0; p < work.words.size(); ++p) {
+            if (work.words[p] != kIndexZero) {
+                work.targets[p] = space.Lab(static_cast<std::uint16_t>(work.words[p]));
+            }
+        }
         for (std::size_t t = 0; t < pictureTiles; ++t) {
             // The stored tile is the first user's canonical form; each user is
             // that form seen in its own orientation.
@@ -1025,7 +1032,10 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
                 Oklab want;
                 switch (settings.dither) {
                     case DitherMethod::None:
+                        // A pixel whose own word is in the palette keeps it;
+                        // any other takes the entry nearest its unrounded colour.
                         want = space.Lab(static_cast<std::uint16_t>(word));
+                        if (NearestDistance(want, e.labs) > 0.0f) want = targetOf(tile, pixel);
                         break;
                     case DitherMethod::Ordered:
                         want = targetOf(tile, pixel);

@@ -362,6 +362,32 @@ TEST(Quantize, BudgetMergesMirrorsAndLikeTiles) {
     ExpectExact(Rebuild(roomy, s), 32, [&](int x, int y) { return std::optional(colorAt(x, y)); });
 }
 
+TEST(Quantize, SharedTilesKeepTheirOwnColorsWhateverTheirPlace) {
+    // Tiles red, red, blue, each of 64 shades, so that no palette holds them
+    // exactly: stored tile 1 (blue) stands where picture tile 1 is red, and
+    // must still be drawn from its own colours.
+    const auto colorAt = [](int x, int y) {
+        const auto shade = static_cast<std::uint8_t>(96 + (y * 8 + x % 8) * 2);
+        return x < 16 ? Color{shade, 20, 30} : Color{10, 40, shade};
+    };
+    for (const DitherMethod dither : {DitherMethod::None, DitherMethod::Ordered}) {
+        QuantizeSettings s;
+        s.paletteCount = 2;
+        s.maxTiles = 3;
+        s.dither = dither;
+        s.ditherStrength = 20;
+        const QuantizedPicture q = Quantize(test::Picture24(24, 8, colorAt), s);
+        ASSERT_EQ(q.TileCount(), 2u);
+        const auto shown = Rebuild(q, s);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const Color w = colorAt(static_cast<int>(i % 24), static_cast<int>(i / 24));
+            ASSERT_TRUE(shown[i].has_value());
+            EXPECT_NEAR(shown[i]->red, w.red, 24) << i;
+            EXPECT_NEAR(shown[i]->blue, w.blue, 24) << i;
+        }
+    }
+}
+
 // A picture of smooth gradients and noise: many colours in every tile.
 SourceImage Busy(int width, int height) {
     return test::Picture24(width, height, [](int x, int y) {
