@@ -102,16 +102,19 @@ std::uint16_t WordSpace::NearestToLab(const Oklab& color) const {
 
 void WordSpace::Rgb(std::uint16_t word, std::uint8_t* rgb) const {
     for (int c = 0; c < 3; ++c) {
-        rgb[c] = WidenChannel((word >> shift_[c]) & ((1u << bits_[c]) - 1), bits_[c]);
+        rgb[c] =
+            WidenChannel((std::uint32_t{word} >> shift_[c]) & ((1u << bits_[c]) - 1), bits_[c]);
     }
 }
 
 std::int32_t WordSpace::Neighbour(std::uint16_t word, int channel, int step) const {
-    const int level = static_cast<int>((word >> shift_[channel]) & ((1u << bits_[channel]) - 1));
+    const int level =
+        static_cast<int>((std::uint32_t{word} >> shift_[channel]) & ((1u << bits_[channel]) - 1));
     const int moved = level + step;
     if (moved < 0 || moved >= (1 << bits_[channel])) return -1;
-    return static_cast<std::int32_t>((word & ~(((1u << bits_[channel]) - 1) << shift_[channel])) |
-                                     (static_cast<std::uint32_t>(moved) << shift_[channel]));
+    return static_cast<std::int32_t>(
+        (std::uint32_t{word} & ~(((1u << bits_[channel]) - 1) << shift_[channel])) |
+        (static_cast<std::uint32_t>(moved) << shift_[channel]));
 }
 
 }  // namespace kestrin

@@ -391,10 +391,9 @@ TEST(Quantize, SharedTilesKeepTheirOwnColorsWhateverTheirPlace) {
 // A picture of smooth gradients and noise: many colours in every tile.
 SourceImage Busy(int width, int height) {
     return test::Picture24(width, height, [](int x, int y) {
-        const unsigned h =
-            static_cast<unsigned>(x * 73856093) ^ static_cast<unsigned>(y * 19349663);
         const auto ux = static_cast<unsigned>(x);
         const auto uy = static_cast<unsigned>(y);
+        const unsigned h = ux * 73856093u ^ uy * 19349663u;
         return Color{static_cast<std::uint8_t>(ux * 4 + (h & 15)),
                      static_cast<std::uint8_t>(uy * 5 + ((h >> 4) & 31)),
                      static_cast<std::uint8_t>((ux + uy) * 2 + ((h >> 9) & 7))};
