@@ -216,7 +216,28 @@ constexpr float kOpacityPrice = 0.5f;
 struct MergeTile {
     std::array<Oklab, kPixels> lab;
     std::array<float, kPixels> opacity;
+    // Mirroring keeps the mean colour, so between two opaque tiles 64 times
+    // the squared distance of their means is a lower bound on MergeDistance
+    // in every orientation, which spares most comparisons.
+    Oklab mean;
+    bool opaque = false;
+
+    void Summarise() {
+        double l = 0, a = 0, b = 0;
+        opaque = true;
+        for (std::size_t p = 0; p < kPixels; ++p) {
+            l += lab[p].l, a += lab[p].a, b += lab[p].b;
+            opaque = opaque && opacity[p] == 1.0f;
+        }
+        mean = {static_cast<float>(l / kPixels), static_cast<float>(a / kPixels),
+                static_cast<float>(b / kPixels)};
+    }
 };
+
+float MergeLowerBound(const MergeTile& tile, const MergeTile& centre) {
+    // A little under the bound, for the float rounding of the means.
+    return tile.opaque && centre.opaque ? 63.9f * SquaredDistance(tile.mean, centre.mean) : 0.0f;
+}
 
 float MergeDistance(const MergeTile& tile, const MergeTile& centre, unsigned orientation,
                     float bound) {
@@ -240,6 +261,7 @@ struct Placement {
 Placement NearestCentre(const MergeTile& tile, const std::vector<MergeTile>& centres) {
     Placement best;
     for (std::size_t c = 0; c < centres.size(); ++c) {
+        if (MergeLowerBound(tile, centres[c]) >= best.distance) continue;
         for (unsigned o = 0; o < 4; ++o) {
             const float d = MergeDistance(tile, centres[c], o, best.distance);
             if (d < best.distance) best = {static_cast<std::uint32_t>(c), o, d};
@@ -333,6 +355,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
             tiles[d].opacity[p] = opaque ? 1.0f : 0.0f;
             tiles[d].lab[p] = opaque ? space.Lab(static_cast<std::uint16_t>(words[p])) : Oklab{};
         }
+        tiles[d].Summarise();
     });
 
     // Seeds far from each other (k-means++), from a fixed seed.
@@ -347,6 +370,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         if (centres.size() == budget) break;
         const MergeTile& added = centres.back();
         ForEachIndex(distinct, threads, [&](std::size_t d) {
+            if (MergeLowerBound(tiles[d], added) >= nearest[d]) return;
             for (unsigned o = 0; o < 4; ++o) {
                 nearest[d] = std::min(nearest[d], MergeDistance(tiles[d], added, o, nearest[d]));
             }
@@ -398,6 +422,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
                                          static_cast<float>(sums[c][p * 4 + 2] / opaque)};
                 }
             }
+            centres[c].Summarise();
         }
     }
 
@@ -901,11 +926,14 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     }
 
     const std::vector<std::uint8_t> rgb = PictureRgb(image);
-    const std::vector<std::uint32_t> pixelWords =
-        PixelWords(rgb, settings, space, result.backdropWord, threads);
-    WorkTiles work = settings.maxTiles ? MergeToBudget(pixelWords, space, width, across, down,
-                                                       *settings.maxTiles, threads)
-                                       : EveryPictureTile(pixelWords, width, across, down);
+    // The words in picture order are needed only until they are in tiles.
+    WorkTiles work = [&] {
+        const std::vector<std::uint32_t> pixelWords =
+            PixelWords(rgb, settings, space, result.backdropWord, threads);
+        return settings.maxTiles ? MergeToBudget(pixelWords, space, width, across, down,
+                                                 *settings.maxTiles, threads)
+                                 : EveryPictureTile(pixelWords, width, across, down);
+    }();
     const TileColors colors = CollectTileColors(work);
     const std::size_t palettes = static_cast<std::size_t>(settings.paletteCount);
     const auto usable = static_cast<std::size_t>(settings.colors);
