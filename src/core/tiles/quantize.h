@@ -73,8 +73,9 @@ struct QuantizedMapCell {
 // Sub-palette p is palettes[p * entriesPerPalette, ...), colorCounts[p] of its
 // entries in use, the rest 0. Entry 0 is the transparent one: 0, except that
 // with a backdrop entry 0 of sub-palette 0 holds the backdrop's word, which
-// the plan places as word 0 of bank 0. No two used entries 1.. of a palette
-// share a word, and none equals the backdrop's.
+// the plan places as word 0 of bank 0, and a fixed palette's entries stand
+// as given. In chosen palettes no two used entries 1.. share a word, and none
+// equals the backdrop's. Chosen entries run darkest first.
 struct QuantizedPicture {
     int tileBits = 4;
     std::size_t tilesAcross = 0;
