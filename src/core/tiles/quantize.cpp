@@ -33,6 +33,8 @@ constexpr int kGroupRounds = 20;
 constexpr int kPaletteIterations = 40;
 // Rounds in which the two halves of a split group settle.
 constexpr int kSplitRounds = 4;
+// Rounds of k-means among words after the entries are rounded.
+constexpr int kWordPasses = 4;
 constexpr int kMergeIterations = 6;
 
 // A fixed-seed generator of our own: the standard distributions differ
@@ -637,23 +639,27 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
             sum += double{points[i].weight} * SquaredDistance(points[i].lab, at);
         return sum;
     };
-    std::vector<std::uint16_t> words;
-    for (std::size_t c = 0; c < k; ++c) {
-        std::uint16_t word = space.NearestToLab(centres[c]);
-        double best = cost(members[c], space.Lab(word));
+    // From `word`, one level at a time along any channel while its points
+    // are rebuilt better.
+    const auto settleWord = [&](const std::vector<std::size_t>& own, std::uint16_t word) {
+        double best = cost(own, space.Lab(word));
         for (bool improved = true; improved;) {
             improved = false;
             for (int channel = 0; channel < 3; ++channel) {
                 for (const int step : {-1, 1}) {
                     const std::int32_t next = space.Neighbour(word, channel, step);
                     if (next < 0) continue;
-                    const double c2 = cost(members[c], space.Lab(static_cast<std::uint16_t>(next)));
+                    const double c2 = cost(own, space.Lab(static_cast<std::uint16_t>(next)));
                     if (c2 < best)
                         best = c2, word = static_cast<std::uint16_t>(next), improved = true;
                 }
             }
         }
-        words.push_back(word);
+        return word;
+    };
+    std::vector<std::uint16_t> words;
+    for (std::size_t c = 0; c < k; ++c) {
+        words.push_back(settleWord(members[c], space.NearestToLab(centres[c])));
     }
     // Repeats (and words the fixed entries already show) make room.
     std::vector<std::uint16_t> kept;
@@ -674,6 +680,26 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
         if (worstError <= 0) break;
         kept.push_back(points[worst].word);
         entries.push_back(points[worst].lab);
+    }
+    // Rounding moved the entries: the points choose again among the words,
+    // and each word settles where its new points want it.
+    for (int pass = 0; pass < kWordPasses; ++pass) {
+        std::vector<Oklab> labs;
+        for (const std::uint16_t word : kept) labs.push_back(space.Lab(word));
+        assign(labs);
+        std::vector<std::vector<std::size_t>> own(kept.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (owner[i] >= fixed.size()) own[owner[i] - fixed.size()].push_back(i);
+        }
+        bool changed = false;
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            if (own[j].empty()) continue;
+            const std::uint16_t word = settleWord(own[j], kept[j]);
+            const bool taken = std::find(kept.begin(), kept.end(), word) != kept.end() ||
+                               NearestDistance(space.Lab(word), fixed) == 0.0f;
+            if (!taken) kept[j] = word, changed = true;
+        }
+        if (!changed) break;
     }
     palette.words = std::move(kept);
     return palette;
