@@ -15,6 +15,10 @@ packages=(
     gcc-arm-none-eabi libnewlib-arm-none-eabi libmgba-dev
     clang-format desktop-file-utils dpkg-dev file lintian man-db
     dosfstools exfatprogs exfat-fuse
+    # scripts/bench_quantize.sh: libimagequant to compare with, and its
+    # pictures (scikit-image's sample photos, game data)
+    libimagequant-dev python3-skimage
+    frozen-bubble-data freedroid-data lbreakout2-data pingus-data
 )
 
 missing=()

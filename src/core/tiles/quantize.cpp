@@ -1,0 +1,1130 @@
+#include "core/tiles/quantize.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <numeric>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "core/picture/picture_rgb.h"
+#include "core/support/error.h"
+#include "core/support/processors.h"
+#include "core/tiles/quantize_color.h"
+
+namespace kestrin {
+namespace {
+
+constexpr std::size_t kSide = 8;
+constexpr std::size_t kPixels = kSide * kSide;
+// The pixel word of a pixel that takes index 0 whatever the palette: a
+// sprite's transparent pixels and a background's backdrop-coloured ones.
+constexpr std::uint32_t kIndexZero = 0x10000;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// Rounds of "build each group's palette, move each tile to the palette that
+// rebuilds it best"; they stop early once no tile moves.
+constexpr int kGroupRounds = 20;
+constexpr int kPaletteIterations = 40;
+// Rounds in which the two halves of a split group settle.
+constexpr int kSplitRounds = 4;
+// Rounds of k-means among words after the entries are rounded.
+constexpr int kWordPasses = 4;
+constexpr int kMergeIterations = 6;
+
+// A fixed-seed generator of our own: the standard distributions differ
+// between libraries, and the output must not.
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [0, 1).
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1p-53; }
+
+  private:
+    std::uint64_t state_;
+};
+
+// Runs body(i) for every i in [0, count) on up to `threads` threads. Each call
+// writes only its own results, so the outcome is that of a plain loop.
+template <typename Body>
+void ForEachIndex(std::size_t count, unsigned threads, const Body& body) {
+    const std::size_t workers = std::min<std::size_t>(threads, count);
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < count; ++i) body(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto work = [&] {
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) body(i);
+        } catch (...) {
+            const std::lock_guard lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            next = count;
+        }
+    };
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(workers - 1);
+        for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+        work();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+[[noreturn]] void Refuse(const std::string& text) {
+    throw Error(ErrorKind::OptionMisfit, text);
+}
+
+bool HasBit15(ColorFormat format) {
+    return format != ColorFormat::Rgb565;
+}
+
+void Validate(const SourceImage& image, const QuantizeSettings& settings) {
+    if (image.width <= 0 || image.height <= 0 || image.width % 8 != 0 || image.height % 8 != 0) {
+        Refuse(
+            "quantizing into tiles needs a picture whose width and height are multiples of 8, "
+            "not " +
+            std::to_string(image.width) + "x" + std::to_string(image.height));
+    }
+    if (settings.tileBits != 4 && settings.tileBits != 8) {
+        Refuse("tile bits must be 4 or 8, not " + std::to_string(settings.tileBits));
+    }
+    const int maxColors = settings.tileBits == 4 ? 16 : 256;
+    if (settings.tileBits == 4 && (settings.paletteCount < 1 || settings.paletteCount > 16)) {
+        Refuse("4-bit tiles take 1 to 16 sub-palettes, not " +
+               std::to_string(settings.paletteCount));
+    }
+    if (settings.tileBits == 8 && settings.paletteCount != 1) {
+        Refuse("8-bit tiles take one palette, not " + std::to_string(settings.paletteCount));
+    }
+    if (settings.colors < 2 || settings.colors > maxColors) {
+        Refuse("a palette of " + std::to_string(settings.tileBits) + "-bit tiles holds 2 to " +
+               std::to_string(maxColors) + " colors with index 0, not " +
+               std::to_string(settings.colors));
+    }
+    if (settings.ditherStrength < 0 || settings.ditherStrength > 100) {
+        Refuse("dither strength must be 0 to 100, not " + std::to_string(settings.ditherStrength));
+    }
+    if (settings.maxTiles && *settings.maxTiles == 0) Refuse("a tile budget must be at least 1");
+    if (settings.backdrop && settings.imageKind == ImageKind::Sprite) {
+        Refuse("a backdrop is for backgrounds; a sprite's index 0 is its transparent color");
+    }
+    if (settings.fixedPalette) {
+        const std::vector<std::uint16_t>& words = *settings.fixedPalette;
+        if (settings.backdrop) {
+            Refuse("a fixed palette brings its own index 0; it cannot take a backdrop as well");
+        }
+        if (settings.tileBits == 4 &&
+            words.size() != static_cast<std::size_t>(settings.paletteCount) * 16) {
+            Refuse("a fixed palette for " + std::to_string(settings.paletteCount) +
+                   " sub-palettes holds " + std::to_string(settings.paletteCount * 16) +
+                   " colors, not " + std::to_string(words.size()));
+        }
+        if (settings.tileBits == 8 && (words.size() < 2 || words.size() > 256)) {
+            Refuse("a fixed palette for 8-bit tiles holds 2 to 256 colors, not " +
+                   std::to_string(words.size()));
+        }
+        if (HasBit15(settings.colorFormat) &&
+            std::any_of(words.begin(), words.end(), [](std::uint16_t w) { return w > 0x7FFF; })) {
+            Refuse("a fixed palette of BGR555 colors leaves bit 15 clear");
+        }
+    }
+}
+
+// The word of every pixel, or kIndexZero.
+std::vector<std::uint32_t> PixelWords(const std::vector<std::uint8_t>& rgb,
+                                      const QuantizeSettings& settings, const WordSpace& space,
+                                      std::optional<std::uint16_t> backdropWord, unsigned threads) {
+    const std::size_t count = rgb.size() / 3;
+    std::vector<std::uint32_t> words(count);
+    const bool keyed = settings.imageKind == ImageKind::Sprite && !settings.transparent.IsNone();
+    const TransparentColor key = settings.transparent;
+    constexpr std::size_t kChunk = 16384;
+    ForEachIndex((count + kChunk - 1) / kChunk, threads, [&](std::size_t chunk) {
+        const std::size_t end = std::min(count, (chunk + 1) * kChunk);
+        for (std::size_t i = chunk * kChunk; i < end; ++i) {
+            const std::uint8_t* p = &rgb[i * 3];
+            if (keyed && p[0] == key.red && p[1] == key.green && p[2] == key.blue) {
+                words[i] = kIndexZero;
+                continue;
+            }
+            const std::uint16_t word = space.Nearest(p[0], p[1], p[2]);
+            words[i] = backdropWord && word == *backdropWord ? kIndexZero : word;
+        }
+    });
+    return words;
+}
+
+// The tiles the palettes are chosen for: their pixels' words, how many
+// picture tiles each stands for, and what each picture tile shows.
+struct WorkTiles {
+    std::vector<std::uint32_t> words;  // 64 per tile
+    std::vector<float> weights;
+    // For dithering: the colour each pixel should have, 64 per tile; empty
+    // when that is the picture's own pixel.
+    std::vector<Oklab> targets;
+    std::vector<QuantizedMapCell> map;
+
+    std::size_t Count() const { return weights.size(); }
+};
+
+std::size_t Oriented(std::size_t pixel, unsigned orientation) {
+    std::size_t x = pixel % kSide;
+    std::size_t y = pixel / kSide;
+    if (orientation & 1u) x = kSide - 1 - x;
+    if (orientation & 2u) y = kSide - 1 - y;
+    return y * kSide + x;
+}
+
+void CopyPictureTile(const std::vector<std::uint32_t>& pixelWords, std::size_t width,
+                     std::size_t tileX, std::size_t tileY, std::uint32_t* out) {
+    for (std::size_t y = 0; y < kSide; ++y) {
+        const std::uint32_t* row = &pixelWords[(tileY * kSide + y) * width + tileX * kSide];
+        std::copy(row, row + kSide, out + y * kSide);
+    }
+}
+
+WorkTiles EveryPictureTile(const std::vector<std::uint32_t>& pixelWords, std::size_t width,
+                           std::size_t across, std::size_t down) {
+    WorkTiles work;
+    work.words.resize(across * down * kPixels);
+    work.weights.assign(across * down, 1.0f);
+    work.map.resize(across * down);
+    for (std::size_t t = 0; t < across * down; ++t) {
+        CopyPictureTile(pixelWords, width, t % across, t / across, &work.words[t * kPixels]);
+        work.map[t].tile = static_cast<std::uint32_t>(t);
+    }
+    return work;
+}
+
+// How far tile `tile` lies from centroid `centre` seen in `orientation`:
+// colour differences where both are opaque, a fixed price where only one is.
+constexpr float kOpacityPrice = 0.5f;
+
+struct MergeTile {
+    std::array<Oklab, kPixels> lab;
+    std::array<float, kPixels> opacity;
+    // Mirroring keeps the mean colour, so between two opaque tiles 64 times
+    // the squared distance of their means is a lower bound on MergeDistance
+    // in every orientation, which spares most comparisons.
+    Oklab mean;
+    bool opaque = false;
+
+    void Summarise() {
+        double l = 0, a = 0, b = 0;
+        opaque = true;
+        for (std::size_t p = 0; p < kPixels; ++p) {
+            l += lab[p].l, a += lab[p].a, b += lab[p].b;
+            opaque = opaque && opacity[p] == 1.0f;
+        }
+        mean = {static_cast<float>(l / kPixels), static_cast<float>(a / kPixels),
+                static_cast<float>(b / kPixels)};
+    }
+};
+
+float MergeLowerBound(const MergeTile& tile, const MergeTile& centre) {
+    // A little under the bound, for the float rounding of the means.
+    return tile.opaque && centre.opaque ? 63.9f * SquaredDistance(tile.mean, centre.mean) : 0.0f;
+}
+
+float MergeDistance(const MergeTile& tile, const MergeTile& centre, unsigned orientation,
+                    float bound) {
+    float sum = 0;
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        const std::size_t q = Oriented(p, orientation);
+        const float both = tile.opacity[p] * centre.opacity[q];
+        sum += both * SquaredDistance(tile.lab[p], centre.lab[q]) +
+               std::abs(tile.opacity[p] - centre.opacity[q]) * kOpacityPrice;
+        if ((p & 15) == 15 && sum >= bound) return sum;
+    }
+    return sum;
+}
+
+struct Placement {
+    std::uint32_t centre = 0;
+    unsigned orientation = 0;
+    float distance = kInfinity;
+};
+
+Placement NearestCentre(const MergeTile& tile, const std::vector<MergeTile>& centres) {
+    Placement best;
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        if (MergeLowerBound(tile, centres[c]) >= best.distance) continue;
+        for (unsigned o = 0; o < 4; ++o) {
+            const float d = MergeDistance(tile, centres[c], o, best.distance);
+            if (d < best.distance) best = {static_cast<std::uint32_t>(c), o, d};
+        }
+    }
+    return best;
+}
+
+// Down to `budget` tiles: identical tiles (mirrors included) first become one,
+// then the rest are clustered, each cluster's tile being the mean of its
+// members as they are placed. The palettes are chosen afterwards for these
+// merged tiles, so that their colours serve what the map will show.
+WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const WordSpace& space,
+                        std::size_t width, std::size_t across, std::size_t down, std::size_t budget,
+                        unsigned threads) {
+    const std::size_t pictureTiles = across * down;
+    std::vector<std::uint32_t> canonical(pictureTiles * kPixels);
+    std::vector<unsigned> canonicalOrientation(pictureTiles);
+    ForEachIndex(pictureTiles, threads, [&](std::size_t t) {
+        std::array<std::uint32_t, kPixels> tile;
+        CopyPictureTile(pixelWords, width, t % across, t / across, tile.data());
+        std::array<std::uint32_t, kPixels> best{};
+        for (unsigned o = 0; o < 4; ++o) {
+            std::array<std::uint32_t, kPixels> seen;
+            for (std::size_t p = 0; p < kPixels; ++p) seen[p] = tile[Oriented(p, o)];
+            if (o == 0 || seen < best) best = seen, canonicalOrientation[t] = o;
+        }
+        std::copy(best.begin(), best.end(), &canonical[t * kPixels]);
+    });
+    const auto tileAt = [&](std::size_t t) {
+        return std::span<const std::uint32_t, kPixels>(&canonical[t * kPixels], kPixels);
+    };
+    std::vector<std::size_t> order(pictureTiles);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto ta = tileAt(a);
+        const auto tb = tileAt(b);
+        return std::lexicographical_compare(ta.begin(), ta.end(), tb.begin(), tb.end());
+    });
+    // Distinct tiles numbered in order of first use.
+    std::vector<std::size_t> distinctOf(pictureTiles);
+    std::vector<std::size_t> firstUse;
+    {
+        std::vector<std::size_t> groupFirst(pictureTiles);
+        for (std::size_t i = 0; i < pictureTiles; ++i) {
+            const bool same = i > 0 && std::ranges::equal(tileAt(order[i]), tileAt(order[i - 1]));
+            groupFirst[order[i]] = same ? groupFirst[order[i - 1]] : order[i];
+        }
+        std::vector<std::size_t> numberOf(pictureTiles, pictureTiles);
+        for (std::size_t t = 0; t < pictureTiles; ++t) {
+            std::size_t& number = numberOf[groupFirst[t]];
+            if (number == pictureTiles) number = firstUse.size(), firstUse.push_back(t);
+            distinctOf[t] = number;
+        }
+    }
+    const std::size_t distinct = firstUse.size();
+    std::vector<float> distinctWeight(distinct, 0.0f);
+    for (std::size_t t = 0; t < pictureTiles; ++t) distinctWeight[distinctOf[t]] += 1.0f;
+
+    WorkTiles work;
+    work.map.resize(pictureTiles);
+    if (distinct <= budget) {
+        work.words.resize(distinct * kPixels);
+        for (std::size_t d = 0; d < distinct; ++d) {
+            const auto tile = tileAt(firstUse[d]);
+            std::copy(tile.begin(), tile.end(), &work.words[d * kPixels]);
+        }
+        work.weights = distinctWeight;
+        // A shared tile's colours are its words.
+        work.targets.resize(work.words.size());
+        for (std::size_t p = 0; p < work.words.size(); ++p) {
+            if (work.words[p] != kIndexZero) {
+                work.targets[p] = space.Lab(static_cast<std::uint16_t>(work.words[p]));
+            }
+        }
+        for (std::size_t t = 0; t < pictureTiles; ++t) {
+            // The stored tile is the first user's canonical form; each user is
+            // that form seen in its own orientation.
+            const unsigned o = canonicalOrientation[t];
+            work.map[t] = {static_cast<std::uint32_t>(distinctOf[t]), (o & 1u) != 0, (o & 2u) != 0,
+                           0};
+        }
+        return work;
+    }
+
+    std::vector<MergeTile> tiles(distinct);
+    ForEachIndex(distinct, threads, [&](std::size_t d) {
+        const auto words = tileAt(firstUse[d]);
+        for (std::size_t p = 0; p < kPixels; ++p) {
+            const bool opaque = words[p] != kIndexZero;
+            tiles[d].opacity[p] = opaque ? 1.0f : 0.0f;
+            tiles[d].lab[p] = opaque ? space.Lab(static_cast<std::uint16_t>(words[p])) : Oklab{};
+        }
+        tiles[d].Summarise();
+    });
+
+    // Seeds far from each other (k-means++), from a fixed seed.
+    std::vector<MergeTile> centres;
+    centres.reserve(budget);
+    std::vector<float> nearest(distinct, kInfinity);
+    Random random(0x4b657374'72696e31ull);
+    std::size_t pick = static_cast<std::size_t>(
+        std::max_element(distinctWeight.begin(), distinctWeight.end()) - distinctWeight.begin());
+    while (true) {
+        centres.push_back(tiles[pick]);
+        if (centres.size() == budget) break;
+        const MergeTile& added = centres.back();
+        ForEachIndex(distinct, threads, [&](std::size_t d) {
+            if (MergeLowerBound(tiles[d], added) >= nearest[d]) return;
+            for (unsigned o = 0; o < 4; ++o) {
+                nearest[d] = std::min(nearest[d], MergeDistance(tiles[d], added, o, nearest[d]));
+            }
+        });
+        double total = 0;
+        for (std::size_t d = 0; d < distinct; ++d) total += double{nearest[d]} * distinctWeight[d];
+        if (total <= 0) break;
+        double target = random.Unit() * total;
+        pick = distinct - 1;
+        for (std::size_t d = 0; d < distinct; ++d) {
+            target -= double{nearest[d]} * distinctWeight[d];
+            if (target < 0) {
+                pick = d;
+                break;
+            }
+        }
+    }
+
+    std::vector<Placement> placement(distinct);
+    for (int iteration = 0; iteration < kMergeIterations; ++iteration) {
+        ForEachIndex(distinct, threads,
+                     [&](std::size_t d) { placement[d] = NearestCentre(tiles[d], centres); });
+        if (iteration + 1 == kMergeIterations) break;
+        std::vector<std::array<double, kPixels * 4>> sums(centres.size());
+        for (auto& sum : sums) sum.fill(0.0);
+        std::vector<double> members(centres.size(), 0.0);
+        for (std::size_t d = 0; d < distinct; ++d) {
+            auto& sum = sums[placement[d].centre];
+            const double w = distinctWeight[d];
+            members[placement[d].centre] += w;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                // The member seen as the centre sees it.
+                const std::size_t q = Oriented(p, placement[d].orientation);
+                const double opaque = w * tiles[d].opacity[q];
+                sum[p * 4] += opaque * tiles[d].lab[q].l;
+                sum[p * 4 + 1] += opaque * tiles[d].lab[q].a;
+                sum[p * 4 + 2] += opaque * tiles[d].lab[q].b;
+                sum[p * 4 + 3] += opaque;
+            }
+        }
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            if (members[c] == 0) continue;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const double opaque = sums[c][p * 4 + 3];
+                centres[c].opacity[p] = static_cast<float>(opaque / members[c]);
+                if (opaque > 0) {
+                    centres[c].lab[p] = {static_cast<float>(sums[c][p * 4] / opaque),
+                                         static_cast<float>(sums[c][p * 4 + 1] / opaque),
+                                         static_cast<float>(sums[c][p * 4 + 2] / opaque)};
+                }
+            }
+            centres[c].Summarise();
+        }
+    }
+
+    // Centres that kept members, in order of first use.
+    std::vector<std::uint32_t> storedOf(centres.size(), std::numeric_limits<std::uint32_t>::max());
+    std::vector<std::uint32_t> storedCentres;
+    for (std::size_t t = 0; t < pictureTiles; ++t) {
+        const std::uint32_t c = placement[distinctOf[t]].centre;
+        if (storedOf[c] == std::numeric_limits<std::uint32_t>::max()) {
+            storedOf[c] = static_cast<std::uint32_t>(storedCentres.size());
+            storedCentres.push_back(c);
+        }
+        const unsigned o = canonicalOrientation[t] ^ placement[distinctOf[t]].orientation;
+        work.map[t] = {storedOf[c], (o & 1u) != 0, (o & 2u) != 0, 0};
+    }
+    const std::size_t stored = storedCentres.size();
+    work.words.resize(stored * kPixels);
+    work.targets.resize(stored * kPixels);
+    work.weights.assign(stored, 0.0f);
+    for (std::size_t d = 0; d < distinct; ++d) {
+        work.weights[storedOf[placement[d].centre]] += distinctWeight[d];
+    }
+    for (std::size_t s = 0; s < stored; ++s) {
+        const MergeTile& centre = centres[storedCentres[s]];
+        for (std::size_t p = 0; p < kPixels; ++p) {
+            const bool opaque = centre.opacity[p] >= 0.5f;
+            work.words[s * kPixels + p] = opaque ? space.NearestToLab(centre.lab[p]) : kIndexZero;
+            work.targets[s * kPixels + p] = centre.lab[p];
+        }
+    }
+    return work;
+}
+
+struct WeightedColor {
+    std::uint16_t word = 0;
+    float weight = 0;
+};
+
+// Each work tile's distinct words with their weights.
+struct TileColors {
+    std::vector<std::size_t> start;
+    std::vector<WeightedColor> colors;
+
+    std::span<const WeightedColor> Of(std::size_t tile) const {
+        return {colors.data() + start[tile], start[tile + 1] - start[tile]};
+    }
+};
+
+TileColors CollectTileColors(const WorkTiles& work) {
+    TileColors result;
+    result.start.reserve(work.Count() + 1);
+    result.start.push_back(0);
+    for (std::size_t t = 0; t < work.Count(); ++t) {
+        std::array<std::uint32_t, kPixels> words;
+        std::copy_n(&work.words[t * kPixels], kPixels, words.begin());
+        std::sort(words.begin(), words.end());
+        for (std::size_t p = 0; p < kPixels;) {
+            std::size_t q = p;
+            while (q < kPixels && words[q] == words[p]) ++q;
+            if (words[p] != kIndexZero) {
+                result.colors.push_back({static_cast<std::uint16_t>(words[p]),
+                                         static_cast<float>(q - p) * work.weights[t]});
+            }
+            p = q;
+        }
+        result.start.push_back(result.colors.size());
+    }
+    return result;
+}
+
+float NearestDistance(const Oklab& color, std::span<const Oklab> entries) {
+    float best = kInfinity;
+    for (const Oklab& entry : entries) best = std::min(best, SquaredDistance(color, entry));
+    return best;
+}
+
+// How badly `entries` rebuild a tile, given up once past `bound`.
+float TileError(std::span<const WeightedColor> colors, const WordSpace& space,
+                std::span<const Oklab> entries, float bound) {
+    float sum = 0;
+    for (const WeightedColor& c : colors) {
+        sum += c.weight * NearestDistance(space.Lab(c.word), entries);
+        if (sum >= bound) break;
+    }
+    return sum;
+}
+
+struct Point {
+    Oklab lab;
+    std::uint16_t word;
+    float weight;
+};
+
+// The chosen words of one palette, and the unrounded centres they came from
+// (where the next round starts).
+struct Palette {
+    std::vector<std::uint16_t> words;
+    std::vector<Oklab> centres;
+};
+
+// Weighted k-means over `points` with `slots` free entries beside the fixed
+// ones, rounded to words: each entry moves to the neighbouring word that suits
+// its points best, repeats are dropped and every freed slot goes to the colour
+// rebuilt worst.
+Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
+                     std::span<const Oklab> fixed, const std::vector<Oklab>& warm,
+                     const WordSpace& space, std::uint64_t seed, unsigned threads) {
+    Palette palette;
+    if (points.size() <= slots) {
+        for (const Point& p : points)
+            palette.words.push_back(p.word), palette.centres.push_back(p.lab);
+        return palette;
+    }
+    const std::size_t n = points.size();
+    std::vector<Oklab> centres;
+    std::vector<float> nearest(n);
+    for (std::size_t i = 0; i < n; ++i) nearest[i] = NearestDistance(points[i].lab, fixed);
+    if (warm.size() == slots) {
+        centres = warm;
+    } else {
+        Random random(seed);
+        std::size_t heaviest = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            if (points[i].weight > points[heaviest].weight) heaviest = i;
+        }
+        std::size_t pick = heaviest;
+        while (centres.size() < slots) {
+            centres.push_back(points[pick].lab);
+            double total = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                nearest[i] = std::min(nearest[i], SquaredDistance(points[i].lab, centres.back()));
+                total += double{nearest[i]} * points[i].weight;
+            }
+            if (total <= 0) break;
+            double target = random.Unit() * total;
+            pick = n - 1;
+            for (std::size_t i = 0; i < n; ++i) {
+                target -= double{nearest[i]} * points[i].weight;
+                if (target < 0) {
+                    pick = i;
+                    break;
+                }
+            }
+        }
+    }
+    const std::size_t k = centres.size();
+    // Entry of each point: fixed ones first, then the centres.
+    std::vector<std::uint32_t> owner(n);
+    std::vector<float> distance(n);
+    const auto assign = [&](std::span<const Oklab> free) {
+        constexpr std::size_t kChunk = 2048;
+        ForEachIndex((n + kChunk - 1) / kChunk, threads, [&](std::size_t chunk) {
+            const std::size_t end = std::min(n, (chunk + 1) * kChunk);
+            for (std::size_t i = chunk * kChunk; i < end; ++i) {
+                float best = kInfinity;
+                std::uint32_t who = 0;
+                for (std::size_t f = 0; f < fixed.size(); ++f) {
+                    const float d = SquaredDistance(points[i].lab, fixed[f]);
+                    if (d < best) best = d, who = static_cast<std::uint32_t>(f);
+                }
+                for (std::size_t c = 0; c < free.size(); ++c) {
+                    const float d = SquaredDistance(points[i].lab, free[c]);
+                    if (d < best) best = d, who = static_cast<std::uint32_t>(fixed.size() + c);
+                }
+                owner[i] = who;
+                distance[i] = best * points[i].weight;
+            }
+        });
+    };
+    for (int iteration = 0; iteration < kPaletteIterations; ++iteration) {
+        assign(centres);
+        std::vector<std::array<double, 4>> sums(k, {0, 0, 0, 0});
+        for (std::size_t i = 0; i < n; ++i) {
+            if (owner[i] < fixed.size()) continue;
+            auto& sum = sums[owner[i] - fixed.size()];
+            const double w = points[i].weight;
+            sum[0] += w * points[i].lab.l;
+            sum[1] += w * points[i].lab.a;
+            sum[2] += w * points[i].lab.b;
+            sum[3] += w;
+        }
+        bool moved = false;
+        for (std::size_t c = 0; c < k; ++c) {
+            Oklab next = centres[c];
+            if (sums[c][3] > 0) {
+                next = {static_cast<float>(sums[c][0] / sums[c][3]),
+                        static_cast<float>(sums[c][1] / sums[c][3]),
+                        static_cast<float>(sums[c][2] / sums[c][3])};
+            } else {
+                // An entry nobody uses restarts at the worst rebuilt colour.
+                const std::size_t worst = static_cast<std::size_t>(
+                    std::max_element(distance.begin(), distance.end()) - distance.begin());
+                next = points[worst].lab;
+                distance[worst] = 0;
+            }
+            moved = moved || SquaredDistance(next, centres[c]) > 1e-10f;
+            centres[c] = next;
+        }
+        if (!moved) break;
+    }
+    palette.centres = centres;
+
+    // Round each centre to the word its own points like best.
+    assign(centres);
+    std::vector<std::vector<std::size_t>> members(k);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (owner[i] >= fixed.size()) members[owner[i] - fixed.size()].push_back(i);
+    }
+    const auto cost = [&](const std::vector<std::size_t>& own, const Oklab& at) {
+        double sum = 0;
+        for (const std::size_t i : own)
+            sum += double{points[i].weight} * SquaredDistance(points[i].lab, at);
+        return sum;
+    };
+    // From `word`, one level at a time along any channel while its points
+    // are rebuilt better.
+    const auto settleWord = [&](const std::vector<std::size_t>& own, std::uint16_t word) {
+        double best = cost(own, space.Lab(word));
+        for (bool improved = true; improved;) {
+            improved = false;
+            for (int channel = 0; channel < 3; ++channel) {
+                for (const int step : {-1, 1}) {
+                    const std::int32_t next = space.Neighbour(word, channel, step);
+                    if (next < 0) continue;
+                    const double c2 = cost(own, space.Lab(static_cast<std::uint16_t>(next)));
+                    if (c2 < best)
+                        best = c2, word = static_cast<std::uint16_t>(next), improved = true;
+                }
+            }
+        }
+        return word;
+    };
+    std::vector<std::uint16_t> words;
+    for (std::size_t c = 0; c < k; ++c) {
+        words.push_back(settleWord(members[c], space.NearestToLab(centres[c])));
+    }
+    // Repeats (and words the fixed entries already show) make room.
+    std::vector<std::uint16_t> kept;
+    for (const std::uint16_t word : words) {
+        const bool repeat = std::find(kept.begin(), kept.end(), word) != kept.end() ||
+                            NearestDistance(space.Lab(word), fixed) == 0.0f;
+        if (!repeat) kept.push_back(word);
+    }
+    std::vector<Oklab> entries(fixed.begin(), fixed.end());
+    for (const std::uint16_t word : kept) entries.push_back(space.Lab(word));
+    while (kept.size() < slots) {
+        std::size_t worst = 0;
+        float worstError = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float e = points[i].weight * NearestDistance(points[i].lab, entries);
+            if (e > worstError) worstError = e, worst = i;
+        }
+        if (worstError <= 0) break;
+        kept.push_back(points[worst].word);
+        entries.push_back(points[worst].lab);
+    }
+    // Rounding moved the entries: the points choose again among the words,
+    // and each word settles where its new points want it.
+    for (int pass = 0; pass < kWordPasses; ++pass) {
+        std::vector<Oklab> labs;
+        for (const std::uint16_t word : kept) labs.push_back(space.Lab(word));
+        assign(labs);
+        std::vector<std::vector<std::size_t>> own(kept.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (owner[i] >= fixed.size()) own[owner[i] - fixed.size()].push_back(i);
+        }
+        bool changed = false;
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            if (own[j].empty()) continue;
+            const std::uint16_t word = settleWord(own[j], kept[j]);
+            const bool taken = std::find(kept.begin(), kept.end(), word) != kept.end() ||
+                               NearestDistance(space.Lab(word), fixed) == 0.0f;
+            if (!taken) kept[j] = word, changed = true;
+        }
+        if (!changed) break;
+    }
+    palette.words = std::move(kept);
+    return palette;
+}
+
+// The points of a group of tiles: their distinct words, weights summed.
+std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::uint8_t>& bank,
+                               std::size_t group, const WordSpace& space,
+                               std::span<const Oklab> fixed) {
+    std::vector<WeightedColor> all;
+    for (std::size_t t = 0; t + 1 < colors.start.size(); ++t) {
+        if (bank[t] != group) continue;
+        const auto own = colors.Of(t);
+        all.insert(all.end(), own.begin(), own.end());
+    }
+    std::sort(all.begin(), all.end(),
+              [](const WeightedColor& a, const WeightedColor& b) { return a.word < b.word; });
+    std::vector<Point> points;
+    for (const WeightedColor& c : all) {
+        if (!points.empty() && points.back().word == c.word) {
+            points.back().weight += c.weight;
+        } else if (NearestDistance(space.Lab(c.word), fixed) > 0.0f) {
+            points.push_back({space.Lab(c.word), c.word, c.weight});
+        }
+    }
+    return points;
+}
+
+std::vector<Oklab> EntriesOf(std::span<const Oklab> fixed, const std::vector<std::uint16_t>& words,
+                             const WordSpace& space) {
+    std::vector<Oklab> entries(fixed.begin(), fixed.end());
+    for (const std::uint16_t word : words) entries.push_back(space.Lab(word));
+    return entries;
+}
+
+// Each tile to the palette that rebuilds it best (the first of equals).
+// Returns whether any tile moved.
+// Given `only`, just the tiles of those two groups choose, between them.
+bool Reassign(const TileColors& colors, const std::vector<std::vector<Oklab>>& entries,
+              const WordSpace& space, std::vector<std::uint8_t>& bank, std::vector<float>& error,
+              unsigned threads,
+              std::optional<std::pair<std::size_t, std::size_t>> only = std::nullopt) {
+    std::atomic<bool> moved{false};
+    ForEachIndex(bank.size(), threads, [&](std::size_t t) {
+        if (only && bank[t] != only->first && bank[t] != only->second) return;
+        const auto own = colors.Of(t);
+        std::uint8_t best = bank[t];
+        float bestError = own.empty() ? 0.0f : TileError(own, space, entries[best], kInfinity);
+        for (std::size_t p = 0; p < entries.size(); ++p) {
+            if (p == best || entries[p].empty()) continue;
+            const float e = TileError(own, space, entries[p], bestError);
+            if (e < bestError || (e == bestError && p < best)) {
+                best = static_cast<std::uint8_t>(p), bestError = e;
+            }
+        }
+        if (best != bank[t]) bank[t] = best, moved = true;
+        error[t] = bestError;
+    });
+    return moved;
+}
+
+struct Choice {
+    std::vector<std::vector<std::uint16_t>> words;  // each palette's entries from index 1
+    std::vector<std::uint8_t> bank;                 // per work tile
+};
+
+// The weighted mean colour of each tile.
+std::vector<Oklab> TileMeans(const TileColors& colors, const WordSpace& space,
+                             std::vector<double>& weight) {
+    const std::size_t tiles = colors.start.size() - 1;
+    std::vector<Oklab> mean(tiles);
+    weight.assign(tiles, 0.0);
+    for (std::size_t t = 0; t < tiles; ++t) {
+        double l = 0, a = 0, b = 0;
+        for (const WeightedColor& c : colors.Of(t)) {
+            const Oklab& lab = space.Lab(c.word);
+            l += c.weight * lab.l, a += c.weight * lab.a, b += c.weight * lab.b;
+            weight[t] += c.weight;
+        }
+        if (weight[t] > 0) {
+            mean[t] = {static_cast<float>(l / weight[t]), static_cast<float>(a / weight[t]),
+                       static_cast<float>(b / weight[t])};
+        }
+    }
+    return mean;
+}
+
+// Splits group `from`: its tiles whose mean colour lies beyond the weighted
+// mean along the main axis of their spread move to group `to`. Returns whether
+// any moved.
+bool SplitGroup(const std::vector<Oklab>& mean, const std::vector<double>& weight,
+                std::vector<std::uint8_t>& bank, std::size_t from, std::size_t to) {
+    double total = 0;
+    std::array<double, 3> centre{};
+    for (std::size_t t = 0; t < bank.size(); ++t) {
+        if (bank[t] != from || weight[t] <= 0) continue;
+        total += weight[t];
+        centre[0] += weight[t] * mean[t].l, centre[1] += weight[t] * mean[t].a;
+        centre[2] += weight[t] * mean[t].b;
+    }
+    if (total <= 0) return false;
+    for (double& c : centre) c /= total;
+    std::array<std::array<double, 3>, 3> spread{};
+    for (std::size_t t = 0; t < bank.size(); ++t) {
+        if (bank[t] != from || weight[t] <= 0) continue;
+        const double d[3] = {mean[t].l - centre[0], mean[t].a - centre[1], mean[t].b - centre[2]};
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) spread[i][j] += weight[t] * d[i] * d[j];
+        }
+    }
+    // The main axis by power iteration, from lightness.
+    std::array<double, 3> axis = {1, 0.5, 0.25};
+    for (int iteration = 0; iteration < 24; ++iteration) {
+        std::array<double, 3> next{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) next[i] += spread[i][j] * axis[j];
+        }
+        const double length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
+        if (length <= 0) return false;
+        for (std::size_t i = 0; i < 3; ++i) axis[i] = next[i] / length;
+    }
+    bool moved = false;
+    for (std::size_t t = 0; t < bank.size(); ++t) {
+        if (bank[t] != from || weight[t] <= 0) continue;
+        const double along = (mean[t].l - centre[0]) * axis[0] + (mean[t].a - centre[1]) * axis[1] +
+                             (mean[t].b - centre[2]) * axis[2];
+        if (along > 0) bank[t] = static_cast<std::uint8_t>(to), moved = true;
+    }
+    return moved;
+}
+
+// The groups grow by splitting: the group rebuilt worst splits in two, and
+// the tiles of the two settle between them, until there are `groups`; then
+// every tile may move to any palette, round after round.
+Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t groups,
+                      std::size_t slots, std::span<const Oklab> fixed, unsigned threads) {
+    const std::size_t tiles = colors.start.size() - 1;
+    Choice choice;
+    choice.bank.assign(tiles, 0);
+    std::vector<Palette> palettes(groups);
+    std::vector<std::vector<Oklab>> entries(groups);
+    std::vector<float> error(tiles, 0.0f);
+    std::vector<double> weight;
+    const std::vector<Oklab> mean = TileMeans(colors, space, weight);
+
+    const auto build = [&](const std::vector<std::size_t>& which) {
+        const unsigned inner = which.size() == 1 ? threads : 1;
+        ForEachIndex(which.size(), which.size() == 1 ? 1 : threads, [&](std::size_t i) {
+            const std::size_t g = which[i];
+            const std::vector<Point> points = GroupPoints(colors, choice.bank, g, space, fixed);
+            palettes[g] = points.empty() ? Palette{}
+                                         : BuildPalette(points, slots, fixed, palettes[g].centres,
+                                                        space, 0x4b657374'00000000ull + g, inner);
+        });
+        for (const std::size_t g : which) {
+            entries[g] = palettes[g].words.empty() && fixed.empty()
+                             ? std::vector<Oklab>{}
+                             : EntriesOf(fixed, palettes[g].words, space);
+        }
+    };
+    std::vector<std::size_t> everyGroup(groups);
+    std::iota(everyGroup.begin(), everyGroup.end(), 0);
+
+    build({0});
+    Reassign(colors, entries, space, choice.bank, error, threads);
+    for (std::size_t next = 1; next < groups; ++next) {
+        std::vector<double> groupError(next, 0.0);
+        for (std::size_t t = 0; t < tiles; ++t) groupError[choice.bank[t]] += error[t];
+        const std::size_t worst = static_cast<std::size_t>(
+            std::max_element(groupError.begin(), groupError.end()) - groupError.begin());
+        if (groupError[worst] <= 0) break;
+        if (!SplitGroup(mean, weight, choice.bank, worst, next)) break;
+        palettes[worst].centres.clear();
+        for (int round = 0; round < kSplitRounds; ++round) {
+            build({worst, next});
+            // Only the two halves' tiles choose, between the two.
+            std::vector<std::vector<Oklab>> pair(groups);
+            pair[worst] = entries[worst];
+            pair[next] = entries[next];
+            if (!Reassign(colors, pair, space, choice.bank, error, threads,
+                          std::pair{worst, next})) {
+                break;
+            }
+        }
+        build({worst, next});
+        Reassign(colors, entries, space, choice.bank, error, threads);
+    }
+    // Moves can cycle between two states: the best one seen is kept.
+    double bestError = std::numeric_limits<double>::infinity();
+    std::vector<std::uint8_t> bestBank;
+    std::vector<Palette> bestPalettes;
+    for (int round = 0; round < kGroupRounds; ++round) {
+        build(everyGroup);
+        const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
+        const double total = std::accumulate(error.begin(), error.end(), 0.0);
+        if (total < bestError) bestError = total, bestBank = choice.bank, bestPalettes = palettes;
+        if (!moved) break;
+    }
+    choice.bank = std::move(bestBank);
+    choice.words.resize(groups);
+    for (std::size_t g = 0; g < groups; ++g) choice.words[g] = bestPalettes[g].words;
+    return choice;
+}
+
+// 8x8 threshold matrix, values 0-63.
+constexpr std::array<std::uint8_t, kPixels> kBayer = {
+    0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26, 12, 44, 4,  36, 14, 46,
+    6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
+    49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
+
+// The entry nearest `color` among a palette's usable indices.
+std::uint8_t NearestIndex(const Oklab& color, const std::vector<Oklab>& entries,
+                          const std::vector<std::uint8_t>& indices) {
+    float best = kInfinity;
+    std::uint8_t index = 0;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const float d = SquaredDistance(color, entries[e]);
+        if (d < best) best = d, index = indices[e];
+    }
+    return index;
+}
+
+// A palette's usable entries in index order, with their indices.
+struct IndexedEntries {
+    std::vector<Oklab> labs;
+    std::vector<std::uint8_t> indices;
+    // For ordered dithering: how far apart its colours typically lie.
+    float spread = 0;
+};
+
+}  // namespace
+
+QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& settings,
+                          unsigned threads) {
+    Validate(image, settings);
+    if (threads == 0) threads = UsableProcessors();
+    const WordSpace space(settings.colorFormat);
+    const auto width = static_cast<std::size_t>(image.width);
+    const std::size_t across = width / kSide;
+    const std::size_t down = static_cast<std::size_t>(image.height) / kSide;
+
+    QuantizedPicture result;
+    result.tileBits = settings.tileBits;
+    result.tilesAcross = across;
+    result.tilesDown = down;
+    result.entriesPerPalette = settings.tileBits == 4 ? 16 : 256;
+    if (settings.backdrop) {
+        result.backdropWord = space.Nearest(settings.backdrop->red, settings.backdrop->green,
+                                            settings.backdrop->blue);
+    }
+
+    const std::vector<std::uint8_t> rgb = PictureRgb(image);
+    // The words in picture order are needed only until they are in tiles.
+    WorkTiles work = [&] {
+        const std::vector<std::uint32_t> pixelWords =
+            PixelWords(rgb, settings, space, result.backdropWord, threads);
+        return settings.maxTiles ? MergeToBudget(pixelWords, space, width, across, down,
+                                                 *settings.maxTiles, threads)
+                                 : EveryPictureTile(pixelWords, width, across, down);
+    }();
+    const TileColors colors = CollectTileColors(work);
+    const std::size_t palettes = static_cast<std::size_t>(settings.paletteCount);
+    const auto usable = static_cast<std::size_t>(settings.colors);
+
+    // Each palette's entries from index 1, and each work tile's palette.
+    std::vector<std::vector<std::uint16_t>> words(palettes);
+    std::vector<std::uint8_t> bank(work.Count(), 0);
+    std::vector<Oklab> fixedEntries;
+    if (result.backdropWord) fixedEntries.push_back(space.Lab(*result.backdropWord));
+    if (settings.fixedPalette) {
+        const std::vector<std::uint16_t>& given = *settings.fixedPalette;
+        const std::size_t length = settings.tileBits == 4 ? 16 : given.size();
+        std::vector<std::vector<Oklab>> entries(palettes);
+        for (std::size_t p = 0; p < palettes; ++p) {
+            const std::size_t used = std::min(length, usable);
+            words[p].assign(given.begin() + static_cast<std::ptrdiff_t>(p * length + 1),
+                            given.begin() + static_cast<std::ptrdiff_t>(p * length + used));
+            entries[p] = EntriesOf({}, words[p], space);
+        }
+        std::vector<float> error(work.Count());
+        Reassign(colors, entries, space, bank, error, threads);
+    } else {
+        Choice choice = ChoosePalettes(colors, space, palettes, usable - 1, fixedEntries, threads);
+        words = std::move(choice.words);
+        bank = std::move(choice.bank);
+        // Entries darkest first, so that palettes read well in a viewer.
+        for (auto& w : words) {
+            std::sort(w.begin(), w.end(), [&](std::uint16_t a, std::uint16_t b) {
+                const float la = space.Lab(a).l;
+                const float lb = space.Lab(b).l;
+                return la != lb ? la < lb : a < b;
+            });
+        }
+    }
+
+    result.palettes.assign(palettes * result.entriesPerPalette, 0);
+    result.colorCounts.resize(palettes);
+    std::vector<IndexedEntries> indexed(palettes);
+    for (std::size_t p = 0; p < palettes; ++p) {
+        std::uint16_t* out = &result.palettes[p * result.entriesPerPalette];
+        if (settings.fixedPalette) {
+            const std::size_t length = settings.tileBits == 4 ? 16 : settings.fixedPalette->size();
+            out[0] = (*settings.fixedPalette)[p * length];
+        } else if (p == 0 && result.backdropWord) {
+            out[0] = *result.backdropWord;
+        }
+        if (result.backdropWord) {
+            indexed[p].labs.push_back(space.Lab(*result.backdropWord));
+            indexed[p].indices.push_back(0);
+        }
+        for (std::size_t e = 0; e < words[p].size(); ++e) {
+            out[e + 1] = words[p][e];
+            indexed[p].labs.push_back(space.Lab(words[p][e]));
+            indexed[p].indices.push_back(static_cast<std::uint8_t>(e + 1));
+        }
+        result.colorCounts[p] = words[p].size() + 1;
+        double spread = 0;
+        for (std::size_t e = 0; e < indexed[p].labs.size(); ++e) {
+            float nearest = kInfinity;
+            for (std::size_t f = 0; f < indexed[p].labs.size(); ++f) {
+                if (f != e)
+                    nearest =
+                        std::min(nearest, SquaredDistance(indexed[p].labs[e], indexed[p].labs[f]));
+            }
+            if (nearest < kInfinity) spread += std::sqrt(nearest);
+        }
+        if (!indexed[p].labs.empty()) {
+            indexed[p].spread =
+                static_cast<float>(spread / static_cast<double>(indexed[p].labs.size()));
+        }
+    }
+
+    // The indices: nearest entry of the tile's palette, dithered if asked.
+    const std::size_t stored = work.Count();
+    result.tiles.assign(stored * kPixels, 0);
+    result.tileBanks = bank;
+    const float strength = static_cast<float>(settings.ditherStrength) / 100.0f;
+    const auto targetOf = [&](std::size_t tile, std::size_t pixel) {
+        if (!work.targets.empty()) return work.targets[tile * kPixels + pixel];
+        const std::size_t x = (tile % across) * kSide + pixel % kSide;
+        const std::size_t y = (tile / across) * kSide + pixel / kSide;
+        const std::uint8_t* p = &rgb[(y * width + x) * 3];
+        return OklabFromRgb(p[0], p[1], p[2]);
+    };
+    if (settings.dither == DitherMethod::Diffusion && work.targets.empty()) {
+        // Floyd-Steinberg across the whole picture, row by row.
+        const std::size_t height = down * kSide;
+        std::vector<Oklab> carried(width + 2), next(width + 2);
+        for (std::size_t y = 0; y < height; ++y) {
+            std::fill(next.begin(), next.end(), Oklab{});
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::size_t tile = (y / kSide) * across + x / kSide;
+                const std::size_t pixel = (y % kSide) * kSide + x % kSide;
+                if (work.words[tile * kPixels + pixel] == kIndexZero) continue;
+                const IndexedEntries& e = indexed[bank[tile]];
+                Oklab want = targetOf(tile, pixel);
+                want.l += carried[x + 1].l, want.a += carried[x + 1].a, want.b += carried[x + 1].b;
+                const std::uint8_t index = NearestIndex(want, e.labs, e.indices);
+                result.tiles[tile * kPixels + pixel] = index;
+                const std::size_t slot = static_cast<std::size_t>(
+                    std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
+                const Oklab got = e.labs[slot];
+                const Oklab err{(want.l - got.l) * strength, (want.a - got.a) * strength,
+                                (want.b - got.b) * strength};
+                const auto spread = [&](Oklab& at, float share) {
+                    at.l += err.l * share, at.a += err.a * share, at.b += err.b * share;
+                };
+                spread(carried[x + 2], 7.0f / 16);
+                spread(next[x], 3.0f / 16);
+                spread(next[x + 1], 5.0f / 16);
+                spread(next[x + 2], 1.0f / 16);
+            }
+            std::swap(carried, next);
+        }
+    } else {
+        ForEachIndex(stored, threads, [&](std::size_t tile) {
+            const IndexedEntries& e = indexed[bank[tile]];
+            std::array<Oklab, kSide + 2> carried{}, next{};
+            for (std::size_t pixel = 0; pixel < kPixels; ++pixel) {
+                const std::uint32_t word = work.words[tile * kPixels + pixel];
+                if (pixel % kSide == 0 && pixel > 0) std::swap(carried, next), next.fill(Oklab{});
+                if (word == kIndexZero || e.labs.empty()) continue;
+                const std::size_t x = pixel % kSide;
+                Oklab want;
+                switch (settings.dither) {
+                    case DitherMethod::None:
+                        // A pixel whose own word is in the palette keeps it;
+                        // any other takes the entry nearest its unrounded colour.
+                        want = space.Lab(static_cast<std::uint16_t>(word));
+                        if (NearestDistance(want, e.labs) > 0.0f) want = targetOf(tile, pixel);
+                        break;
+                    case DitherMethod::Ordered:
+                        want = targetOf(tile, pixel);
+                        want.l += (static_cast<float>(kBayer[pixel]) + 0.5f - 32.0f) / 64.0f *
+                                  e.spread * strength;
+                        break;
+                    case DitherMethod::Diffusion:
+                        // A budget's shared tiles are dithered each on its own.
+                        want = targetOf(tile, pixel);
+                        want.l += carried[x + 1].l, want.a += carried[x + 1].a;
+                        want.b += carried[x + 1].b;
+                        break;
+                }
+                const std::uint8_t index = NearestIndex(want, e.labs, e.indices);
+                result.tiles[tile * kPixels + pixel] = index;
+                if (settings.dither != DitherMethod::Diffusion) continue;
+                const std::size_t slot = static_cast<std::size_t>(
+                    std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
+                const Oklab got = e.labs[slot];
+                const Oklab err{(want.l - got.l) * strength, (want.a - got.a) * strength,
+                                (want.b - got.b) * strength};
+                const auto spread = [&](Oklab& at, float share) {
+                    at.l += err.l * share, at.a += err.a * share, at.b += err.b * share;
+                };
+                spread(carried[x + 2], 7.0f / 16);
+                spread(next[x], 3.0f / 16);
+                spread(next[x + 1], 5.0f / 16);
+                spread(next[x + 2], 1.0f / 16);
+            }
+        });
+    }
+
+    result.map = std::move(work.map);
+    for (QuantizedMapCell& cell : result.map) cell.bank = bank[cell.tile];
+    return result;
+}
+
+}  // namespace kestrin

@@ -1,0 +1,103 @@
+#pragma once
+
+// Quantisation: any picture, true colour included, into 8x8 tiles of palette
+// indices over palettes chosen for it (or given by the caller).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/picture/source_image.h"
+#include "core/plan/export_settings.h"
+
+namespace kestrin {
+
+enum class DitherMethod { None, Diffusion, Ordered };
+
+struct RgbColor {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const RgbColor&, const RgbColor&) = default;
+};
+
+struct QuantizeSettings {
+    // 4: tiles of 16-entry sub-palettes; 8: tiles over one palette.
+    int tileBits = 4;
+    // Sub-palettes to choose, 1-16 at 4 bits; 1 at 8 bits.
+    int paletteCount = 16;
+    // Entries each (sub-)palette may use, index 0 included: 2-16 at 4 bits,
+    // 2-256 at 8 bits.
+    int colors = 16;
+    // The precision colours are chosen at: RGB565, or BGR555 for both BGR555
+    // formats (palettes never carry bit 15).
+    ColorFormat colorFormat = ColorFormat::Bgr555;
+    ImageKind imageKind = ImageKind::Background;
+    // A sprite's pixels of exactly this colour take index 0 (none when black,
+    // as everywhere else).
+    TransparentColor transparent;
+    // A background's backdrop: index 0 of every sub-palette shows it, so any
+    // pixel it suits best takes index 0, and the pixels of its word always do.
+    std::optional<RgbColor> backdrop;
+    DitherMethod dither = DitherMethod::None;
+    // 0-100: how much of each pixel's error is passed on (diffusion), or how
+    // wide the threshold pattern is (ordered).
+    int ditherStrength = 100;
+    // At most this many stored tiles, counting a mirrored tile as the same.
+    std::optional<std::size_t> maxTiles;
+    // Words in the output's format to map onto instead of choosing palettes:
+    // paletteCount x 16 words at 4 bits, 2-256 at 8 bits. Only the first
+    // `colors` entries of each sub-palette are used; entry 0 only for
+    // transparent pixels.
+    std::optional<std::vector<std::uint16_t>> fixedPalette;
+};
+
+// Where one picture tile's stored tile lies, drawn how.
+struct QuantizedMapCell {
+    std::uint32_t tile = 0;
+    bool flipHorizontal = false;
+    bool flipVertical = false;
+    // The sub-palette, from 0; the plan adds its first bank and writes bits 12-15.
+    std::uint8_t bank = 0;
+    friend bool operator==(const QuantizedMapCell&, const QuantizedMapCell&) = default;
+};
+
+// The result, ready for the plan to write as a tile set, a palette and a map.
+//
+// Tile n's pixels are tiles[64n, 64n + 64), rows from the top, one index
+// (0-15 or 0-255) a byte. Drawn with sub-palette tileBanks[n] (mirrored as its
+// map cell says), it gives the picture tiles whose map cell names it. Without
+// a tile budget tile n is picture tile n and is used once, unmirrored.
+//
+// Sub-palette p is palettes[p * entriesPerPalette, ...), colorCounts[p] of its
+// entries in use, the rest 0. Entry 0 is the transparent one: 0, except that
+// with a backdrop entry 0 of sub-palette 0 holds the backdrop's word, which
+// the plan places as word 0 of bank 0, and a fixed palette's entries stand
+// as given. In chosen palettes no two used entries 1.. share a word, and none
+// equals the backdrop's. Chosen entries run darkest first.
+struct QuantizedPicture {
+    int tileBits = 4;
+    std::size_t tilesAcross = 0;
+    std::size_t tilesDown = 0;
+    std::size_t entriesPerPalette = 16;
+    std::vector<std::uint16_t> palettes;
+    std::vector<std::size_t> colorCounts;
+    std::vector<std::uint8_t> tiles;
+    std::vector<std::uint8_t> tileBanks;
+    // One per picture tile, rows of tiles from the top.
+    std::vector<QuantizedMapCell> map;
+    std::optional<std::uint16_t> backdropWord;
+
+    std::size_t PaletteCount() const { return colorCounts.size(); }
+    std::size_t TileCount() const { return tileBanks.size(); }
+};
+
+// Throws Error (OptionMisfit) for settings that do not fit each other or the
+// picture, whose sides must be multiples of 8. `image` must be convertible.
+// The result depends on the picture and the settings alone, not on `threads`
+// (0: every usable processor).
+QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& settings,
+                          unsigned threads = 0);
+
+}  // namespace kestrin
