@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) {
         kestrin::DecodeResult decoded = kestrin::DecodePicture(kestrin::ReadFileBytes(file));
         if (!decoded.picture) {
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), decoded.error->reason.c_str());
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), decoded.error->what());
             return 1;
         }
         const kestrin::SourceImage& image = *decoded.picture;
