@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // 8-bit backgrounds for the codec benchmark, 513 x 511 tiles: their tile data

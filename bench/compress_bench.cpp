@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compressed sizes of a set of pictures made here, for every stream type and
 // for a plain greedy LZ77 parse, then the time of LZ77 on the tiles of two
 // 4096 x 2048 8-bit backgrounds against the time of their plain binary

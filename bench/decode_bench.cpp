@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process timings of the steps of one conversion of a 4096 x 4096 picture:
 // reading the file, decoding it (BMP and PNG), the whole load step, and the
 // export to disk.

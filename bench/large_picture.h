@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Large BMP files for the benchmarks: 40-byte header, bottom-up rows, content

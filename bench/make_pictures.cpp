@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the benchmark pictures into a folder, for scripts/bench.sh to hand to
 // kestrin-cli and ImageMagick: large8.bmp and large24.bmp, and the codec
 // benchmark's codec-noise.bmp and codec-runs.bmp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quantisation quality and speed: for each picture named on the command line
 // (24-bit BMP or PNG files, whose names start "photo-" or "art-"), the PSNR and
 // mean CIEDE2000 of

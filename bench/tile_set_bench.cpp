@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // De-duplication of a 4096 x 4096 background (262,144 tiles) against the
 // plain export of the same picture, both in memory and in both output forms,
 // interleaved so that the machine's other work falls on both alike. Prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes through the load, as "Bmp Load" takes a file, and every picture
 // that comes out on through the export into memory, under each output form.
 // Sanitizer reports, uncaught exceptions and broken promises of the results

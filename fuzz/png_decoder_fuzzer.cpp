@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes through the PNG decoder and, when a picture comes out, the checks
 // the writers rely on and the preview. Sanitizer reports, uncaught exceptions
 // and broken promises of the result all end the run as findings.

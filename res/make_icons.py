@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the Kestrin application icon (IDR_MAINFRAME) at 16, 32, 48, 64, 128
 and 256 pixels and as SVG: a dark tile with a 3 x 3 mosaic of picture tiles,
 the idea of the program (a picture cut into tiles), and a falcon-orange corner.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Speed and peak memory of decoding and of kestrin-cli end to end on 4096 x 4096
 # pictures, each as a ratio against a baseline measured in the same run:
 #   decoding             vs. ImageMagick's whole run: /usr/bin/convert in.bmp rgb:out.raw

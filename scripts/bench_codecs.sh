@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Working memory and time of each codec in whole kestrin-cli processes: the
 # binary export of an 8-bit background whose tile data is 16 MiB - 64 bytes
 # (513 x 511 tiles; 16 MiB - 1 is not a whole number of 64-byte tiles), of

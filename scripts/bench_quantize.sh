@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Quantisation quality and speed: 8 photos (scikit-image's samples) and 8
 # game-art scenes (frozen-bubble, freedroid, lbreakout2, pingus data), each at
 # 256x256 and 240x160, through kestrin_quantize_bench on two processors,

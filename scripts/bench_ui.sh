@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Speed of the dialog program, as ratios against baselines measured in the
 # same run (not a test: nothing here passes or fails):
 #  1. start to the dialog shown and painted, against an empty Qt dialog;

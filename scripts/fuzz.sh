@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with the fuzz preset and runs each for half of
 # a bounded time, seeded with pictures that the real encoders write: the load
 # and the export (every picture a BMP or PNG file gives goes on through the

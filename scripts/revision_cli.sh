@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds kestrin-cli of an earlier REVISION of this repository, once, in a
 # folder of its own under BUILD_DIR, and prints the program's path.
 # Usage: scripts/revision_cli.sh BUILD_DIR REVISION

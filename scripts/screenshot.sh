@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the real kestrin under Xvfb, loads a generated example picture through
 # its own file dialog (driven with xdotool, as a user would), and saves a PNG of
 # the dialog to docs/screenshot.png (or to the path given as the argument).

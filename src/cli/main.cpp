@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kestrin-cli: the dialog's load and export, one picture after another, for
 // build scripts. Files and report texts are those of the dialog.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/huge_pages.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/picture_decoder.h"
 
 #include <utility>

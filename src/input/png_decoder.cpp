@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/png_decoder.h"
 
 #include <spng.h>

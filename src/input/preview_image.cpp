@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/preview_image.h"
 
 #include <array>

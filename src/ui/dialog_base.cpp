@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dialog_base.h"
 
 #include <QAbstractButton>

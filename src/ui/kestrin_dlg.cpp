@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/kestrin_dlg.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/platform_translation.h"
 
 #include <QCoreApplication>

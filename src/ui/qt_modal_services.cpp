@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt_modal_services.h"
 
 #include <QColorDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Starting the built kestrin-cli from the tests and waiting for it to end.

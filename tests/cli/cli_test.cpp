@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built kestrin-cli and compares what it writes with what the core
 // writes for the same picture and choices.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kestrin-cli's processes stopped, killed, racing one another and writing
 // past their limits: every output name holds a complete file throughout, two
 // exports of one name end as one set, and no temporaries outlive them.

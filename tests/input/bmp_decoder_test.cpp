@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/bmp_decoder.h"
 
 #include <gtest/gtest.h>

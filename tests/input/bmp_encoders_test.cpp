@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures written by real encoders (ImageMagick, netpbm, PIL) from sources of
 // known colours, decoded and compared with those colours pixel by pixel.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Tests over the pictures a script in this folder makes with a real encoder:

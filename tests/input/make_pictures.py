@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes BMP pictures with real encoders, for the decoder tests and as fuzz seeds.
 
     make_pictures.py OUTDIR [imagemagick] [netpbm] [pil]

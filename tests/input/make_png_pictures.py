@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Writes PNG pictures with real encoders, for the PNG tests and as fuzz seeds.
 
     make_png_pictures.py OUTDIR [imagemagick] [pil]

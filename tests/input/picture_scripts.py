@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the picture scripts in this folder share: choosing the encoders from
 the command line, distinct random colours, and running the encoder jobs side
 by side before the manifest is written."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hand-built PNG files: each form's exact picture bytes, the refusals with
 // their messages, and which decoder DecodePicture picks.
 

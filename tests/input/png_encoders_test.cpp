@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG pictures written by real encoders (PIL and ImageMagick), each beside a
 // BMP of the same pixels and palette that our fixture writer builds from what
 // PIL reads back: both must decode to the same picture and export to the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Writers of BMP files for tests and benchmarks. BuildBmp takes every field by

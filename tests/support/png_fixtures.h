@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A writer of small PNG files for tests and fuzz seeds, every field by hand:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One file for each way a picture is refused, BMP and PNG, with the kind of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Scratch folders and whole-file reads and writes for tests and benchmarks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The palette indices of a 64 x 64 sheet of sixteen 16 x 16 sprites on a

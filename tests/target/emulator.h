@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A headless run of a ROM in the emulator's core, with its built-in BIOS.

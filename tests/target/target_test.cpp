@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console files on the console: each case makes a picture, converts it
 // with kestrin-cli, builds a ROM around the files with the cross compiler,
 // runs it in the emulator and compares every pixel of the screen with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading pictures into the dialog, the panel, the preview and the
 // transparent-colour picker.
 #include <gtest/gtest.h>

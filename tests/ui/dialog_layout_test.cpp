@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main dialog as it stands after start: its controls built from the
 // template, their places in dialog units, states, focus and tab order.
 #include <gtest/gtest.h>

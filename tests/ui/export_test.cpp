@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole conversions through the dialog: a scripted file choice, the options
 // clicked, "Data Output", the message shown and the files written into the
 // current folder, compared byte for byte with kestrin-cli's for the same

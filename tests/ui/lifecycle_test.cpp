@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start and end of the program, the system menu and the about box, and the
 // real modal boxes behind the platform layer.
 #include <gtest/gtest.h>

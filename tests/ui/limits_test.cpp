@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own setup at work: an export past the file-size limit, in a
 // process of its own, since without that setup the limit's signal ends it.
 #include <gtest/gtest.h>

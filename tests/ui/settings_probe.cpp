@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens Qt's file and colour dialogs the way the program does, defines a
 // custom colour and exits; with --without-guard it skips KeepNoSettings so the
 // test can see that it would otherwise find a settings file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/compress/compressed_export.h"
 
 #include <cstring>

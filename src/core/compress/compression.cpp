@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/compress/compression.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/compress/huffman.h"
 
 #include <algorithm>

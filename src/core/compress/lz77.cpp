@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/compress/lz77.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/compress/stream_header.h"
 
 #include "core/support/error.h"

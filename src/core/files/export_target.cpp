@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/files/export_target.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/files/output_file.h"
 
 #include <algorithm>

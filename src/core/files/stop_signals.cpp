@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/files/stop_signals.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/files/temporary_names.h"
 
 #include <dirent.h>

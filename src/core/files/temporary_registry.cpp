@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/files/temporary_registry.h"
 
 #include <fcntl.h>

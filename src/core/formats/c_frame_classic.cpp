@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog's own C pair, as target projects have long included it: `u8`
 // left to the project, `u16` typedef'd in the header, `extern` on the
 // palette's and map's definitions, and the true-colour array defined in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pair that drops into any project: an include guard, <stdint.h> types, only
 // `extern const` declarations in the header, every array defined once in the
 // source and aligned to 4 bytes for word-sized copies, /* */ comments, and

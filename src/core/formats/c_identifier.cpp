@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/formats/c_identifier.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/formats/c_source_writer.h"
 
 #include <optional>

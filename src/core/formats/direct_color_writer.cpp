@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/formats/direct_color_writer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/formats/image_data_writer.h"
 
 #include <stdexcept>

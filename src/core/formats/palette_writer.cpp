@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/formats/palette_writer.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/formats/tile_writer.h"
 
 #include <array>

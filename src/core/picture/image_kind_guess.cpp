@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/picture/image_kind_guess.h"
 
 namespace kestrin {

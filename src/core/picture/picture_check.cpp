@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/picture/picture_check.h"
 
 #include <algorithm>

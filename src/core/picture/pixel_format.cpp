@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/picture/pixel_format.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // How pixels are stored and read, in one place for the decoders, the preview

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // One row of a direct-colour picture as 8-bit red, green and blue, for every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/plan/export_command.h"
 
 #include <new>

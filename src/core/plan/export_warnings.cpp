@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/plan/export_warnings.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/support/parallel_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/support/processors.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Quantisation: any picture, true colour included, into 8x8 tiles of palette

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/tiles/quantize_color.h"
 
 #include <algorithm>

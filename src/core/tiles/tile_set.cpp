@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/tiles/tile_set.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/model/info_panel.h"
 
 #include "ui/model/control_ids.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/model/load_press.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "compress_inputs.h"
 
 #include <algorithm>

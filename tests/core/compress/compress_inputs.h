@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Inputs for the codec tests, each built to reach one case of a format.

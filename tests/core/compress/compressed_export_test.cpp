@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compressed exports unpack, with the tests' own decoders, to exactly the
 // uncompressed export of the same options: the binary files, or the bytes of
 // the C arrays in memory.

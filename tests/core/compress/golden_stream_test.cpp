@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams worked out by hand from the format, byte for byte.
 #include <gtest/gtest.h>
 

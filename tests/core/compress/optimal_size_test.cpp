@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encoders' streams are as short as each format allows: checked against
 // exhaustive searches written here, on inputs small enough to search.
 #include <gtest/gtest.h>

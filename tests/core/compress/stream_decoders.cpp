@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stream_decoders.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FolderTarget's commit on a file system that refuses renameat2's flags, as
 // NFS, SMB and 9p do, with single calls failing as a full or failing disk
 // makes them, and with signals arriving between them. Built with failing_calls.cpp; every

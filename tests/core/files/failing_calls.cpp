@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "failing_calls.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exports into a real exFAT or FAT file system, as on SD cards and USB
 // sticks: an image file formatted by mkfs and mounted through a loop device,
 // where the kernel has the file system, or through FUSE where it has not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A test fixture that owns a scratch folder, with plain reads and writes of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C source pair is compiled by target projects, so compile it here with
 // the host's C compiler and read the arrays back against the picture.
 #include <gtest/gtest.h>

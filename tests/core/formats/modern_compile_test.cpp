@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modern C pair must drop into any project: every variant is compiled
 // together, under strict warnings, by each compiler a target project may use,
 // beside a project header of its own that typedefs u8/u16/u32. Two units

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a decoded picture promises (IsWellFormed), what the export still
 // refuses (ConversionRefusal), and the one reader of direct-colour rows.
 #include "core/picture/picture_check.h"

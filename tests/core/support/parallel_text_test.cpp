@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Big exports are formatted in chunks on several threads; their bytes must be
 // those of one pass from the top, checked here against plain printf.
 #include "core/support/parallel_text.h"

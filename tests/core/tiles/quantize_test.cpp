@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/tiles/quantize.h"
 
 #include <gtest/gtest.h>

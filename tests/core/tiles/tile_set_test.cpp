@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packed tiles, de-duplicated tile sets and BGR555 colours, checked by
 // rebuilding the picture from the written files with the format's own rules.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 @ Start-up code and cartridge header of the test ROMs.
 @
 @ The console starts the cartridge at its first word, in ARM state, with a

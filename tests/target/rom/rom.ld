@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Memory of the handheld as the test ROMs use it: code and constants in the
    cartridge, data in the fast internal work memory below the stacks, large
    unpacking buffers in the external work memory. The first 16 bytes of the

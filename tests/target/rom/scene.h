@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KESTRIN_SCENE_H
 #define KESTRIN_SCENE_H
 

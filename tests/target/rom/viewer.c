@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The viewer ROM: puts the scene's blocks where the console's video hardware
    reads them, through the BIOS unpacking calls the case names, turns the
    display on and reports in the status word. Scrolling is left to the

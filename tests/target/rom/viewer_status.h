@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef KESTRIN_VIEWER_STATUS_H
 #define KESTRIN_VIEWER_STATUS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load button's state machine over real files.
 #include "ui/model/load_press.h"
 
