@@ -45,25 +45,8 @@ class OutputFile {
         std::memcpy(Room(text.size()), text.data(), text.size());
         Advance(text.size());
     }
-    // "0x%X,": upper-case hexadecimal, no leading zeros, a comma after it.
-    void AppendHexValue(std::uint32_t value) {
-        char* start = Room(kMaxHexValueLength);
-        Advance(static_cast<std::size_t>(WriteHexValue(start, value) - start));
-    }
     // "%d"
     void AppendDecimal(std::int64_t value);
-    void PutByte(std::uint8_t value) { Put(static_cast<char>(value)); }
-    void PutWord16(std::uint16_t value) {
-        char* out = Room(2);
-        out[0] = static_cast<char>(value & 0xFF);
-        out[1] = static_cast<char>(value >> 8);
-        Advance(2);
-    }
-    void PutBytes(const std::uint8_t* data, std::size_t size) {
-        if (size == 0) return;
-        std::memcpy(Room(size), data, size);
-        Advance(size);
-    }
 
     // Appends finished text of any length. A file on disk writes a long
     // text out as it stands instead of copying it through the buffer.

@@ -6,6 +6,7 @@
 
 #include "core/files/export_target.h"
 #include "core/picture/source_image.h"
+#include "core/plan/export_plan.h"
 #include "core/plan/export_settings.h"
 
 namespace kestrin {
@@ -20,8 +21,11 @@ struct ExportResult {
     std::vector<std::string> warnings;
 };
 
+// Creates every file of `plan` in `target` and writes it whole; commits nothing.
+void WriteFiles(const ExportPlan& plan, ExportTarget& target);
+
 // What "Data Output" does: the picture test, `name` taken from the name box,
-// the writers for the chosen output kind, and the report. Only `image.name`
+// the plan of the chosen output kind written, and the report. Only `image.name`
 // changes. Files go to `target` and are committed there only when all of them
 // were written.
 ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,

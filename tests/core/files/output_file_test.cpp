@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace kestrin {
@@ -43,17 +44,24 @@ TEST(HexValue, MatchesPrintfAtEveryDigitCountAndForRandomWords) {
     for (const std::uint32_t value : values) ASSERT_EQ(Formatted(value), Printf(value)) << value;
 }
 
+// A value formatted straight into the file's room, as the frames do.
+void AppendHex(OutputFile& file, std::uint32_t value) {
+    char* const start = file.Room(OutputFile::kMaxHexValueLength);
+    file.Advance(static_cast<std::size_t>(OutputFile::WriteHexValue(start, value) - start));
+}
+
 TEST(OutputFile, AppendsOfEveryKindGatherInOrder) {
     OutputFile file("x");
     file.Append("a");
     file.Put('b');
-    file.AppendHexValue(0xBEEF);
+    AppendHex(file, 0xBEEF);
     file.AppendDecimal(-42);
     file.AppendDecimal(9000000000);
-    file.PutByte(0xFF);
-    file.PutWord16(0x1234);
+    file.Put('\xFF');
+    file.Append(std::string_view("\x34\x12", 2));
     const std::uint8_t bytes[] = {1, 2, 3};
-    file.PutBytes(bytes, 3);
+    std::memcpy(file.Room(3), bytes, 3);
+    file.Advance(3);
     EXPECT_EQ(file.Buffered(), std::string("ab0xBEEF,-429000000000\xFF\x34\x12\x01\x02\x03", 28));
 }
 
@@ -61,7 +69,7 @@ TEST(OutputFile, MemoryFileKeepsEverythingAcrossReadsAndGrowth) {
     OutputFile file("x");
     std::string expected;
     for (int i = 0; i < 200000; ++i) {
-        file.AppendHexValue(static_cast<std::uint32_t>(i));
+        AppendHex(file, static_cast<std::uint32_t>(i));
         expected += Printf(static_cast<std::uint32_t>(i));
         if (i % 50000 == 0) {
             ASSERT_EQ(file.Buffered(), expected);
