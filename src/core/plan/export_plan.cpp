@@ -16,7 +16,7 @@ namespace {
 OutputForm FormFor(const ExportSettings& settings) {
     switch (settings.outputKind) {
         case OutputKind::CSource:
-            return settings.cStyle == CStyle::Modern ? OutputForm::ModernC : OutputForm::ClassicC;
+            return settings.output.cStyle == CStyle::Modern ? OutputForm::ModernC : OutputForm::ClassicC;
         case OutputKind::Binary:
             return OutputForm::Binary;
         case OutputKind::Compressed:
@@ -31,7 +31,7 @@ DirectColorValue DirectColorValueFor(const ExportSettings& settings, OutputForm 
         return form == OutputForm::Binary ? DirectColorValue::Rgb24Bytes
                                           : DirectColorValue::Rgb24Word;
     }
-    switch (settings.colorFormat) {
+    switch (settings.color.format) {
         case ColorFormat::Bgr555:
             return DirectColorValue::Bgr555;
         case ColorFormat::Bgr555a:
@@ -91,10 +91,10 @@ ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) 
     }
 
     // The palette stays raw: it is copied to palette memory as it is.
-    if (settings.compression != CompressionMethod::None) {
+    if (settings.output.compression != CompressionMethod::None) {
         for (PlannedArray& array : plan.arrays) {
             if (array.role == ArrayRole::Palette) continue;
-            array.compression = settings.compression;
+            array.compression = settings.output.compression;
             array.element = ElementType::U32;
         }
     }

@@ -172,9 +172,9 @@ class Palette : public ValueSource {
   public:
     Palette(const SourceImage& image, const ExportSettings& settings)
         : image_(&image),
-          format_(settings.colorFormat),
+          format_(settings.color.format),
           sprite_(settings.imageKind == ImageKind::Sprite) {
-        if (settings.tileBits == 4) {
+        if (settings.tiles.depth == TileDepth::Bits4) {
             wordCount_ = 16;
         } else if (sprite_ && image.bitsPerPixel < 8) {
             // Below 8 bits a sprite's shifted indices reach paletteCount, so
