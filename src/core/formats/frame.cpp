@@ -5,6 +5,20 @@
 
 namespace kestrin {
 
+OutputForm FormFor(const ExportSettings& settings) {
+    switch (settings.outputKind) {
+        case OutputKind::CSource:
+            return settings.output.cStyle == CStyle::Modern ? OutputForm::ModernC
+                                                            : OutputForm::ClassicC;
+        case OutputKind::Binary:
+            return OutputForm::Binary;
+        case OutputKind::Compressed:
+        case OutputKind::None:
+            break;
+    }
+    throw std::logic_error("an export planned without an output form");
+}
+
 const Frame& FrameFor(OutputForm form) {
     switch (form) {
         case OutputForm::Binary:

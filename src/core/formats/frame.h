@@ -27,6 +27,9 @@ class Frame {
     virtual void Write(const ExportPlan& plan, const PlannedFile& file, OutputFile& out) const = 0;
 };
 
+// The form the settings' output kind and style name. Throws std::logic_error
+// for the dialog's kinds that write nothing.
+OutputForm FormFor(const ExportSettings& settings);
 const Frame& FrameFor(OutputForm form);
 
 const Frame& BinaryFrame();

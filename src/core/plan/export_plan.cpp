@@ -2,7 +2,6 @@
 #include "core/plan/export_plan.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "core/compress/compressed_source.h"
 #include "core/formats/frame.h"
@@ -12,19 +11,6 @@
 namespace kestrin {
 
 namespace {
-
-OutputForm FormFor(const ExportSettings& settings) {
-    switch (settings.outputKind) {
-        case OutputKind::CSource:
-            return settings.output.cStyle == CStyle::Modern ? OutputForm::ModernC : OutputForm::ClassicC;
-        case OutputKind::Binary:
-            return OutputForm::Binary;
-        case OutputKind::Compressed:
-        case OutputKind::None:
-            break;
-    }
-    throw std::logic_error("an export planned without an output form");
-}
 
 DirectColorValue DirectColorValueFor(const ExportSettings& settings, OutputForm form) {
     if (settings.trueColor) {
