@@ -13,7 +13,8 @@ const char* const kUsageText =
     "Converts each BMP or PNG picture (told apart by its first bytes) into a C source pair\n"
     "or binary files, as the dialog does.\n"
     "\n"
-    "  --format c|bin           C source pair (default) or binary files\n"
+    "  --format c|bin|asm       C source pair (default), binary files, or GNU assembler\n"
+    "                           source with the modern pair's header\n"
     "  --kind sprite|background default: sprite for widths 8, 16, 32 and 64, else background\n"
     "  --true-color             24-bit values instead of RGB565 (the \"16bit 출력?!\" box)\n"
     "  --transparent RRGGBB     a sprite's transparent colour in hex (000000, the default, is\n"
@@ -90,7 +91,8 @@ std::optional<Value> Choose(const Choice<Value> (&choices)[N], std::string_view 
     return std::nullopt;
 }
 
-constexpr Choice<OutputKind> kFormats[] = {{"c", OutputKind::CSource}, {"bin", OutputKind::Binary}};
+constexpr Choice<OutputKind> kFormats[] = {
+    {"c", OutputKind::CSource}, {"bin", OutputKind::Binary}, {"asm", OutputKind::Assembly}};
 constexpr Choice<ImageKind> kKinds[] = {{"sprite", ImageKind::Sprite},
                                         {"background", ImageKind::Background}};
 constexpr Choice<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", CStyle::Modern}};
@@ -191,7 +193,8 @@ class Parser {
         std::string quoted = "'";
         quoted.append(value).append("'");
         if (option == "--format") {
-            Take(kFormats, value, settings.outputKind, "--format must be c or bin, not " + quoted);
+            Take(kFormats, value, settings.outputKind,
+                 "--format must be c, bin or asm, not " + quoted);
         } else if (option == "--kind") {
             if (Take(kKinds, value, settings.imageKind,
                      "--kind must be sprite or background, not " + quoted)) {

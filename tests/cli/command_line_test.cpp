@@ -29,14 +29,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"nothing to convert", {}, "no FILE given"},
         RefusedCase{"options but no file", {"--format", "bin"}, "no FILE given"},
-        RefusedCase{
-            "unknown format", {"--format", "png", "a.bmp"}, "--format must be c or bin, not 'png'"},
+        RefusedCase{"unknown format",
+                    {"--format", "png", "a.bmp"},
+                    "--format must be c, bin or asm, not 'png'"},
         RefusedCase{"format names are exact",
                     {"--format=C", "a.bmp"},
-                    "--format must be c or bin, not 'C'"},
+                    "--format must be c, bin or asm, not 'C'"},
         RefusedCase{"the packed output of the dialog is not offered",
                     {"--format", "packed", "a.bmp"},
-                    "--format must be c or bin, not 'packed'"},
+                    "--format must be c, bin or asm, not 'packed'"},
         RefusedCase{"unknown kind",
                     {"--kind", "tile", "a.bmp"},
                     "--kind must be sprite or background, not 'tile'"},
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--dedup is for backgrounds only, not with --kind sprite"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
-                    "--format must be c or bin, not 'x'"}));
+                    "--format must be c, bin or asm, not 'x'"}));
 
 TEST(CommandLineTest, DefaultsAreTheDialogsStartChoices) {
     const CommandLine parsed = ParseCommandLine({"hero.bmp"});

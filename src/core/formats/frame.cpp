@@ -12,6 +12,8 @@ OutputForm FormFor(const ExportSettings& settings) {
                                                             : OutputForm::ClassicC;
         case OutputKind::Binary:
             return OutputForm::Binary;
+        case OutputKind::Assembly:
+            return OutputForm::Assembly;
         case OutputKind::Compressed:
         case OutputKind::None:
             break;
@@ -28,7 +30,7 @@ const Frame& FrameFor(OutputForm form) {
         case OutputForm::ModernC:
             return ModernCFrame();
         case OutputForm::Assembly:
-            break;
+            return AssemblyFrame();
     }
     throw std::logic_error("no frame for this output form");
 }

@@ -35,5 +35,6 @@ const Frame& FrameFor(OutputForm form);
 const Frame& BinaryFrame();
 const Frame& ClassicCFrame();
 const Frame& ModernCFrame();
+const Frame& AssemblyFrame();
 
 }  // namespace kestrin
