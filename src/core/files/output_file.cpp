@@ -2,6 +2,7 @@
 #include "core/files/output_file.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace kestrin {

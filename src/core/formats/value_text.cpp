@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/formats/hex_value.h"
 #include "core/support/parallel_text.h"
 
 namespace kestrin {
@@ -29,7 +30,7 @@ const std::uint32_t* FormatCLines(OutputFile& file, const std::uint32_t* next, s
     const std::uint32_t* const end = next + count;
     while (next != end) {
         const std::size_t piece = std::min(kValuesPerPiece, static_cast<std::size_t>(end - next));
-        char* const begin = file.Room(piece * (OutputFile::kMaxHexValueLength + 1));
+        char* const begin = file.Room(piece * (kMaxHexValueLength + 1));
         char* out = begin;
         const std::uint32_t* const stop = next + piece;
         while (next != stop) {
@@ -98,8 +99,8 @@ const ByteTexts& ByteValueTexts() {
     static const ByteTexts texts = [] {
         ByteTexts made{};
         for (std::uint32_t value = 0; value < 256; ++value) {
-            std::array<char, OutputFile::kMaxHexValueLength> text{};
-            const char* end = OutputFile::WriteHexValue(text.data(), value);
+            std::array<char, kMaxHexValueLength> text{};
+            const char* end = WriteHexValue(text.data(), value);
             std::memcpy(&made.text[value], text.data(), 8);
             made.length[value] = static_cast<std::uint8_t>(end - text.data());
         }
@@ -134,16 +135,15 @@ void WriteCValues(OutputFile& file, const ValueSource& source, const CValueLines
                     // numbers past 65,535), which keep every digit.
                     FormatCItems(
                         source, lines, first, last, out, [](char* text, std::uint32_t value) {
-                            return value <= 0xFFFF ? OutputFile::WriteHexValue16(
-                                                         text, static_cast<std::uint16_t>(value))
-                                                   : OutputFile::WriteHexValue(text, value);
+                            return value <= 0xFFFF
+                                       ? WriteHexValue16(text, static_cast<std::uint16_t>(value))
+                                       : WriteHexValue(text, value);
                         });
                     break;
                 case ElementType::U32:
-                    FormatCItems(source, lines, first, last, out,
-                                 [](char* text, std::uint32_t value) {
-                                     return OutputFile::WriteHexValue(text, value);
-                                 });
+                    FormatCItems(
+                        source, lines, first, last, out,
+                        [](char* text, std::uint32_t value) { return WriteHexValue(text, value); });
                     break;
             }
         });
@@ -162,8 +162,8 @@ void WriteDirectiveValues(OutputFile& file, const ValueSource& source, std::stri
                              const std::size_t items = std::min(fetch, last - item);
                              source.Values(item, item + items, values.data());
                              for (std::size_t k = 0; k < items * perItem; ++k) {
-                                 char* const begin = out.Room(directive.size() +
-                                                              OutputFile::kMaxHexValueLength + 2);
+                                 char* const begin =
+                                     out.Room(directive.size() + kMaxHexValueLength + 2);
                                  char* text = begin;
                                  if (lineFill == 0) {
                                      text = std::copy(directive.begin(), directive.end(), text);
@@ -172,7 +172,7 @@ void WriteDirectiveValues(OutputFile& file, const ValueSource& source, std::stri
                                  }
                                  // WriteHexValue's comma is left out: the next value writes its
                                  // own.
-                                 text = OutputFile::WriteHexValue(text, values[k] & mask) - 1;
+                                 text = WriteHexValue(text, values[k] & mask) - 1;
                                  if (++lineFill == valuesPerLine) {
                                      *text++ = '\n';
                                      lineFill = 0;
