@@ -2,23 +2,35 @@
 #include "ui/file_dialog_columns.h"
 
 #include <QAbstractFileIconProvider>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QScreen>
 #include <QStyle>
 #include <QTreeView>
 #include <algorithm>
+#include <cmath>
 
 namespace kestrin::ui {
 namespace {
 
+// Qt 6 looks up the type names of what is not a file (a folder, a drive, a
+// link) under its icon provider's context, where Qt's Korean catalogue does
+// not hold them; it does under the file dialog's, where Qt 5 looked them up.
+// A file's type is the MIME database's comment, in the default locale already.
+QString TranslatedTypeName(const QString& name, bool file) {
+    if (file) return name;
+    return QCoreApplication::translate("QFileDialog", name.toUtf8().constData());
+}
+
 // The file system model's rows with the size and modification time written
-// in `locale`.
+// in `locale`, and every type name translated.
 class LocaleFileColumns : public QIdentityProxyModel {
   public:
     LocaleFileColumns(const QLocale& locale, QObject* parent)
@@ -33,6 +45,10 @@ class LocaleFileColumns : public QIdentityProxyModel {
         // A folder has no size to show.
         if (index.column() == kSizeColumn && !files->isDir(file)) {
             return locale_.formattedDataSize(files->size(file));
+        }
+        if (index.column() == kTypeColumn) {
+            return TranslatedTypeName(QIdentityProxyModel::data(index, role).toString(),
+                                      files->fileInfo(file).isFile());
         }
         if (index.column() == kDateColumn) {
             return locale_.toString(files->lastModified(file), QLocale::ShortFormat);
@@ -63,7 +79,8 @@ QStringList LongestTimeTexts(const QLocale& locale) {
             locale.toString(QDateTime(date, QTime(22, 58)), QLocale::ShortFormat)};
 }
 
-int WidthWithWidestDigits(const QString& text, const QLocale& locale, const QFontMetrics& metrics) {
+int WidthWithWidestDigits(const QString& text, const QLocale& locale,
+                          const QFontMetricsF& metrics) {
     QStringList digits;
     for (int digit = 0; digit <= 9; ++digit) digits.append(locale.toString(digit));
     const QString widest = *std::max_element(
@@ -78,7 +95,7 @@ int WidthWithWidestDigits(const QString& text, const QLocale& locale, const QFon
             widened += c;
         }
     }
-    return metrics.horizontalAdvance(widened);
+    return static_cast<int>(std::ceil(metrics.horizontalAdvance(widened)));
 }
 
 void ShowFileColumnsInLocale(QFileDialog& dialog, const QStringList& typeNames) {
@@ -87,18 +104,21 @@ void ShowFileColumnsInLocale(QFileDialog& dialog, const QStringList& typeNames) 
     dialog.setProxyModel(columns);
     QStringList types = typeNames;
     if (const QAbstractFileIconProvider* icons = dialog.iconProvider()) {
-        types.append(icons->type(QFileInfo(dialog.directory().absolutePath())));
+        types.append(
+            TranslatedTypeName(icons->type(QFileInfo(dialog.directory().absolutePath())), false));
     }
     const QStringList sizes = LongestSizeTexts(locale);
     const QStringList times = LongestTimeTexts(locale);
+    int growth = 0;
     for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
         if (view->model() != columns) continue;
-        const QFontMetrics metrics = view->fontMetrics();
+        const QFontMetricsF metrics(view->font());
         // Qt's item views keep the focus frame's margin and a pixel more
         // clear on either side of a cell's text.
         const int margins =
             2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
         QHeaderView* header = view->header();
+        const int before = header->length();
         const auto fit = [&](int column, const QStringList& texts) {
             int width = std::max(header->sectionSize(column), header->sectionSizeHint(column));
             for (const QString& text : texts) {
@@ -109,7 +129,16 @@ void ShowFileColumnsInLocale(QFileDialog& dialog, const QStringList& typeNames) 
         fit(kSizeColumn, sizes);
         fit(kTypeColumn, types);
         fit(kDateColumn, times);
+        growth = std::max(growth, header->length() - before);
     }
+    // Wider by as much as its columns grew, the dialog shows them all where
+    // it showed Qt's: no column hides behind a scroll bar.
+    QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+    size.rwidth() += growth;
+    if (const QScreen* screen = dialog.screen()) {
+        size.setWidth(std::min(size.width(), screen->availableGeometry().width()));
+    }
+    dialog.resize(size);
 }
 
 }  // namespace kestrin::ui

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 class QFileDialog;
-class QFontMetrics;
+class QFontMetricsF;
 
 namespace kestrin::ui {
 
@@ -27,8 +27,8 @@ void ShowFileColumnsInLocale(QFileDialog& dialog, const QStringList& typeNames);
 QStringList LongestSizeTexts(const QLocale& locale);
 QStringList LongestTimeTexts(const QLocale& locale);
 
-// The width of `text` in `metrics` with each of `locale`'s digits as wide as
+// The width of `text` in `metrics`, in whole pixels, with each of `locale`'s digits as wide as
 // its widest: the most that any value written alike can take.
-int WidthWithWidestDigits(const QString& text, const QLocale& locale, const QFontMetrics& metrics);
+int WidthWithWidestDigits(const QString& text, const QLocale& locale, const QFontMetricsF& metrics);
 
 }  // namespace kestrin::ui
