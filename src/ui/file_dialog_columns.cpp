@@ -23,7 +23,8 @@ namespace {
 // Qt 6 looks up the type names of what is not a file (a folder, a drive, a
 // link) under its icon provider's context, where Qt's Korean catalogue does
 // not hold them; it does under the file dialog's, where Qt 5 looked them up.
-// A file's type is the MIME database's comment, in the default locale already.
+// A name found translated already stays as it is. A file's type is the MIME
+// database's comment, in the default locale already.
 QString TranslatedTypeName(const QString& name, bool file) {
     if (file) return name;
     return QCoreApplication::translate("QFileDialog", name.toUtf8().constData());
