@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // have one; it is none when that pixel is black.
     image.transparent = {preview.rgba[0], preview.rgba[1], preview.rgba[2]};
     for (const kestrin::OutputKind outputKind :
-         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
+         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary,
+          kestrin::OutputKind::Assembly}) {
         for (const kestrin::ImageKind imageKind :
              {kestrin::ImageKind::Sprite, kestrin::ImageKind::Background}) {
             for (const bool trueColor : {false, true}) {
@@ -154,9 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    // The console options, each once, in both output forms.
+    // The console options, each once, in every output form.
     for (const kestrin::OutputKind outputKind :
-         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
+         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary,
+          kestrin::OutputKind::Assembly}) {
         kestrin::ExportSettings settings;
         settings.outputKind = outputKind;
         settings.output.cStyle = kestrin::CStyle::Modern;

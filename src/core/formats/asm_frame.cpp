@@ -27,9 +27,7 @@ class Assembly : public Frame {
   public:
     std::vector<PlannedFile> Files(const std::string& name,
                                    const std::vector<PlannedArray>& arrays) const override {
-        PlannedFile source{name + ".s", {}};
-        for (std::size_t k = 0; k < arrays.size(); ++k) source.arrays.push_back(k);
-        return {source, {name + ".h", {}}};
+        return SourceAndHeader(name, ".s", arrays.size());
     }
 
     void Write(const ExportPlan& plan, const PlannedFile& file, OutputFile& out) const override {

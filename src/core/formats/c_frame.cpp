@@ -56,6 +56,13 @@ CValueLines CLinesFor(const PlannedArray& array, std::string_view commentStart,
     return lines;
 }
 
+std::vector<PlannedFile> SourceAndHeader(const std::string& name, std::string_view sourceExtension,
+                                         std::size_t arrayCount) {
+    PlannedFile source{name + std::string(sourceExtension), {}};
+    for (std::size_t k = 0; k < arrayCount; ++k) source.arrays.push_back(k);
+    return {source, {name + ".h", {}}};
+}
+
 void WriteModernHeader(const ExportPlan& plan, OutputFile& header) {
     const std::string id = CIdentifierFor(plan.name);
     header.Append(FormatText("#ifndef KESTRIN_%s_H\n#define KESTRIN_%s_H\n\n", {id, id}));

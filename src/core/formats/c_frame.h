@@ -3,7 +3,10 @@
 
 // What the C frames (and the assembly frame's header) share.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/files/output_file.h"
 #include "core/formats/value_text.h"
@@ -19,6 +22,11 @@ std::string_view ArraySuffix(ArrayRole role);
 // to a line, eight palette words or stream words to a line, eleven map entries.
 CValueLines CLinesFor(const PlannedArray& array, std::string_view commentStart,
                       std::string_view commentEnd);
+
+// A source file `name` + `sourceExtension` that defines every one of
+// `arrayCount` arrays, and a header `name` + ".h" that defines none.
+std::vector<PlannedFile> SourceAndHeader(const std::string& name, std::string_view sourceExtension,
+                                         std::size_t arrayCount);
 
 // The modern pair's header: an include guard, <stdint.h>, the size macros and
 // an `extern const` declaration of each array, under identifiers made by

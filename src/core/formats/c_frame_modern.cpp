@@ -40,9 +40,7 @@ class Modern : public Frame {
   public:
     std::vector<PlannedFile> Files(const std::string& name,
                                    const std::vector<PlannedArray>& arrays) const override {
-        PlannedFile source{name + ".c", {}};
-        for (std::size_t k = 0; k < arrays.size(); ++k) source.arrays.push_back(k);
-        return {source, {name + ".h", {}}};
+        return SourceAndHeader(name, ".c", arrays.size());
     }
 
     void Write(const ExportPlan& plan, const PlannedFile& file, OutputFile& out) const override {

@@ -4,20 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <random>
+#include <string>
 
 #include "core/formats/hex_value.h"
 
 namespace kestrin {
 namespace {
-
-std::string Printf(std::uint32_t value) {
-    std::array<char, 16> text;
-    const int length = std::snprintf(text.data(), text.size(), "0x%X,", value);
-    return std::string(text.data(), static_cast<std::size_t>(length));
-}
 
 // A value formatted straight into the file's room, as the frames do.
 void AppendHex(OutputFile& file, std::uint32_t value) {
@@ -44,8 +37,9 @@ TEST(OutputFile, MemoryFileKeepsEverythingAcrossReadsAndGrowth) {
     OutputFile file("x");
     std::string expected;
     for (int i = 0; i < 200000; ++i) {
-        AppendHex(file, static_cast<std::uint32_t>(i));
-        expected += Printf(static_cast<std::uint32_t>(i));
+        file.AppendDecimal(i);
+        file.Put(',');
+        expected += std::to_string(i) + ",";
         if (i % 50000 == 0) {
             ASSERT_EQ(file.Buffered(), expected);
         }
