@@ -7,26 +7,11 @@
 #include "core/formats/frame.h"
 #include "core/picture/picture_check.h"
 #include "core/plan/value_sources.h"
+#include "core/tiles/tile_set.h"
 
 namespace kestrin {
 
 namespace {
-
-DirectColorValue DirectColorValueFor(const ExportSettings& settings, OutputForm form) {
-    if (settings.trueColor) {
-        return form == OutputForm::Binary ? DirectColorValue::Rgb24Bytes
-                                          : DirectColorValue::Rgb24Word;
-    }
-    switch (settings.color.format) {
-        case ColorFormat::Bgr555:
-            return DirectColorValue::Bgr555;
-        case ColorFormat::Bgr555a:
-            return DirectColorValue::Bgr555a;
-        case ColorFormat::Rgb565:
-            break;
-    }
-    return DirectColorValue::Rgb565;
-}
 
 PlannedArray ArrayOf(ArrayRole role, ArrayValues values,
                      std::shared_ptr<const ValueSource> source) {
@@ -73,7 +58,7 @@ ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) 
     } else {
         plan.arrays.push_back(
             ArrayOf(ArrayRole::Data, ArrayValues::DirectColor,
-                    DirectColorSource(image, DirectColorValueFor(settings, plan.form))));
+                    DirectColorSource(image, settings, plan.form == OutputForm::Binary)));
     }
 
     // The palette stays raw: it is copied to palette memory as it is.

@@ -11,9 +11,10 @@
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
 #include "core/plan/value_source.h"
-#include "core/tiles/tile_set.h"
 
 namespace kestrin {
+
+class TileSet;
 
 // How the files of an export are framed: each form is one Frame
 // (formats/frame.h).

@@ -5,6 +5,7 @@
 
 #include "core/formats/c_identifier.h"
 #include "core/support/text_format.h"
+#include "core/tiles/tile_set.h"
 
 namespace kestrin {
 

@@ -30,6 +30,24 @@ void ValueSource::Bytes(std::size_t first, std::size_t last, std::uint8_t* out) 
 
 namespace {
 
+// The value each pixel of a bitmap becomes, chosen once per export.
+enum class DirectColorValue { Rgb565, Bgr555, Bgr555a, Rgb24Word, Rgb24Bytes };
+
+DirectColorValue DirectColorValueFor(const ExportSettings& settings, bool rgbBytes) {
+    if (settings.trueColor) {
+        return rgbBytes ? DirectColorValue::Rgb24Bytes : DirectColorValue::Rgb24Word;
+    }
+    switch (settings.color.format) {
+        case ColorFormat::Bgr555:
+            return DirectColorValue::Bgr555;
+        case ColorFormat::Bgr555a:
+            return DirectColorValue::Bgr555a;
+        case ColorFormat::Rgb565:
+            break;
+    }
+    return DirectColorValue::Rgb565;
+}
+
 // The loops below work on local values: byte stores may alias anything, and
 // members would be reloaded.
 class DirectColor : public ValueSource {
@@ -236,8 +254,9 @@ class Map : public ValueSource {
 }  // namespace
 
 std::shared_ptr<const ValueSource> DirectColorSource(const SourceImage& image,
-                                                     DirectColorValue value) {
-    return std::make_shared<DirectColor>(image, value);
+                                                     const ExportSettings& settings,
+                                                     bool rgbBytes) {
+    return std::make_shared<DirectColor>(image, DirectColorValueFor(settings, rgbBytes));
 }
 
 std::shared_ptr<const ValueSource> TileSource(std::shared_ptr<const TileSet> tileSet) {

@@ -10,21 +10,12 @@
 
 namespace kestrin {
 
-// The value each pixel of a bitmap becomes.
-enum class DirectColorValue {
-    Rgb565,
-    Bgr555,
-    // BGR555 with bit 15 set, except on the transparent colour.
-    Bgr555a,
-    // 0x00RRGGBB, as C holds it.
-    Rgb24Word,
-    // Red, green and blue as three values, as a binary file holds them.
-    Rgb24Bytes,
-};
-
-// A direct-colour picture's pixels, a row an item, top row first.
+// A direct-colour picture's pixels, a row an item, top row first: words of
+// the colour format (BGR555A's bit 15 on all but the transparent colour), or
+// with trueColor 0x00RRGGBB words, which `rgbBytes` (a binary file's form)
+// turns into red, green and blue, three values a pixel.
 std::shared_ptr<const ValueSource> DirectColorSource(const SourceImage& image,
-                                                     DirectColorValue value);
+                                                     const ExportSettings& settings, bool rgbBytes);
 
 // The tiles' bytes (BytesPerTile values a tile), a tile an item.
 std::shared_ptr<const ValueSource> TileSource(std::shared_ptr<const TileSet> tileSet);
