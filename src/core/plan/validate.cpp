@@ -110,6 +110,9 @@ std::vector<std::string> IdleOptions(const SourceImage& image, const ExportSetti
         idle.emplace_back(
             "--true-color does nothing for an indexed picture, whose tiles hold palette indices");
     }
+    if (settings.tiles.dedup != TileDedup::None && !image.IsIndexed()) {
+        idle.emplace_back("--dedup does nothing for a direct-colour picture, which has no tiles");
+    }
     if (!image.transparent.IsNone()) {
         if (image.IsIndexed() && settings.imageKind == ImageKind::Background) {
             idle.emplace_back(

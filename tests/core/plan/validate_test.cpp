@@ -188,6 +188,14 @@ TEST(IdleOptions, NamesTheOptionsThatChangeNothingInThePicturesFiles) {
           "which alone leaves pixels undrawn"}},
         {"a direct-colour picture's undrawn pixels", Keyed(direct), drawn, {}},
         {"no transparent colour", indexed, {}, {}},
+        {"a direct-colour picture has no tiles to store once",
+         direct,
+         With([](ExportSettings& s) { s.tiles.dedup = TileDedup::Flips; }),
+         {"--dedup does nothing for a direct-colour picture, which has no tiles"}},
+        {"an indexed background's are",
+         indexed,
+         With([](ExportSettings& s) { s.tiles.dedup = TileDedup::Exact; }),
+         {}},
     };
     for (const IdleCase& c : cases) {
         SCOPED_TRACE(c.reason);
