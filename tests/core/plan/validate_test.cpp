@@ -16,6 +16,17 @@ ExportSettings With(void (*change)(ExportSettings&)) {
     return settings;
 }
 
+// An empty `expected` means the settings fit.
+void ExpectMisfit(const std::optional<Error>& misfit, const std::string& expected) {
+    if (expected.empty()) {
+        EXPECT_FALSE(misfit.has_value()) << misfit->what();
+        return;
+    }
+    ASSERT_TRUE(misfit.has_value());
+    EXPECT_EQ(misfit->Kind(), ErrorKind::OptionMisfit);
+    EXPECT_EQ(misfit->what(), expected);
+}
+
 struct SettingsCase {
     const char* reason;
     ExportSettings settings;
@@ -81,14 +92,7 @@ TEST(SettingsMisfit, RefusesSettingsThatContradictEachOtherOrANameOutsideTheFold
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.reason);
-        const std::optional<Error> misfit = SettingsMisfit(c.settings, c.kind, c.name);
-        if (c.misfit.empty()) {
-            EXPECT_FALSE(misfit.has_value()) << misfit->what();
-            continue;
-        }
-        ASSERT_TRUE(misfit.has_value());
-        EXPECT_EQ(misfit->Kind(), ErrorKind::OptionMisfit);
-        EXPECT_EQ(misfit->what(), c.misfit);
+        ExpectMisfit(SettingsMisfit(c.settings, c.kind, c.name), c.misfit);
     }
 }
 
@@ -138,14 +142,7 @@ TEST(PictureMisfit, RefusesSettingsThatDoNotFitThePictureOrItsName) {
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.reason);
-        const std::optional<Error> misfit = PictureMisfit(c.image, c.name, c.settings, c.kind);
-        if (c.misfit.empty()) {
-            EXPECT_FALSE(misfit.has_value()) << misfit->what();
-            continue;
-        }
-        ASSERT_TRUE(misfit.has_value());
-        EXPECT_EQ(misfit->Kind(), ErrorKind::OptionMisfit);
-        EXPECT_EQ(misfit->what(), c.misfit);
+        ExpectMisfit(PictureMisfit(c.image, c.name, c.settings, c.kind), c.misfit);
     }
 }
 
