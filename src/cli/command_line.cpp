@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 
+#include "core/support/text_format.h"
 #include "input/picture_loader.h"
 
 namespace kestrin::cli {
@@ -262,7 +263,7 @@ class Parser {
             value = argument.substr(equals + 1);
         }
         const Option* option = FindLong(name);
-        if (option == nullptr) return Refuse("unknown option " + std::string(argument));
+        if (option == nullptr) return Refuse("unknown option " + OneLine(argument));
         if (option->IsFlag() && value) return Refuse(std::string(name) + " takes no value");
         Take(*option, name, value, arguments, i);
     }
@@ -272,7 +273,7 @@ class Parser {
                    std::size_t& i) {
         const Option* option = FindShort(argument[1]);
         if (option == nullptr || (option->IsFlag() && argument.size() > 2)) {
-            return Refuse("unknown option " + std::string(argument));
+            return Refuse("unknown option " + OneLine(argument));
         }
         std::optional<std::string_view> value;
         if (argument.size() > 2) value = argument.substr(2);
@@ -295,7 +296,7 @@ class Parser {
         } else {
             problem.append("must be ").append(Listed(option.words));
         }
-        problem.append(", not '").append(*value).append("'");
+        problem.append(", not '").append(OneLine(*value)).append("'");
         Refuse(std::move(problem));
     }
 
@@ -314,7 +315,7 @@ class Parser {
         for (const std::string& file : conversion.files) {
             const std::string name = NameFromPath(file);
             if (!names.insert(name).second) {
-                return Refuse("two FILEs would both write the files of '" + name + "'");
+                return Refuse("two FILEs would both write the files of '" + OneLine(name) + "'");
             }
         }
     }

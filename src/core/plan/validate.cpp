@@ -14,29 +14,11 @@ Error Misfit(const std::string& text) {
     return Error(ErrorKind::OptionMisfit, text);
 }
 
-// A name as a misfit shows it: control characters as \xNN, so that the text
-// stays one line.
-std::string Shown(std::string_view name) {
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        constexpr std::string_view kDigits = "0123456789ABCDEF";
-        shown += "\\x";
-        shown += kDigits[byte >> 4];
-        shown += kDigits[byte & 0xF];
-    }
-    return shown;
-}
-
 // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
 // operator+ on a one-character literal.
 std::string Quoted(std::string_view name) {
     std::string quoted = "'";
-    quoted.append(Shown(name)).append("'");
+    quoted.append(OneLine(name)).append("'");
     return quoted;
 }
 
@@ -47,7 +29,7 @@ std::string Described(std::string_view breaker) {
     if (breaker == "\r") return "a carriage return (\\x0D)";
     if (breaker == "\\") return "a backslash (\\x5C)";
     if (breaker == "'") return "an apostrophe (\\x27)";
-    if (breaker.size() == 1) return "a control character (" + Shown(breaker) + ")";
+    if (breaker.size() == 1) return "a control character (" + OneLine(breaker) + ")";
     return "the trigraph " + std::string(breaker);
 }
 
