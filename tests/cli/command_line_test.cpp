@@ -271,6 +271,40 @@ TEST(OptionTable, EveryOptionTakesItsValueInEverySpelling) {
     }
 }
 
+// Each option's synopsis starts a line, and its description starts at one
+// column, on that line or the next, within a terminal's width.
+TEST(OptionTable, TheUsageTextListsEveryOptionInColumns) {
+    const std::string usage = UsageText();
+    std::vector<std::string> lines;
+    std::istringstream in(usage);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (const std::string& line : lines) {
+        // Counted in characters: the box's caption is Korean.
+        const auto characters = std::ranges::count_if(
+            line, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        EXPECT_LE(characters, 90) << line;
+    }
+    constexpr std::size_t kColumn = 27;
+    for (const Option& option : Options()) {
+        SCOPED_TRACE(option.name);
+        const std::string_view firstHelpLine = option.help.substr(0, option.help.find('\n'));
+        const auto at = std::ranges::find_if(lines, [&](const std::string& line) {
+            const std::size_t name = line.find(option.name);
+            return name != std::string::npos && name <= 6 && line.starts_with("  -");
+        });
+        ASSERT_NE(at, lines.end()) << "not listed";
+        const bool sameLine =
+            at->size() > kColumn && at->compare(kColumn, firstHelpLine.size(), firstHelpLine) == 0;
+        ASSERT_TRUE(sameLine || std::next(at) != lines.end());
+        const std::string& helpLine = sameLine ? *at : *std::next(at);
+        EXPECT_TRUE(helpLine.substr(kColumn).starts_with(firstHelpLine)) << helpLine;
+        EXPECT_EQ(helpLine[kColumn - 1], ' ') << helpLine;
+        if (!sameLine) {
+            EXPECT_EQ(helpLine.find_first_not_of(' '), kColumn) << helpLine;
+        }
+    }
+}
+
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << path;
