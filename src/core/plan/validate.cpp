@@ -33,6 +33,22 @@ std::string Described(std::string_view breaker) {
     return "the trigraph " + std::string(breaker);
 }
 
+// A name that the files take as their stem, given with `option`: it becomes
+// file names in the output folder and C identifiers. An empty one would make
+// hidden files ".c" and ".h", and the temporaries' prefix is kept for them.
+std::optional<Error> FileNameMisfit(std::string_view option, const std::string& name) {
+    if (name.empty() || LeavesFolder(name)) {
+        return Misfit(std::string(option) + " must be a file name without a folder, not " +
+                      Quoted(name));
+    }
+    if (name.starts_with(kTemporaryPrefix)) {
+        return Misfit(std::string(option) +
+                      " must not begin with .kestrin-, which marks temporary files, not " +
+                      Quoted(name));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource kind,
@@ -46,17 +62,7 @@ std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource k
         return Misfit("--dedup is for backgrounds only, not with --kind sprite");
     }
     if (givenName) {
-        // The name becomes file names in the output folder and C identifiers:
-        // an empty one would make hidden files ".c" and ".h", and the
-        // temporaries' prefix is kept for them.
-        if (givenName->empty() || LeavesFolder(*givenName)) {
-            return Misfit("--name must be a file name without a folder, not " + Quoted(*givenName));
-        }
-        if (givenName->starts_with(kTemporaryPrefix)) {
-            return Misfit(
-                "--name must not begin with .kestrin-, which marks temporary files, not " +
-                Quoted(*givenName));
-        }
+        if (std::optional<Error> misfit = FileNameMisfit("--name", *givenName)) return misfit;
     }
     return std::nullopt;
 }
