@@ -5,7 +5,6 @@
 
 #include "core/compress/compressed_source.h"
 #include "core/formats/frame.h"
-#include "core/picture/picture_check.h"
 #include "core/plan/value_sources.h"
 #include "core/tiles/tile_set.h"
 
@@ -34,7 +33,6 @@ const PlannedArray* ExportPlan::Find(ArrayRole role) const {
 }
 
 ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) {
-    CheckConvertible(image);
     ExportPlan plan;
     plan.name = image.name;
     plan.width = image.width;

@@ -71,10 +71,11 @@ struct ExportPlan {
     const PlannedArray* Find(ArrayRole role) const;
 };
 
-// The plan of exporting `image` (checked and named) with `settings`, whose
-// output kind names a form. Throws Error with the user's text when the
-// picture cannot be converted, its values do not fit the options, or a
-// stream cannot describe its data's size.
+// The plan of exporting `image` with `settings`, whose output kind names a
+// form. `image` must pass ConversionRefusal, which the export checks once,
+// and `settings` the validation (validate.h). Throws Error with the user's
+// text when the picture's values do not fit the options or a stream cannot
+// describe its data's size.
 ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings);
 
 }  // namespace kestrin

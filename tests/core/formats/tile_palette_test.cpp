@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/files/export_target.h"
+#include "core/picture/picture_check.h"
 #include "core/plan/export_command.h"
 #include "core/support/error.h"
 #include "test_pictures.h"
@@ -366,17 +367,19 @@ TEST(MapText, ElevenTilesLeaveAnEmptyLineBeforeTheClose) {
     EXPECT_EQ(text.substr(text.size() - map.size()), map);
 }
 
+// The export checks the picture once, before any value is read.
 TEST(TileWriter, RefusesWhatItCannotWalk) {
     auto notWhole = test::PictureIndexed(12, 8, 8, [](int, int) { return std::uint8_t{0}; });
     auto noPalette = test::PictureIndexed(8, 8, 8, [](int, int) { return std::uint8_t{0}; });
     noPalette.palette.reset();
     auto shortPixels = test::PictureIndexed(8, 16, 8, [](int, int) { return std::uint8_t{0}; });
     shortPixels.pixels->resize(64);
-    for (const SourceImage* image : {&notWhole, &noPalette, &shortPixels}) {
+    for (SourceImage* image : {&notWhole, &noPalette, &shortPixels}) {
         MemoryTarget target;
-        EXPECT_THROW(
-            WriteFiles(PlanExport(*image, Kind(ImageKind::Background, OutputKind::Binary)), target),
-            Error);
+        const ExportResult result =
+            RunExport(*image, "pic", Kind(ImageKind::Background, OutputKind::Binary), target);
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.message, ConversionRefusal(*image)->what());
         EXPECT_TRUE(target.FileNames().empty());
     }
 }

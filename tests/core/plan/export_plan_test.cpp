@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
-#include "core/support/error.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -158,12 +158,12 @@ TEST(ExportPlan, NamesEveryFileAndArray) {
     }
 }
 
-TEST(ExportPlan, RefusesWhatCannotBeConvertedBeforeAnyWork) {
-    SourceImage notWhole = test::PictureIndexed(12, 8, 8, [](int, int) { return std::uint8_t{0}; });
-    EXPECT_THROW(PlanExport(notWhole, {}), Error);
-    ExportSettings dialogOnly;
-    dialogOnly.outputKind = OutputKind::None;
-    EXPECT_THROW(PlanExport(Indexed16x8(), dialogOnly), std::logic_error);
+TEST(ExportPlan, TheDialogsKindsThatWriteNothingHaveNoPlan) {
+    for (const OutputKind kind : {OutputKind::Compressed, OutputKind::None}) {
+        ExportSettings dialogOnly;
+        dialogOnly.outputKind = kind;
+        EXPECT_THROW(PlanExport(Indexed16x8(), dialogOnly), std::logic_error);
+    }
 }
 
 }  // namespace
