@@ -25,8 +25,8 @@ std::size_t ItemsPerFetch(const ValueSource& source, bool perItemText) {
 // Formats `count` values from `next` as "0x%X," with a line break after every
 // `perLine`-th, `lineFill` being the count on the current line.
 template <typename FormatValue>
-const std::uint32_t* FormatCLines(OutputFile& file, const std::uint32_t* next, std::size_t count,
-                                  std::size_t perLine, std::size_t& lineFill, FormatValue format) {
+void FormatCLines(OutputFile& file, const std::uint32_t* next, std::size_t count,
+                  std::size_t perLine, std::size_t& lineFill, FormatValue format) {
     const std::uint32_t* const end = next + count;
     while (next != end) {
         const std::size_t piece = std::min(kValuesPerPiece, static_cast<std::size_t>(end - next));
@@ -47,7 +47,6 @@ const std::uint32_t* FormatCLines(OutputFile& file, const std::uint32_t* next, s
         }
         file.Advance(static_cast<std::size_t>(out - begin));
     }
-    return next;
 }
 
 template <typename FormatValue>
