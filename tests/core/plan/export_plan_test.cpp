@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -154,6 +155,54 @@ TEST(ExportPlan, NamesEveryFileAndArray) {
         for (std::size_t k = 0; k < c.files.size(); ++k) {
             EXPECT_EQ(plan.files[k].name, c.files[k].name);
             EXPECT_EQ(plan.files[k].arrays, c.files[k].arrays) << c.files[k].name;
+        }
+    }
+}
+
+// Every source's bytes are its values cut to the element, little-endian, and
+// a range of items yields what the whole array holds there: the text frames
+// read the values, the binary frame and the compression the bytes.
+TEST(ExportPlan, SourcesBytesAreTheirValuesAndRangesAgree) {
+    // 32-bit pixels whose colour at (1, 0) is the transparent one.
+    SourceImage keyed = test::PictureWords(5, 3, 32, [](int x, int y) {
+        return 0xFF000000u | (static_cast<std::uint32_t>(x) * 0x3F1F05u +
+                              static_cast<std::uint32_t>(y) * 0x010203u);
+    });
+    keyed.transparent = {0x3F, 0x1F, 0x05};
+    for (const PlanCase& c : kCases) {
+        for (const bool bgr555a : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.reason << (bgr555a ? ", BGR555A" : ""));
+            const SourceImage image = c.picture().IsIndexed() || !bgr555a ? c.picture() : keyed;
+            ExportSettings settings;
+            c.configure(settings);
+            if (bgr555a && !settings.trueColor) settings.color.format = ColorFormat::Bgr555a;
+            for (const PlannedArray& array : PlanExport(image, settings).arrays) {
+                const ValueSource& source = *array.source;
+                const std::size_t items = source.ItemCount();
+                const std::size_t perItem = source.ValuesPerItem();
+                const std::size_t width = ElementBytes(source.Element());
+                std::vector<std::uint32_t> values(source.Length());
+                source.Values(0, items, values.data());
+                std::vector<std::uint8_t> bytes(source.Length() * width);
+                source.Bytes(0, items, bytes.data());
+                for (std::size_t k = 0; k < values.size(); ++k) {
+                    for (std::size_t b = 0; b < width; ++b) {
+                        ASSERT_EQ(bytes[k * width + b],
+                                  static_cast<std::uint8_t>(values[k] >> (8 * b)))
+                            << "value " << k;
+                    }
+                }
+                // The last item alone, and all but the first.
+                for (const std::size_t first : {items - 1, std::size_t{1}}) {
+                    if (first >= items) continue;
+                    std::vector<std::uint32_t> part((items - first) * perItem);
+                    source.Values(first, items, part.data());
+                    EXPECT_TRUE(
+                        std::equal(part.begin(), part.end(),
+                                   values.begin() + static_cast<std::ptrdiff_t>(first * perItem)))
+                        << "from item " << first;
+                }
+            }
         }
     }
 }
