@@ -30,129 +30,129 @@ void ValueSource::Bytes(std::size_t first, std::size_t last, std::uint8_t* out) 
 
 namespace {
 
-// The value each pixel of a bitmap becomes, chosen once per export.
-enum class DirectColorValue { Rgb565, Bgr555, Bgr555a, Rgb24Word, Rgb24Bytes };
+// The word each pixel of a bitmap becomes, chosen once per export.
+enum class PixelWord { Rgb565, Bgr555, Bgr555a, Rgb24 };
 
-DirectColorValue DirectColorValueFor(const ExportSettings& settings, bool rgbBytes) {
-    if (settings.trueColor) {
-        return rgbBytes ? DirectColorValue::Rgb24Bytes : DirectColorValue::Rgb24Word;
-    }
+PixelWord PixelWordFor(const ExportSettings& settings) {
+    if (settings.trueColor) return PixelWord::Rgb24;
     switch (settings.color.format) {
         case ColorFormat::Bgr555:
-            return DirectColorValue::Bgr555;
+            return PixelWord::Bgr555;
         case ColorFormat::Bgr555a:
-            return DirectColorValue::Bgr555a;
+            return PixelWord::Bgr555a;
         case ColorFormat::Rgb565:
             break;
     }
-    return DirectColorValue::Rgb565;
+    return PixelWord::Rgb565;
 }
 
-// The loops below work on local values: byte stores may alias anything, and
-// members would be reloaded.
+// A row's words are made by one loop per pixel, the only one of the largest
+// exports; the values and the bytes are taken from them.
 class DirectColor : public ValueSource {
   public:
-    DirectColor(const SourceImage& image, DirectColorValue value)
+    DirectColor(const SourceImage& image, PixelWord word, bool rgbBytes)
         : image_(&image),
-          value_(value),
+          word_(word),
+          rgbBytes_(rgbBytes),
+          width_(static_cast<std::size_t>(image.width)),
           bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
           masks_(EffectiveMasks(image)) {}
 
     ElementType Element() const override {
-        switch (value_) {
-            case DirectColorValue::Rgb24Word:
-                return ElementType::U32;
-            case DirectColorValue::Rgb24Bytes:
-                return ElementType::U8;
-            default:
-                return ElementType::U16;
-        }
+        if (rgbBytes_) return ElementType::U8;
+        return word_ == PixelWord::Rgb24 ? ElementType::U32 : ElementType::U16;
     }
     std::size_t ItemCount() const override { return static_cast<std::size_t>(image_->height); }
-    std::size_t ValuesPerItem() const override {
-        const auto width = static_cast<std::size_t>(image_->width);
-        return value_ == DirectColorValue::Rgb24Bytes ? width * 3 : width;
-    }
+    std::size_t ValuesPerItem() const override { return rgbBytes_ ? width_ * 3 : width_; }
 
     void Values(std::size_t first, std::size_t last, std::uint32_t* out) const override {
-        Convert(
-            first, last, [&out](std::uint32_t value, std::size_t /*bytes*/) { *out++ = value; },
-            [&out](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-                out[0] = red;
-                out[1] = green;
-                out[2] = blue;
-                out += 3;
-            });
-    }
-
-    void Bytes(std::size_t first, std::size_t last, std::uint8_t* out) const override {
-        Convert(
-            first, last,
-            [&out](std::uint32_t value, std::size_t bytes) {
-                out[0] = static_cast<std::uint8_t>(value);
-                out[1] = static_cast<std::uint8_t>(value >> 8);
-                if (bytes == 4) {
-                    out[2] = static_cast<std::uint8_t>(value >> 16);
-                    out[3] = 0;
-                }
-                out += bytes;
-            },
-            [&out](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-                out[0] = red;
-                out[1] = green;
-                out[2] = blue;
-                out += 3;
-            });
-    }
-
-  private:
-    // Calls word(value, element bytes) for each pixel, or triple(red, green,
-    // blue) for Rgb24Bytes, with the choice of value made once.
-    template <typename Word, typename Triple>
-    void Convert(std::size_t first, std::size_t last, Word&& word, Triple&& triple) const {
-        const TransparentColor key = image_->transparent;
-        const std::uint16_t bitsPerPixel = image_->bitsPerPixel;
-        const auto width = static_cast<std::size_t>(image_->width);
-        const ChannelMasks masks = masks_;
-        const auto read = [&](const std::uint8_t* row, auto&& visit) {
-            ReadRgbRow(row, bitsPerPixel, masks, width, visit);
-        };
+        if (!rgbBytes_) {
+            for (std::size_t y = first; y < last; ++y, out += width_) RowWords(y, out);
+            return;
+        }
+        std::vector<std::uint32_t> words(width_);
         for (std::size_t y = first; y < last; ++y) {
-            const std::uint8_t* row = image_->pixels->data() + y * bytesPerRow_;
-            switch (value_) {
-                case DirectColorValue::Rgb565:
-                    read(row, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                        word(PackRgb565(r, g, b), 2);
-                    });
-                    break;
-                case DirectColorValue::Bgr555:
-                    read(row, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                        word(PackBgr555(r, g, b), 2);
-                    });
-                    break;
-                case DirectColorValue::Bgr555a:
-                    // The transparent colour, when one is picked, is the one
-                    // pixel value left undrawn.
-                    read(row, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                        const bool undrawn =
-                            !key.IsNone() && r == key.red && g == key.green && b == key.blue;
-                        word(undrawn ? 0u : std::uint32_t{PackBgr555(r, g, b)} | kBgr555Opaque, 2);
-                    });
-                    break;
-                case DirectColorValue::Rgb24Word:
-                    read(row, [&](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                        word(PackRgb24(r, g, b), 4);
-                    });
-                    break;
-                case DirectColorValue::Rgb24Bytes:
-                    read(row, triple);
-                    break;
+            RowWords(y, words.data());
+            for (const std::uint32_t word : words) {
+                *out++ = word >> 16;
+                *out++ = (word >> 8) & 0xFF;
+                *out++ = word & 0xFF;
             }
         }
     }
 
+    // Through local pointers: a byte store may alias anything, and members
+    // would be reloaded.
+    void Bytes(std::size_t first, std::size_t last, std::uint8_t* out) const override {
+        std::vector<std::uint32_t> words(width_);
+        const std::size_t wordBytes = ElementBytes(Element());
+        for (std::size_t y = first; y < last; ++y) {
+            RowWords(y, words.data());
+            if (rgbBytes_) {
+                // Red, green, blue: the word's bytes from the top.
+                for (const std::uint32_t word : words) {
+                    *out++ = static_cast<std::uint8_t>(word >> 16);
+                    *out++ = static_cast<std::uint8_t>(word >> 8);
+                    *out++ = static_cast<std::uint8_t>(word);
+                }
+            } else if (wordBytes == 2) {
+                for (const std::uint32_t word : words) {
+                    *out++ = static_cast<std::uint8_t>(word);
+                    *out++ = static_cast<std::uint8_t>(word >> 8);
+                }
+            } else {
+                for (const std::uint32_t word : words) {
+                    *out++ = static_cast<std::uint8_t>(word);
+                    *out++ = static_cast<std::uint8_t>(word >> 8);
+                    *out++ = static_cast<std::uint8_t>(word >> 16);
+                    *out++ = 0;
+                }
+            }
+        }
+    }
+
+  private:
+    // The words of row `y`'s pixels, `width_` of them at `out`.
+    void RowWords(std::size_t y, std::uint32_t* out) const {
+        const std::uint8_t* row = image_->pixels->data() + y * bytesPerRow_;
+        const auto read = [&](auto&& pack) {
+            ReadRgbRow(row, image_->bitsPerPixel, masks_, width_,
+                       [&out, &pack](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+                           *out++ = pack(r, g, b);
+                       });
+        };
+        switch (word_) {
+            case PixelWord::Rgb565:
+                read([](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+                    return std::uint32_t{PackRgb565(r, g, b)};
+                });
+                break;
+            case PixelWord::Bgr555:
+                read([](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+                    return std::uint32_t{PackBgr555(r, g, b)};
+                });
+                break;
+            case PixelWord::Bgr555a:
+                // The transparent colour, when one is picked, is the one pixel
+                // value left undrawn.
+                read([key = image_->transparent](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+                    const bool undrawn =
+                        !key.IsNone() && r == key.red && g == key.green && b == key.blue;
+                    return undrawn ? 0u : std::uint32_t{PackBgr555(r, g, b)} | kBgr555Opaque;
+                });
+                break;
+            case PixelWord::Rgb24:
+                read([](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+                    return PackRgb24(r, g, b);
+                });
+                break;
+        }
+    }
+
     const SourceImage* image_;
-    DirectColorValue value_;
+    PixelWord word_;
+    bool rgbBytes_;
+    std::size_t width_;
     std::size_t bytesPerRow_;
     ChannelMasks masks_;
 };
@@ -256,7 +256,8 @@ class Map : public ValueSource {
 std::shared_ptr<const ValueSource> DirectColorSource(const SourceImage& image,
                                                      const ExportSettings& settings,
                                                      bool rgbBytes) {
-    return std::make_shared<DirectColor>(image, DirectColorValueFor(settings, rgbBytes));
+    return std::make_shared<DirectColor>(image, PixelWordFor(settings),
+                                         settings.trueColor && rgbBytes);
 }
 
 std::shared_ptr<const ValueSource> TileSource(std::shared_ptr<const TileSet> tileSet) {
