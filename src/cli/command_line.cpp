@@ -37,6 +37,12 @@ const char* const kUsageText =
     "                           (the palette stays raw); in C, arrays of u32 words\n"
     "  --quiet                  no report on success; warnings and errors still go to\n"
     "                           standard error\n"
+    "  --manifest FILE          convert every asset that the TOML file lists, each with its\n"
+    "                           own options (the options given here come after them)\n"
+    "  --depfile FILE           after a successful run, a Make rule there: every file written\n"
+    "                           against every file read\n"
+    "  --print-outputs          print the paths of the files the run would write, one a\n"
+    "                           line, and write none\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 when every FILE was converted, 1 when any failed, 2 for bad usage\n"
@@ -67,12 +73,12 @@ bool TakesValue(std::string_view option) {
     return option == "--format" || option == "--kind" || option == "--transparent" ||
            option == "--name" || option == "--output-dir" || option == "--c-style" ||
            option == "--color" || option == "--tile-bits" || option == "--dedup" ||
-           option == "--compress";
+           option == "--compress" || option == "--manifest" || option == "--depfile";
 }
 
 bool IsFlag(std::string_view option) {
     return option == "--true-color" || option == "--help" || option == "--version" ||
-           option == "--quiet";
+           option == "--quiet" || option == "--print-outputs";
 }
 
 // An option whose value is one of a few words.
@@ -175,6 +181,8 @@ class Parser {
             result_.options.trueColor = true;
         } else if (option == "--quiet") {
             result_.options.quiet = true;
+        } else if (option == "--print-outputs") {
+            result_.options.printOutputs = true;
         } else if (option == "--help") {
             help_ = true;
         } else {
@@ -229,6 +237,12 @@ class Parser {
             } else {
                 options.name = std::string(value);
             }
+        } else if (option == "--manifest" || option == "--depfile") {
+            if (value.empty()) {
+                Refuse(std::string(option) + " must name a file");
+            } else {
+                (option == "--manifest" ? options.manifest : options.depfile) = std::string(value);
+            }
         } else {
             if (value.empty()) {
                 Refuse("--output-dir must name a folder");
@@ -260,6 +274,12 @@ class Parser {
         }
         if (options.dedup != TileDedup::None && options.imageKind == ImageKind::Sprite) {
             Refuse("--dedup is for backgrounds only, not with --kind sprite");
+            return;
+        }
+        if (options.manifest) {
+            if (!options.files.empty())
+                Refuse("--manifest lists the pictures: give no FILE beside it");
+            if (options.name) Refuse("--name is for one FILE, not for a --manifest");
             return;
         }
         if (options.files.empty()) {

@@ -30,6 +30,12 @@ struct ConversionOptions {
     std::optional<std::string> name;
     std::filesystem::path outputDirectory = ".";
     std::vector<std::string> files;
+    // The manifest that lists the pictures instead of FILEs (manifest.h).
+    std::optional<std::string> manifest;
+    // Where a Make rule goes, every output against every file read.
+    std::optional<std::string> depfile;
+    // The files an export would write, one path a line; nothing is written.
+    bool printOutputs = false;
 };
 
 enum class CommandAction { Convert, ShowHelp, ShowVersion, BadUsage };

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/depfile.h"
+#include "cli/manifest.h"
 #include "core/files/export_target.h"
 #include "core/files/stop_signals.h"
 #include "core/formats/c_identifier.h"
@@ -22,8 +24,14 @@
 namespace {
 
 using kestrin::cli::ConversionOptions;
+using kestrin::cli::Dependencies;
 
 enum class Outcome { Converted, Failed, DoesNotFit };
+
+struct RunStatus {
+    bool anyFailed = false;
+    bool anyMisfit = false;
+};
 
 // Every line about a FILE names it first, so that a batch run's log shows
 // which file each line is about; a reason of several lines keeps its own.
@@ -96,7 +104,8 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
 }
 
 // Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
+Outcome ConvertFile(const std::string& file, const ConversionOptions& options,
+                    Dependencies& dependencies) {
     kestrin::SourceImage image;
     try {
         image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
@@ -125,21 +134,77 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
     }
 
     kestrin::ExportResult result;
+    std::vector<std::string> outputs;
     {
         // Gone, with the older files' extra names it removes, before a word
         // is printed: a report that waits on a full pipe, or fails, must
         // not find them still in the folder.
-        kestrin::FolderTarget target(options.outputDirectory);
+        kestrin::FolderTarget folder(options.outputDirectory);
+        kestrin::MemoryTarget memory;
+        kestrin::cli::RecordingTarget target(
+            options.printOutputs ? static_cast<kestrin::ExportTarget&>(memory) : folder,
+            options.outputDirectory);
         result = kestrin::RunExport(image, name, settings, target);
+        outputs = target.Paths();
     }
     if (!result.written) {
         Report(file, "", result.message);
         return Outcome::Failed;
     }
+    dependencies.AddInput(file);
+    for (const std::string& output : outputs) dependencies.AddOutput(output);
     for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
     // Flushed per file, so that reports and errors keep their order in a shared log.
-    if (!options.quiet) std::cout << result.message << std::endl;
+    if (options.printOutputs) {
+        for (const std::string& output : outputs) std::cout << output << '\n';
+        std::cout.flush();
+    } else if (!options.quiet) {
+        std::cout << result.message << std::endl;
+    }
     return Outcome::Converted;
+}
+
+void ConvertFiles(const ConversionOptions& options, Dependencies& dependencies, RunStatus& status) {
+    // A missing folder is the user's to make: files are never put anywhere else.
+    std::error_code folderError;
+    const std::filesystem::file_status folder =
+        std::filesystem::status(options.outputDirectory, folderError);
+    if (!std::filesystem::is_directory(folder)) {
+        std::cerr << "kestrin-cli: " << options.outputDirectory.string() << ": "
+                  << OutputFolderProblem(folder, folderError) << '\n';
+        status.anyFailed = true;
+        return;
+    }
+    for (const std::string& file : options.files) {
+        const Outcome outcome = ConvertFile(file, options, dependencies);
+        status.anyFailed = status.anyFailed || outcome == Outcome::Failed;
+        status.anyMisfit = status.anyMisfit || outcome == Outcome::DoesNotFit;
+    }
+}
+
+// Every asset of the manifest, each with its own options and then the run's.
+void ConvertManifest(const std::vector<std::string_view>& arguments, const std::string& manifest,
+                     Dependencies& dependencies, RunStatus& status) {
+    std::vector<kestrin::cli::ManifestAsset> assets;
+    try {
+        assets = kestrin::cli::LoadManifest(manifest);
+    } catch (const kestrin::Error& failure) {
+        std::cerr << "kestrin-cli: " << failure.what() << '\n';
+        (failure.Kind() == kestrin::ErrorKind::FileSystem ? status.anyFailed : status.anyMisfit) =
+            true;
+        return;
+    }
+    dependencies.AddInput(manifest);
+    const std::vector<std::string> runArguments = kestrin::cli::WithoutManifestOption(arguments);
+    for (const kestrin::cli::ManifestAsset& asset : assets) {
+        const kestrin::cli::CommandLine line = kestrin::cli::ParseAsset(asset, runArguments);
+        if (line.action != kestrin::cli::CommandAction::Convert) {
+            std::cerr << "kestrin-cli: " << line.problem << '\n';
+            status.anyMisfit = true;
+            continue;
+        }
+        ConvertFiles(line.options, dependencies, status);
+    }
 }
 
 }  // namespace
@@ -167,27 +232,28 @@ int main(int argc, char** argv) {
     }
 
     const ConversionOptions& options = commandLine.options;
-    // A missing folder is the user's to make: files are never put anywhere else.
-    std::error_code folderError;
-    const std::filesystem::file_status folder =
-        std::filesystem::status(options.outputDirectory, folderError);
-    if (!std::filesystem::is_directory(folder)) {
-        std::cerr << "kestrin-cli: " << options.outputDirectory.string() << ": "
-                  << OutputFolderProblem(folder, folderError) << '\n';
-        return 1;
-    }
-
-    bool anyFailed = false;
-    bool anyMisfit = false;
-    for (const std::string& file : options.files) {
-        const Outcome outcome = ConvertFile(file, options);
-        anyFailed = anyFailed || outcome == Outcome::Failed;
-        anyMisfit = anyMisfit || outcome == Outcome::DoesNotFit;
+    Dependencies dependencies;
+    RunStatus status;
+    if (options.manifest) {
+        ConvertManifest(arguments, *options.manifest, dependencies, status);
+    } else {
+        ConvertFiles(options, dependencies, status);
     }
     if (!std::cout.flush()) {
         std::cerr << "kestrin-cli: the report could not be written to standard output\n";
         return 1;
     }
-    if (anyMisfit) return 2;
-    return anyFailed ? 1 : 0;
+    if (status.anyMisfit) return 2;
+    if (status.anyFailed) return 1;
+    // Only after a complete run, so that a build tool never takes a failed
+    // run's outputs for up to date.
+    if (options.depfile && !options.printOutputs) {
+        try {
+            kestrin::cli::WriteWholeFile(*options.depfile, kestrin::cli::MakeRule(dependencies));
+        } catch (const kestrin::Error& failure) {
+            std::cerr << "kestrin-cli: " << *options.depfile << ": " << failure.what() << '\n';
+            return 1;
+        }
+    }
+    return 0;
 }
