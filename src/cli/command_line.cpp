@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_line.h"
 
+#include <charconv>
 #include <set>
 
 #include "core/files/temporary_names.h"
@@ -39,10 +40,11 @@ const char* const kUsageText =
     "                           standard error\n"
     "  --manifest FILE          convert every asset that the TOML file lists, each with its\n"
     "                           own options (the options given here come after them)\n"
+    "  --asset N                with --manifest, only its Nth asset\n"
     "  --depfile FILE           after a successful run, a Make rule there: every file written\n"
     "                           against every file read\n"
     "  --print-outputs          print the paths of the files the run would write, one a\n"
-    "                           line, and write none\n"
+    "                           line and an empty line after each FILE's, and write none\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 when every FILE was converted, 1 when any failed, 2 for bad usage\n"
@@ -73,7 +75,8 @@ bool TakesValue(std::string_view option) {
     return option == "--format" || option == "--kind" || option == "--transparent" ||
            option == "--name" || option == "--output-dir" || option == "--c-style" ||
            option == "--color" || option == "--tile-bits" || option == "--dedup" ||
-           option == "--compress" || option == "--manifest" || option == "--depfile";
+           option == "--compress" || option == "--manifest" || option == "--depfile" ||
+           option == "--asset";
 }
 
 bool IsFlag(std::string_view option) {
@@ -237,6 +240,15 @@ class Parser {
             } else {
                 options.name = std::string(value);
             }
+        } else if (option == "--asset") {
+            int number = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size() || number < 1) {
+                Refuse("--asset must be an asset's number, counted from 1, not " + quoted);
+            } else {
+                options.asset = number;
+            }
         } else if (option == "--manifest" || option == "--depfile") {
             if (value.empty()) {
                 Refuse(std::string(option) + " must name a file");
@@ -274,6 +286,10 @@ class Parser {
         }
         if (options.dedup != TileDedup::None && options.imageKind == ImageKind::Sprite) {
             Refuse("--dedup is for backgrounds only, not with --kind sprite");
+            return;
+        }
+        if (options.asset && !options.manifest) {
+            Refuse("--asset picks an asset of a --manifest");
             return;
         }
         if (options.manifest) {

@@ -157,7 +157,7 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options,
     // Flushed per file, so that reports and errors keep their order in a shared log.
     if (options.printOutputs) {
         for (const std::string& output : outputs) std::cout << output << '\n';
-        std::cout.flush();
+        std::cout << std::endl;
     } else if (!options.quiet) {
         std::cout << result.message << std::endl;
     }
@@ -183,11 +183,14 @@ void ConvertFiles(const ConversionOptions& options, Dependencies& dependencies, 
 }
 
 // Every asset of the manifest, each with its own options and then the run's.
-void ConvertManifest(const std::vector<std::string_view>& arguments, const std::string& manifest,
-                     Dependencies& dependencies, RunStatus& status) {
+void ConvertManifest(const std::vector<std::string_view>& arguments,
+                     const ConversionOptions& options, Dependencies& dependencies,
+                     RunStatus& status) {
+    const std::string& manifest = *options.manifest;
     std::vector<kestrin::cli::ManifestAsset> assets;
     try {
         assets = kestrin::cli::LoadManifest(manifest);
+        if (options.asset) assets = {kestrin::cli::PickAsset(assets, *options.asset, manifest)};
     } catch (const kestrin::Error& failure) {
         std::cerr << "kestrin-cli: " << failure.what() << '\n';
         (failure.Kind() == kestrin::ErrorKind::FileSystem ? status.anyFailed : status.anyMisfit) =
@@ -195,7 +198,7 @@ void ConvertManifest(const std::vector<std::string_view>& arguments, const std::
         return;
     }
     dependencies.AddInput(manifest);
-    const std::vector<std::string> runArguments = kestrin::cli::WithoutManifestOption(arguments);
+    const std::vector<std::string> runArguments = kestrin::cli::RunArguments(arguments);
     for (const kestrin::cli::ManifestAsset& asset : assets) {
         const kestrin::cli::CommandLine line = kestrin::cli::ParseAsset(asset, runArguments);
         if (line.action != kestrin::cli::CommandAction::Convert) {
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
     Dependencies dependencies;
     RunStatus status;
     if (options.manifest) {
-        ConvertManifest(arguments, *options.manifest, dependencies, status);
+        ConvertManifest(arguments, options, dependencies, status);
     } else {
         ConvertFiles(options, dependencies, status);
     }

@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Options about the run as a whole, which only the command line gives.
-constexpr std::string_view kRunOptions[] = {"manifest",      "depfile", "quiet",
-                                            "print-outputs", "help",    "version"};
+constexpr std::string_view kRunOptions[] = {"manifest",      "asset", "depfile", "quiet",
+                                            "print-outputs", "help",  "version"};
 // Options whose value is a path, taken relative to the manifest like the pictures.
 constexpr std::string_view kPathOptions[] = {"output-dir"};
 
@@ -210,13 +210,28 @@ std::vector<ManifestAsset> LoadManifest(const std::string& path) {
     return ParseManifest(text.str(), path);
 }
 
-std::vector<std::string> WithoutManifestOption(const std::vector<std::string_view>& commandLine) {
+ManifestAsset PickAsset(const std::vector<ManifestAsset>& assets, int number,
+                        const std::string& path) {
+    if (static_cast<std::size_t>(number) > assets.size()) {
+        throw Error(ErrorKind::Malformed, path + ": lists " + std::to_string(assets.size()) +
+                                              " assets, so --asset " + std::to_string(number) +
+                                              " names none");
+    }
+    return assets[static_cast<std::size_t>(number) - 1];
+}
+
+std::vector<std::string> RunArguments(const std::vector<std::string_view>& commandLine) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < commandLine.size(); ++i) {
         const std::string_view argument = commandLine[i];
-        if (argument == "--manifest") {
+        if (argument == "--") {
+            rest.insert(rest.end(), commandLine.begin() + static_cast<std::ptrdiff_t>(i),
+                        commandLine.end());
+            break;
+        }
+        if (argument == "--manifest" || argument == "--asset") {
             ++i;
-        } else if (!argument.starts_with("--manifest=")) {
+        } else if (!argument.starts_with("--manifest=") && !argument.starts_with("--asset=")) {
             rest.emplace_back(argument);
         }
     }

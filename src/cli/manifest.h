@@ -47,9 +47,14 @@ std::vector<ManifestAsset> ParseManifest(std::string_view text, const std::strin
 // The same for the file at `path`; Error of kind FileSystem when it cannot be read.
 std::vector<ManifestAsset> LoadManifest(const std::string& path);
 
-// `commandLine` without its --manifest option: the options that every asset
-// of the run takes after its own.
-std::vector<std::string> WithoutManifestOption(const std::vector<std::string_view>& commandLine);
+// The asset of `number`, counted from 1; Error of kind Malformed when the
+// manifest at `path` lists fewer.
+ManifestAsset PickAsset(const std::vector<ManifestAsset>& assets, int number,
+                        const std::string& path);
+
+// `commandLine` without its --manifest and --asset options: the options that
+// every asset of the run takes after its own.
+std::vector<std::string> RunArguments(const std::vector<std::string_view>& commandLine);
 
 // The asset's own arguments followed by the run's; a refusal names the asset.
 CommandLine ParseAsset(const ManifestAsset& asset, const std::vector<std::string>& runArguments);
