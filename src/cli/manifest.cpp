@@ -60,7 +60,7 @@ class ManifestReader {
             if (key == "defaults") {
                 const toml::table* table = node.as_table();
                 if (!table) FailAtKey(key, "must be a table, written [defaults]");
-                defaults = SettingsOf(*table);
+                defaults = SettingsOf(*table, Table::Defaults);
             } else if (key == "asset") {
                 assets = node.as_array();
                 if (!assets || !assets->is_array_of_tables()) {
@@ -98,11 +98,16 @@ class ManifestReader {
         return text;
     }
 
+    enum class Table { Defaults, Asset };
+
     // The table's option keys, each checked alone by the command line's parser.
-    std::vector<Setting> SettingsOf(const toml::table& table) const {
+    std::vector<Setting> SettingsOf(const toml::table& table, Table kind) const {
         std::vector<Setting> settings;
         for (const auto& [key, node] : table) {
-            if (key == "file" || key == "files") continue;
+            if (key == "file" || key == "files") {
+                if (kind == Table::Defaults) FailAtKey(key, "is an asset's own, not a default");
+                continue;
+            }
             const std::string name(key.str());
             if (IsOneOf(kRunOptions, name)) {
                 FailAtKey(key, "belongs on the command line, for the whole run");
@@ -159,7 +164,7 @@ class ManifestReader {
     ManifestAsset AssetOf(const toml::table& asset, std::vector<Setting> settings) {
         const toml::source_index line = asset.source().begin.line;
         std::vector<std::string> files = FilesOf(asset);
-        for (Setting& own : SettingsOf(asset)) {
+        for (Setting& own : SettingsOf(asset, Table::Asset)) {
             std::erase_if(settings, [&](const Setting& earlier) { return earlier.key == own.key; });
             settings.push_back(std::move(own));
         }

@@ -170,6 +170,9 @@ def check_rebuilds(build, folders, games, root):
     expect(not changed, f"the second build remade {changed}")
 
     for name, pictures, _ in ASSETS:
+        # The file system's clock may tick only every few milliseconds: let it
+        # pass the last build's files.
+        time.sleep(0.05)
         os.utime(root / pictures[0][0])
         before = stamps(folders)
         build()
