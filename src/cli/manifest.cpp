@@ -180,9 +180,10 @@ class ManifestReader {
         const CommandLine parsed = ParseCommandLine(arguments);
         if (parsed.action == CommandAction::BadUsage) Fail(line, parsed.problem);
         // Two assets that write the same files would leave only the second's.
-        for (const std::string& file : parsed.options.files) {
-            const std::string name = parsed.options.name.value_or(NameFromPath(file));
-            const std::string folder = parsed.options.outputDirectory.lexically_normal().string();
+        for (const std::string& file : parsed.conversion.files) {
+            const std::string name = parsed.conversion.name.value_or(NameFromPath(file));
+            const std::string folder =
+                parsed.conversion.outputDirectory.lexically_normal().string();
             const auto [earlier, isNew] = written_.emplace(std::pair(folder, name), line);
             if (!isNew) {
                 Fail(line, "writes the files of '" + name + "', as the asset at line " +

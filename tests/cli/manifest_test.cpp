@@ -253,10 +253,10 @@ TEST(ManifestTest, TheRunsOptionsComeAfterTheAssetsAndARefusalNamesTheAsset) {
         ParseManifest("[[asset]]\nfile = \"a.png\"\nformat = \"bin\"\n", "m.toml");
     const CommandLine parsed = ParseAsset(assets[0], {"--quiet", "--output-dir", "gfx"});
     ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
-    EXPECT_EQ(parsed.options.outputKind, OutputKind::Binary);
-    EXPECT_TRUE(parsed.options.quiet);
-    EXPECT_EQ(parsed.options.outputDirectory, "gfx");
-    EXPECT_EQ(parsed.options.files, std::vector<std::string>{"a.png"});
+    EXPECT_EQ(parsed.conversion.settings.outputKind, OutputKind::Binary);
+    EXPECT_TRUE(parsed.conversion.quiet);
+    EXPECT_EQ(parsed.conversion.outputDirectory, "gfx");
+    EXPECT_EQ(parsed.conversion.files, std::vector<std::string>{"a.png"});
 
     const CommandLine refused = ParseAsset(assets[0], {"--true-color", "--color=bgr555"});
     EXPECT_EQ(refused.action, CommandAction::BadUsage);
