@@ -5,10 +5,13 @@ then builds it again and checks that nothing was redone, then touches one
 picture and checks that only its files were made again.
 
     project_test.py cmake GENERATOR KESTRIN_DIR SCRATCH
-    project_test.py make KESTRIN_CLI SCRATCH
+    project_test.py make KESTRIN_CLI MANUAL_PAGE SCRATCH
+    project_test.py make-manifest KESTRIN_CLI SCRATCH
 
 The cmake form converts the pictures twice, once through a manifest and once
-through FILES; the make form through the manual's pattern rule with depfiles.
+through FILES; the make form through the pattern rule that the manual page
+shows, taken from the page itself; the make-manifest form through a manifest,
+one rule an asset, as the manual shows too.
 """
 
 import os
@@ -78,9 +81,9 @@ def write_sources(folder):
     (folder / "main.c").write_text("\n".join(lines))
 
 
-def write_manifest(folder):
+def write_manifest(folder, defaults=DEFAULTS):
     lines = ["[defaults]"]
-    lines += [f"{key} = {toml_value(value)}" for key, value in DEFAULTS.items()]
+    lines += [f"{key} = {toml_value(value)}" for key, value in defaults.items()]
     for _, pictures, options in ASSETS:
         lines += ["", "[[asset]]"]
         if len(pictures) == 1:
@@ -105,32 +108,48 @@ def write_cmake_project(folder):
     (folder / "CMakeLists.txt").write_text("\n".join(lines) + "\n")
 
 
-def write_makefile(folder):
-    """The manual's rule: the folder as an order-only prerequisite, a depfile a picture."""
-    names = " ".join(name for name, _, _ in ASSETS)
-    lines = [
-        "KESTRIN_CLI ?= kestrin-cli",
-        f"ASSETS := {names}",
-        "CFLAGS := -std=c11 -Wall -Wextra -Wpedantic -Werror -Igfx",
-        "KESTRIN_FLAGS := --quiet " + " ".join(option_arguments(DEFAULTS)),
-        "",
-        "game: main.o $(ASSETS:%=gfx/%.o)",
-        "\t$(CC) -o $@ $^",
-        "main.o: main.c $(ASSETS:%=gfx/%.h)",
-        "gfx/%.c gfx/%.h: art/%.png | gfx",
-        "\t$(KESTRIN_CLI) $(KESTRIN_FLAGS) $(ASSET_FLAGS) --output-dir gfx --depfile gfx/$*.d $<",
-        "gfx:",
-        "\tmkdir -p $@",
-        "-include $(ASSETS:%=gfx/%.d)",
-    ]
+def manual_rule(page):
+    """The first Makefile of the page's examples, up to its first empty line,
+    as man shows it."""
+    text = page.read_text()
+    block = text[text.index(".nf", text.index("A Makefile rule")) + 4:]
+    block = block[:block.index("\n\n")]
+    return block.replace("\\e", "\\").replace("\\-", "-")
+
+
+# The game itself, built from main.c and the converted sources in gfx/.
+MAKE_GAME = [
+    "ASSETS := " + " ".join(name for name, _, _ in ASSETS),
+    "CFLAGS := -std=c11 -Wall -Wextra -Wpedantic -Werror -Igfx",
+    "game: main.o $(ASSETS:%=gfx/%.o)",
+    "\t$(CC) -o $@ $^",
+    "main.o: main.c $(ASSETS:%=gfx/%.h)",
+]
+
+
+def write_makefile(folder, page):
+    rule = manual_rule(page)
+    for key, value in DEFAULTS.items():
+        expect(f"--{key} {value}" in rule, f"the manual's rule lacks --{key} {value}:\n{rule}")
+    lines = MAKE_GAME + [rule]
     for name, _, options in ASSETS:
-        lines.append(f"gfx/{name}.c gfx/{name}.h: ASSET_FLAGS := "
+        lines.append(f"gfx/{name}.c gfx/{name}.h: KESTRIN_FLAGS = "
                      + " ".join(option_arguments(options)))
     (folder / "Makefile").write_text("\n".join(lines) + "\n")
 
 
-def run(command, folder):
-    done = subprocess.run(command, cwd=folder, capture_output=True, text=True)
+def write_manifest_makefile(folder):
+    write_manifest(folder, {**DEFAULTS, "output-dir": "gfx"})
+    lines = MAKE_GAME + ["gfx:", "\tmkdir -p $@", "-include $(wildcard gfx/*.d)"]
+    for number, (name, _, _) in enumerate(ASSETS, start=1):
+        lines += [f"gfx/{name}.c gfx/{name}.h &: assets.toml | gfx",
+                  f"\tkestrin-cli --quiet --manifest assets.toml --asset {number}"
+                  f" --depfile gfx/{name}.d"]
+    (folder / "Makefile").write_text("\n".join(lines) + "\n")
+
+
+def run(command, folder, env=None):
+    done = subprocess.run(command, cwd=folder, capture_output=True, text=True, env=env)
     if done.returncode != 0:
         sys.exit(f"{' '.join(map(str, command))} failed:\n{done.stdout}{done.stderr}")
     return done.stdout
@@ -204,9 +223,13 @@ def main():
         check_rebuilds(lambda: run(["cmake", "--build", build], scratch), [build],
                        [build / "game_manifest", build / "game_files"], source)
     else:
-        write_makefile(source)
-        command = ["make", f"KESTRIN_CLI={sys.argv[2]}"]
-        check_rebuilds(lambda: run(command, source), [source], [source / "game"], source)
+        if kind == "make":
+            write_makefile(source, Path(sys.argv[3]))
+        else:
+            write_manifest_makefile(source)
+        # The manual's rule runs kestrin-cli by its name.
+        env = {**os.environ, "PATH": f"{Path(sys.argv[2]).parent}:{os.environ['PATH']}"}
+        check_rebuilds(lambda: run(["make"], source, env), [source], [source / "game"], source)
 
 
 main()
