@@ -4,7 +4,7 @@
 #
 #   kestrin_add_graphics(TARGET target MANIFEST assets.toml
 #                        [OPTIONS option...] [OUTPUT_DIR dir])
-#   kestrin_add_graphics(TARGET target FILES picture... 
+#   kestrin_add_graphics(TARGET target FILES picture...
 #                        [OPTIONS option...] [OUTPUT_DIR dir])
 #
 # Each asset of the manifest, or each FILE, gets a custom command of its own
@@ -15,19 +15,24 @@
 # then; a changed manifest configures again.
 
 include_guard(GLOBAL)
+if(CMAKE_VERSION VERSION_LESS 3.20)
+    message(FATAL_ERROR "kestrin_add_graphics needs CMake 3.20 or later")
+endif()
+# Ninja matches a depfile's paths with its own only when CMake rewrites them,
+# whatever version the calling project asks for; the functions below keep
+# the policies set here.
+cmake_policy(SET CMP0116 NEW)
 
 function(_kestrin_add_command target outputDir depfile)
-    cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "ARGUMENTS;INPUTS;OUTPUTS")
+    cmake_parse_arguments(PARSE_ARGV 3 arg "" "WHAT" "ARGUMENTS;INPUTS;OUTPUTS")
     get_target_property(cli Kestrin::kestrin-cli IMPORTED_LOCATION)
-    list(GET arg_OUTPUTS 0 first)
-    cmake_path(GET first FILENAME firstName)
     add_custom_command(
         OUTPUT ${arg_OUTPUTS}
         COMMAND Kestrin::kestrin-cli --quiet --output-dir "${outputDir}" --depfile "${depfile}"
                 ${arg_ARGUMENTS}
         DEPENDS ${arg_INPUTS} "${cli}"
         DEPFILE "${depfile}"
-        COMMENT "Converting pictures into ${firstName} and its files"
+        COMMENT "Converting ${arg_WHAT}"
         VERBATIM)
     foreach(output IN LISTS arg_OUTPUTS)
         if(output MATCHES "\\.(c|s)$")
@@ -84,6 +89,7 @@ function(kestrin_add_graphics)
             if(entry STREQUAL "|")
                 _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}"
                                      "${depfiles}/asset-${asset}.d"
+                                     WHAT "asset ${asset} of ${arg_MANIFEST}"
                                      ARGUMENTS --manifest "${arg_MANIFEST}" --asset ${asset}
                                                ${arg_OPTIONS}
                                      INPUTS "${arg_MANIFEST}"
@@ -102,6 +108,7 @@ function(kestrin_add_graphics)
             list(GET listing 0 first)
             cmake_path(GET first FILENAME firstName)
             _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}" "${depfiles}/${firstName}.d"
+                                 WHAT "${file}"
                                  ARGUMENTS ${arg_OPTIONS} "${file}"
                                  INPUTS "${file}"
                                  OUTPUTS ${listing})

@@ -4,7 +4,7 @@
 then builds it again and checks that nothing was redone, then touches one
 picture and checks that only its files were made again.
 
-    project_test.py cmake GENERATOR KESTRIN_DIR SCRATCH
+    project_test.py cmake GENERATOR KESTRIN_DIR CMAKE_MINIMUM_VERSION SCRATCH
     project_test.py make KESTRIN_CLI MANUAL_PAGE SCRATCH
     project_test.py make-manifest KESTRIN_CLI SCRATCH
 
@@ -94,8 +94,8 @@ def write_manifest(folder, defaults=DEFAULTS):
     (folder / "assets.toml").write_text("\n".join(lines) + "\n")
 
 
-def write_cmake_project(folder):
-    lines = ["cmake_minimum_required(VERSION 3.25)", "project(KestrinGame C)",
+def write_cmake_project(folder, minimum_version):
+    lines = [f"cmake_minimum_required(VERSION {minimum_version})", "project(KestrinGame C)",
              "find_package(Kestrin 1 REQUIRED)", "set(CMAKE_C_STANDARD 11)",
              "add_compile_options(-Wall -Wextra -Wpedantic -Werror)",
              "add_executable(game_manifest main.c)",
@@ -216,7 +216,7 @@ def main():
     if kind == "cmake":
         generator, kestrin_dir = sys.argv[2], sys.argv[3]
         write_manifest(source)
-        write_cmake_project(source)
+        write_cmake_project(source, sys.argv[4])
         build = scratch / "build"
         run(["cmake", "-S", source, "-B", build, "-G", generator,
              f"-DKestrin_DIR={kestrin_dir}"], scratch)
