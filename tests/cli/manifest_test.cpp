@@ -265,5 +265,58 @@ TEST(ManifestTest, TheRunsOptionsComeAfterTheAssetsAndARefusalNamesTheAsset) {
               "bgr555a");
 }
 
+struct BuildOptionCase {
+    const char* reason;
+    std::vector<std::string_view> arguments;
+    const char* problem;
+};
+
+void PrintTo(const BuildOptionCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+class BuildOptionRefusalTest : public ::testing::TestWithParam<BuildOptionCase> {};
+
+TEST_P(BuildOptionRefusalTest, NamesTheProblem) {
+    const CommandLine parsed = ParseCommandLine(GetParam().arguments);
+    EXPECT_EQ(parsed.action, CommandAction::BadUsage);
+    EXPECT_EQ(parsed.problem, GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadUsage, BuildOptionRefusalTest,
+    ::testing::Values(
+        BuildOptionCase{"pictures beside a manifest",
+                        {"--manifest", "m.toml", "a.png"},
+                        "--manifest lists the pictures: give no FILE beside it"},
+        BuildOptionCase{"one name for every asset",
+                        {"--manifest", "m.toml", "--name", "x"},
+                        "--name is for one FILE, not for a --manifest"},
+        BuildOptionCase{"an asset number without a manifest",
+                        {"--asset", "1", "a.png"},
+                        "--asset picks an asset of a --manifest"},
+        BuildOptionCase{"assets count from 1",
+                        {"--manifest=m.toml", "--asset=0"},
+                        "--asset must be an asset's number, counted from 1, not '0'"},
+        BuildOptionCase{"an asset number is a number",
+                        {"--manifest=m.toml", "--asset=2x"},
+                        "--asset must be an asset's number, counted from 1, not '2x'"},
+        BuildOptionCase{"an empty manifest name", {"--manifest="}, "--manifest must name a file"},
+        BuildOptionCase{
+            "an empty depfile name", {"--depfile=", "a.png"}, "--depfile must name a file"},
+        BuildOptionCase{"print-outputs takes no value",
+                        {"--print-outputs=yes", "a.png"},
+                        "--print-outputs takes no value"}));
+
+TEST(BuildOptionsTest, AManifestNeedsNoFile) {
+    const CommandLine parsed = ParseCommandLine(
+        {"--manifest", "m.toml", "--asset", "3", "--depfile", "m.d", "--print-outputs"});
+    ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
+    EXPECT_EQ(parsed.conversion.manifest, "m.toml");
+    EXPECT_EQ(parsed.conversion.asset, 3);
+    EXPECT_EQ(parsed.conversion.depfile, "m.d");
+    EXPECT_TRUE(parsed.conversion.printOutputs);
+}
+
 }  // namespace
 }  // namespace kestrin::cli
