@@ -23,9 +23,14 @@ endif()
 # the policies set here.
 cmake_policy(SET CMP0116 NEW)
 
-function(_kestrin_add_command target outputDir depfile)
+# One command for one asset or FILE. Its depfile is named by its first file
+# rather than an asset's number, which changes when an earlier asset goes.
+function(_kestrin_add_command target outputDir depfileDir)
     cmake_parse_arguments(PARSE_ARGV 3 arg "" "WHAT" "ARGUMENTS;INPUTS;OUTPUTS")
     get_target_property(cli Kestrin::kestrin-cli IMPORTED_LOCATION)
+    list(GET arg_OUTPUTS 0 first)
+    cmake_path(GET first FILENAME firstName)
+    set(depfile "${depfileDir}/${firstName}.d")
     add_custom_command(
         OUTPUT ${arg_OUTPUTS}
         COMMAND Kestrin::kestrin-cli --quiet --output-dir "${outputDir}" --depfile "${depfile}"
@@ -87,8 +92,7 @@ function(kestrin_add_graphics)
         set(outputs "")
         foreach(entry IN LISTS listing)
             if(entry STREQUAL "|")
-                _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}"
-                                     "${depfiles}/asset-${asset}.d"
+                _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}" "${depfiles}"
                                      WHAT "asset ${asset} of ${arg_MANIFEST}"
                                      ARGUMENTS --manifest "${arg_MANIFEST}" --asset ${asset}
                                                ${arg_OPTIONS}
@@ -105,9 +109,7 @@ function(kestrin_add_graphics)
             cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
             _kestrin_outputs(listing --output-dir "${arg_OUTPUT_DIR}" ${arg_OPTIONS} "${file}")
             list(REMOVE_ITEM listing "|" "")
-            list(GET listing 0 first)
-            cmake_path(GET first FILENAME firstName)
-            _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}" "${depfiles}/${firstName}.d"
+            _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}" "${depfiles}"
                                  WHAT "${file}"
                                  ARGUMENTS ${arg_OPTIONS} "${file}"
                                  INPUTS "${file}"
