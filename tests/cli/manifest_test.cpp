@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/support/error.h"
+#include "scratch_files.h"
 
 namespace kestrin::cli {
 namespace {
@@ -216,6 +217,45 @@ TEST(ManifestTest, PicksAnAssetByItsNumberFromOne) {
         FAIL() << "picked an asset that is not there";
     } catch (const Error& failure) {
         EXPECT_EQ(std::string(failure.what()), "m.toml: lists 2 assets, so --asset 3 names none");
+    }
+}
+
+// The manual's text between the first ".nf" and ".fi" after `heading`, with
+// roff's escapes for a dash and a backslash read back.
+std::string ManualExample(std::string_view heading) {
+    const std::string page = fixtures::ReadWholeFile(KESTRIN_MANUAL_PAGE);
+    const std::size_t start = page.find(".nf\n", page.find(heading)) + 4;
+    std::string text = page.substr(start, page.find(".fi\n", start) - start);
+    for (const auto& [escape, plain] : {std::pair{"\\-", "-"}, std::pair{"\\e", "\\"}}) {
+        for (std::size_t at = text.find(escape); at != std::string::npos;
+             at = text.find(escape, at + 1)) {
+            text.replace(at, 2, plain);
+        }
+    }
+    return text;
+}
+
+TEST(ManifestTest, TheManualsExampleReadsAsItSays) {
+    const std::string manifest = ManualExample(".SH MANIFEST");
+    const std::vector<ManifestAsset> assets = ParseManifest(manifest, "assets.toml");
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_EQ(assets[0].arguments,
+              (std::vector<std::string>{"--c-style=modern", "--color=bgr555", "--output-dir=gfx",
+                                        "--kind=sprite", "--transparent=FF00FF", "art/ball.png"}));
+    EXPECT_EQ(assets[1].arguments,
+              (std::vector<std::string>{"--c-style=modern", "--color=bgr555", "--output-dir=gfx",
+                                        "--compress=lz77", "--dedup=flips", "--kind=background",
+                                        "--tile-bits=4", "art/title.png"}));
+
+    // The manual's error line is the example's, with the 4 made a 3.
+    std::string broken = manifest;
+    broken.replace(broken.find("tile-bits = 4"), 13, "tile-bits = 3");
+    const std::string page = ManualExample("names the file, the line and the key");
+    try {
+        ParseManifest(broken, "assets.toml");
+        FAIL() << "read without a word";
+    } catch (const Error& failure) {
+        EXPECT_EQ("kestrin-cli: " + std::string(failure.what()) + "\n", page);
     }
 }
 
