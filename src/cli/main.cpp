@@ -15,9 +15,9 @@
 #include "cli/manifest.h"
 #include "core/files/export_target.h"
 #include "core/files/stop_signals.h"
-#include "core/formats/c_identifier.h"
 #include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
+#include "core/plan/validate.h"
 #include "core/support/error.h"
 #include "input/picture_loader.h"
 
@@ -33,61 +33,26 @@ struct RunStatus {
     bool anyMisfit = false;
 };
 
-// Every line about a FILE names it first, so that a batch run's log shows
-// which file each line is about; a reason of several lines keeps its own.
-void Report(const std::string& file, std::string_view kind, const std::string& text) {
-    std::cerr << "kestrin-cli: " << file << ": " << kind << text << std::endl;
+// An option that does not fit is bad usage (status 2); every other failure
+// fails its FILE (status 1).
+Outcome FailureOf(kestrin::ErrorKind kind) {
+    return kind == kestrin::ErrorKind::OptionMisfit ? Outcome::DoesNotFit : Outcome::Failed;
 }
 
-// A name as a misfit line shows it: control characters as \xNN, so that the
-// line stays one line.
-std::string Shown(std::string_view name) {
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        constexpr std::string_view kDigits = "0123456789ABCDEF";
-        shown += "\\x";
-        shown += kDigits[byte >> 4];
-        shown += kDigits[byte & 0xF];
+// Every line about a FILE names it first, a reason of several lines on each
+// of its lines, so that a batch run's log shows which file each is about.
+void Report(const std::string& file, std::string_view kind, std::string_view text) {
+    for (std::size_t end = 0; end != std::string_view::npos; text.remove_prefix(end + 1)) {
+        end = text.find('\n');
+        std::cerr << "kestrin-cli: " << file << ": " << kind << text.substr(0, end) << '\n';
     }
-    return shown;
+    std::cerr.flush();
 }
 
-// What kestrin::IncludeBreaker found, in words.
-std::string Described(std::string_view breaker) {
-    if (breaker == "\"") return "a double quote (\\x22)";
-    if (breaker == "\n") return "a line feed (\\x0A)";
-    if (breaker == "\r") return "a carriage return (\\x0D)";
-    if (breaker == "\\") return "a backslash (\\x5C)";
-    if (breaker == "'") return "an apostrophe (\\x27)";
-    if (breaker.size() == 1) return "a control character (" + Shown(breaker) + ")";
-    return "the trigraph " + std::string(breaker);
-}
-
-// The options that only some pictures (and names) take; the reason, or empty.
-std::string MisfitOf(const kestrin::SourceImage& image, const std::string& name,
-                     const kestrin::ExportSettings& settings, bool kindGuessed) {
-    if (settings.tiles.depth == kestrin::TileDepth::Bits4 && !image.IsIndexed()) {
-        return "--tile-bits 4 is for indexed pictures; this one has " +
-               std::to_string(image.bitsPerPixel) + " bits per pixel";
-    }
-    if (settings.tiles.dedup != kestrin::TileDedup::None &&
-        settings.imageKind == kestrin::ImageKind::Sprite && kindGuessed) {
-        return "--dedup is for backgrounds, and a picture " + std::to_string(image.width) +
-               " pixels wide is taken for a sprite: add --kind background";
-    }
-    if (settings.outputKind == kestrin::OutputKind::CSource &&
-        settings.output.cStyle == kestrin::CStyle::Modern) {
-        if (const std::string_view breaker = kestrin::IncludeBreaker(name); !breaker.empty()) {
-            return "--c-style modern needs a name that fits in #include \"NAME.h\", and '" +
-                   Shown(name) + "' holds " + Described(breaker) + ": choose another with --name";
-        }
-    }
-    return {};
+// A usage error: the problem in one line, and where to read more.
+int BadUsage(std::string_view problem) {
+    std::cerr << "kestrin-cli: " << problem << "\nTry 'kestrin-cli --help'\n";
+    return 2;
 }
 
 // Why the output folder cannot take the files, from what looking at it found.
@@ -104,29 +69,28 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
 }
 
 // Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const Conversion& options,
+Outcome ConvertFile(const std::string& file, const Conversion& conversion,
                     Dependencies& dependencies) {
     kestrin::SourceImage image;
     try {
         image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
     } catch (const kestrin::Error& failure) {
         Report(file, "", failure.what());
-        return Outcome::Failed;
+        return FailureOf(failure.Kind());
     }
     // Picked after the load, as in the dialog, since every load clears it.
-    image.transparent = options.transparent;
+    image.transparent = conversion.transparent;
 
-    kestrin::ExportSettings settings = options.settings;
-    if (options.kind == kestrin::KindSource::Guessed) {
+    kestrin::ExportSettings settings = conversion.settings;
+    if (conversion.kind == kestrin::KindSource::Guessed) {
         settings.imageKind = kestrin::GuessImageKind(image.width);
     }
     settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
-    const std::string name = options.name.value_or(image.name);
-    if (const std::string misfit =
-            MisfitOf(image, name, settings, options.kind == kestrin::KindSource::Guessed);
-        !misfit.empty()) {
-        Report(file, "", misfit);
-        return Outcome::DoesNotFit;
+    const std::string name = conversion.name.value_or(image.name);
+    if (const std::optional<kestrin::Error> misfit =
+            kestrin::PictureMisfit(image, name, settings, conversion.kind)) {
+        Report(file, "", misfit->what());
+        return FailureOf(misfit->Kind());
     }
 
     kestrin::ExportResult result;
@@ -135,58 +99,63 @@ Outcome ConvertFile(const std::string& file, const Conversion& options,
         // Gone, with the older files' extra names it removes, before a word
         // is printed: a report that waits on a full pipe, or fails, must
         // not find them still in the folder.
-        kestrin::FolderTarget folder(options.outputDirectory);
+        kestrin::FolderTarget folder(conversion.outputDirectory);
         kestrin::MemoryTarget memory;
         kestrin::cli::RecordingTarget target(
-            options.printOutputs ? static_cast<kestrin::ExportTarget&>(memory) : folder,
-            options.outputDirectory);
+            conversion.printOutputs ? static_cast<kestrin::ExportTarget&>(memory) : folder,
+            conversion.outputDirectory);
         result = kestrin::RunExport(image, name, settings, target);
         outputs = target.Paths();
     }
     if (!result.written) {
         Report(file, "", result.message);
-        return Outcome::Failed;
+        return FailureOf(result.failure.value_or(kestrin::ErrorKind::Unsupported));
     }
     dependencies.AddInput(file);
     for (const std::string& output : outputs) dependencies.AddOutput(output);
+    for (const std::string& idle : kestrin::IdleOptions(image, settings)) {
+        Report(file, "warning: ", idle);
+    }
     for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
     // Flushed per file, so that reports and errors keep their order in a shared log.
-    if (options.printOutputs) {
+    if (conversion.printOutputs) {
         for (const std::string& output : outputs) std::cout << output << '\n';
         std::cout << std::endl;
-    } else if (!options.quiet) {
+    } else if (!conversion.quiet) {
         std::cout << result.message << std::endl;
     }
     return Outcome::Converted;
 }
 
-void ConvertFiles(const Conversion& options, Dependencies& dependencies, RunStatus& status) {
+// The FILEs of one command line, or of one asset of a manifest.
+void ConvertFiles(const Conversion& conversion, Dependencies& dependencies, RunStatus& status) {
     // A missing folder is the user's to make: files are never put anywhere else.
     std::error_code folderError;
     const std::filesystem::file_status folder =
-        std::filesystem::status(options.outputDirectory, folderError);
+        std::filesystem::status(conversion.outputDirectory, folderError);
     if (!std::filesystem::is_directory(folder)) {
-        std::cerr << "kestrin-cli: " << options.outputDirectory.string() << ": "
+        std::cerr << "kestrin-cli: " << conversion.outputDirectory.string() << ": "
                   << OutputFolderProblem(folder, folderError) << '\n';
         status.anyFailed = true;
         return;
     }
-    for (const std::string& file : options.files) {
-        const Outcome outcome = ConvertFile(file, options, dependencies);
+    for (const std::string& file : conversion.files) {
+        const Outcome outcome = ConvertFile(file, conversion, dependencies);
         status.anyFailed = status.anyFailed || outcome == Outcome::Failed;
         status.anyMisfit = status.anyMisfit || outcome == Outcome::DoesNotFit;
     }
 }
 
 // Every asset of the manifest (or the one --asset picks), each with its own
-// options and then the run's.
-void ConvertManifest(const std::vector<std::string_view>& arguments, const Conversion& options,
+// options and then the run's. A fault in the manifest, or options that do not
+// go together in any asset, stop the run before any picture.
+void ConvertManifest(const std::vector<std::string_view>& arguments, const Conversion& run,
                      Dependencies& dependencies, RunStatus& status) {
-    const std::string& manifest = *options.manifest;
+    const std::string& manifest = *run.manifest;
     std::vector<kestrin::cli::ManifestAsset> assets;
     try {
         assets = kestrin::cli::LoadManifest(manifest);
-        if (options.asset) assets = {kestrin::cli::PickAsset(assets, *options.asset, manifest)};
+        if (run.asset) assets = {kestrin::cli::PickAsset(assets, *run.asset, manifest)};
     } catch (const kestrin::Error& failure) {
         std::cerr << "kestrin-cli: " << failure.what() << '\n';
         (failure.Kind() == kestrin::ErrorKind::FileSystem ? status.anyFailed : status.anyMisfit) =
@@ -195,14 +164,18 @@ void ConvertManifest(const std::vector<std::string_view>& arguments, const Conve
     }
     dependencies.AddInput(manifest);
     const std::vector<std::string> runArguments = kestrin::cli::RunArguments(arguments);
+    std::vector<Conversion> conversions;
     for (const kestrin::cli::ManifestAsset& asset : assets) {
-        const kestrin::cli::CommandLine line = kestrin::cli::ParseAsset(asset, runArguments);
+        kestrin::cli::CommandLine line = kestrin::cli::ParseAsset(asset, runArguments);
         if (line.action != kestrin::cli::CommandAction::Convert) {
             std::cerr << "kestrin-cli: " << line.problem << '\n';
             status.anyMisfit = true;
-            continue;
         }
-        ConvertFiles(line.conversion, dependencies, status);
+        conversions.push_back(std::move(line.conversion));
+    }
+    if (status.anyMisfit) return;
+    for (const Conversion& conversion : conversions) {
+        ConvertFiles(conversion, dependencies, status);
     }
 }
 
@@ -217,11 +190,9 @@ int main(int argc, char** argv) {
     const kestrin::cli::CommandLine commandLine = kestrin::cli::ParseCommandLine(arguments);
     switch (commandLine.action) {
         case kestrin::cli::CommandAction::BadUsage:
-            std::cerr << "kestrin-cli: " << commandLine.problem << "\n\n"
-                      << kestrin::cli::kUsageText;
-            return 2;
+            return BadUsage(commandLine.problem);
         case kestrin::cli::CommandAction::ShowHelp:
-            std::cout << kestrin::cli::kUsageText;
+            std::cout << kestrin::cli::UsageText();
             return std::cout.flush() ? 0 : 1;
         case kestrin::cli::CommandAction::ShowVersion:
             std::cout << "kestrin-cli " << KESTRIN_VERSION << '\n';
@@ -231,11 +202,19 @@ int main(int argc, char** argv) {
     }
 
     const Conversion& options = commandLine.conversion;
+    if (const std::string misfit = kestrin::cli::RunMisfit(options); !misfit.empty()) {
+        return BadUsage(misfit);
+    }
     Dependencies dependencies;
     RunStatus status;
     if (options.manifest) {
+        // Each asset's settings are checked with its own options.
         ConvertManifest(arguments, options, dependencies, status);
     } else {
+        if (const std::optional<kestrin::Error> misfit =
+                kestrin::SettingsMisfit(options.settings, options.kind, options.name)) {
+            return BadUsage(misfit->what());
+        }
         ConvertFiles(options, dependencies, status);
     }
     if (!std::cout.flush()) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/plan/validate.h"
 #include "core/support/error.h"
 #include "input/picture_loader.h"
 
@@ -33,6 +34,19 @@ bool IsOneOf(const std::string_view (&words)[N], std::string_view word) {
         if (candidate == word) return true;
     }
     return false;
+}
+
+// The command line's parse, and the settings' check that follows it there.
+CommandLine Checked(const std::vector<std::string_view>& arguments) {
+    CommandLine parsed = ParseCommandLine(arguments);
+    if (parsed.action != CommandAction::Convert) return parsed;
+    const Conversion& conversion = parsed.conversion;
+    if (const std::optional<Error> misfit =
+            SettingsMisfit(conversion.settings, conversion.kind, conversion.name)) {
+        parsed.action = CommandAction::BadUsage;
+        parsed.problem = misfit->what();
+    }
+    return parsed;
 }
 
 // One key's contribution to an asset's command line.
@@ -126,7 +140,7 @@ class ManifestReader {
             }
             if (argument) {
                 // A picture first, so that a bare "--color" finds no value after it.
-                const CommandLine alone = ParseCommandLine({"picture.png", *argument});
+                const CommandLine alone = Checked({"picture.png", *argument});
                 if (alone.action == CommandAction::BadUsage) FailAtKey(key, alone.problem);
             }
             settings.push_back({name, std::move(argument)});
@@ -176,9 +190,9 @@ class ManifestReader {
         }
         result.arguments.insert(result.arguments.end(), files.begin(), files.end());
 
-        std::vector<std::string_view> arguments(result.arguments.begin(), result.arguments.end());
-        const CommandLine parsed = ParseCommandLine(arguments);
-        if (parsed.action == CommandAction::BadUsage) Fail(line, parsed.problem);
+        const CommandLine parsed = ParseAsset(result, {});
+        if (parsed.action == CommandAction::BadUsage)
+            throw Error(ErrorKind::Malformed, parsed.problem);
         // Two assets that write the same files would leave only the second's.
         for (const std::string& file : parsed.conversion.files) {
             const std::string name = parsed.conversion.name.value_or(NameFromPath(file));
@@ -216,6 +230,14 @@ std::vector<ManifestAsset> LoadManifest(const std::string& path) {
     return ParseManifest(text.str(), path);
 }
 
+std::string RunMisfit(const Conversion& run) {
+    if (run.asset && !run.manifest) return "--asset picks an asset of a --manifest";
+    if (!run.manifest) return {};
+    if (!run.files.empty()) return "--manifest lists the pictures: give no FILE beside it";
+    if (run.name) return "--name is for one FILE, not for a --manifest";
+    return {};
+}
+
 ManifestAsset PickAsset(const std::vector<ManifestAsset>& assets, int number,
                         const std::string& path) {
     if (static_cast<std::size_t>(number) > assets.size()) {
@@ -247,7 +269,7 @@ std::vector<std::string> RunArguments(const std::vector<std::string_view>& comma
 CommandLine ParseAsset(const ManifestAsset& asset, const std::vector<std::string>& runArguments) {
     std::vector<std::string_view> arguments(asset.arguments.begin(), asset.arguments.end());
     arguments.insert(arguments.end(), runArguments.begin(), runArguments.end());
-    CommandLine parsed = ParseCommandLine(arguments);
+    CommandLine parsed = Checked(arguments);
     if (parsed.action == CommandAction::BadUsage) {
         parsed.problem = asset.location + ": " + parsed.problem;
     }

@@ -47,6 +47,10 @@ std::vector<ManifestAsset> ParseManifest(std::string_view text, const std::strin
 // The same for the file at `path`; Error of kind FileSystem when it cannot be read.
 std::vector<ManifestAsset> LoadManifest(const std::string& path);
 
+// What the run's options cannot do together: pictures beside a manifest, one
+// name for all its assets, an asset number without one. Empty when they can.
+std::string RunMisfit(const Conversion& run);
+
 // The asset of `number`, counted from 1; Error of kind Malformed when the
 // manifest at `path` lists fewer.
 ManifestAsset PickAsset(const std::vector<ManifestAsset>& assets, int number,

@@ -127,6 +127,31 @@ TEST(ManifestRunTest, TheCommandLinesOptionsGoToEveryAsset) {
     EXPECT_EQ(FilesIn(project / "out").size(), 5u);
 }
 
+TEST(ManifestRunTest, TheCommandLinesOptionsWinAndAMisfitInAnyAssetConvertsNothing) {
+    const ScratchFolder project;
+    WritePictures(project / "art");
+    fs::create_directory(project / "out");
+    WriteText(project / "assets.toml",
+              "[[asset]]\nfile = \"art/ball.bmp\"\noutput-dir = \"gfx\"\n"
+              "[[asset]]\nfile = \"art/title.bmp\"\ncolor = \"bgr555\"\n");
+    const RunResult overridden =
+        RunCli({"--manifest", "assets.toml", "--quiet", "--output-dir", "out"}, project.Path());
+    EXPECT_EQ(overridden.status, 0) << overridden.err;
+    EXPECT_EQ(FilesIn(project / "out").size(), 4u);
+
+    // Only the second asset misfits, and the first is not converted either.
+    fs::create_directory(project / "gfx");
+    const ScratchFolder elsewhere;
+    const RunResult refused = RunCli(
+        {"--manifest", (project / "assets.toml").string(), "--true-color"}, elsewhere.Path());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "kestrin-cli: " + (project / "assets.toml").string() +
+                               ":4: --true-color writes 24-bit values; it cannot go with "
+                               "--color bgr555 or bgr555a\n");
+    EXPECT_TRUE(FilesIn(project / "gfx").empty());
+    EXPECT_TRUE(FilesIn(elsewhere.Path()).empty());
+}
+
 TEST(ManifestRunTest, AnAssetNumberConvertsThatAssetAlone) {
     const ScratchFolder project;
     WritePictures(project / "art");
@@ -198,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                             "[[asset]]\nfile = \"art/ball.bmp\"\n[[asset]]\nfile = "
                             "\"art/title.bmp\"\ndedup = \"mirror\"\n",
                             2,
-                            "kestrin-cli: assets.toml:5: key 'dedup': --dedup must be exact or "
-                            "flips, not 'mirror'\n",
+                            "kestrin-cli: assets.toml:5: key 'dedup': --dedup must be none, exact "
+                            "or flips, not 'mirror'\n",
                             false,
                             {}},
         ManifestFailureCase{"a missing picture fails its asset; the others convert",

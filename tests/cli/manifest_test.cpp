@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"a value the option does not take",
                     "[[asset]]\nfile = \"a.png\"\n\ntile-bits = 3\n",
-                    "assets.toml:4: key 'tile-bits': --tile-bits must be 4 or 8, not '3'"},
+                    "assets.toml:4: key 'tile-bits': --tile-bits must be 8 or 4, not '3'"},
         RefusedCase{"a bad default is refused even where an asset replaces it",
                     "[defaults]\ncolor = \"rgb555\"\n[[asset]]\nfile = \"a.png\"\ncolor = "
                     "\"bgr555\"\n",
@@ -223,7 +223,7 @@ TEST(ManifestTest, PicksAnAssetByItsNumberFromOne) {
 // The manual's text between the first ".nf" and ".fi" after `heading`, with
 // roff's escapes for a dash and a backslash read back.
 std::string ManualExample(std::string_view heading) {
-    const std::string page = fixtures::ReadWholeFile(KESTRIN_MANUAL_PAGE);
+    const std::string page = fixtures::ReadWholeFile(KESTRIN_SOURCE_DIR "/docs/kestrin-cli.1");
     const std::size_t start = page.find(".nf\n", page.find(heading)) + 4;
     std::string text = page.substr(start, page.find(".fi\n", start) - start);
     for (const auto& [escape, plain] : {std::pair{"\\-", "-"}, std::pair{"\\e", "\\"}}) {
@@ -323,27 +323,43 @@ TEST_P(BuildOptionRefusalTest, NamesTheProblem) {
     EXPECT_EQ(parsed.problem, GetParam().problem);
 }
 
+// Options that parse but cannot go together.
+class RunMisfitTest : public ::testing::TestWithParam<BuildOptionCase> {};
+
+TEST_P(RunMisfitTest, NamesTheProblem) {
+    const CommandLine parsed = ParseCommandLine(GetParam().arguments);
+    ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
+    EXPECT_EQ(RunMisfit(parsed.conversion), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadUsage, RunMisfitTest,
+    ::testing::Values(BuildOptionCase{"pictures beside a manifest",
+                                      {"--manifest", "m.toml", "a.png"},
+                                      "--manifest lists the pictures: give no FILE beside it"},
+                      BuildOptionCase{"one name for every asset",
+                                      {"--manifest", "m.toml", "--name", "x"},
+                                      "--name is for one FILE, not for a --manifest"},
+                      BuildOptionCase{"an asset number without a manifest",
+                                      {"--asset", "1", "a.png"},
+                                      "--asset picks an asset of a --manifest"},
+                      BuildOptionCase{
+                          "a manifest alone", {"--manifest", "m.toml", "--asset", "2"}, ""},
+                      BuildOptionCase{"FILEs alone", {"a.png", "b.png"}, ""}));
+
 INSTANTIATE_TEST_SUITE_P(
     BadUsage, BuildOptionRefusalTest,
     ::testing::Values(
-        BuildOptionCase{"pictures beside a manifest",
-                        {"--manifest", "m.toml", "a.png"},
-                        "--manifest lists the pictures: give no FILE beside it"},
-        BuildOptionCase{"one name for every asset",
-                        {"--manifest", "m.toml", "--name", "x"},
-                        "--name is for one FILE, not for a --manifest"},
-        BuildOptionCase{"an asset number without a manifest",
-                        {"--asset", "1", "a.png"},
-                        "--asset picks an asset of a --manifest"},
         BuildOptionCase{"assets count from 1",
                         {"--manifest=m.toml", "--asset=0"},
                         "--asset must be an asset's number, counted from 1, not '0'"},
         BuildOptionCase{"an asset number is a number",
                         {"--manifest=m.toml", "--asset=2x"},
                         "--asset must be an asset's number, counted from 1, not '2x'"},
-        BuildOptionCase{"an empty manifest name", {"--manifest="}, "--manifest must name a file"},
         BuildOptionCase{
-            "an empty depfile name", {"--depfile=", "a.png"}, "--depfile must name a file"},
+            "an empty manifest name", {"--manifest="}, "--manifest must name a file, not ''"},
+        BuildOptionCase{
+            "an empty depfile name", {"--depfile=", "a.png"}, "--depfile must name a file, not ''"},
         BuildOptionCase{"print-outputs takes no value",
                         {"--print-outputs=yes", "a.png"},
                         "--print-outputs takes no value"}));
