@@ -38,10 +38,11 @@ struct ManifestAsset {
     std::vector<std::string> arguments;
 };
 
-// The assets of the manifest text `text`, read from `path`. Every key's value
-// has been through the command line's parser, alone and with the asset's
-// other keys. Throws Error of kind Malformed whose text names the file, the
-// line and the key: "assets.toml:12: key 'tile-bits': ...".
+// The assets of the manifest text `text`, read from `path`. Every key has
+// been through the command line's parser and the settings' validation, alone
+// (a refusal names its line and key) and with the asset's other keys (a
+// refusal names the asset's line). Throws Error of kind Malformed whose text
+// names the file and the line: "assets.toml:12: key 'tile-bits': ...".
 std::vector<ManifestAsset> ParseManifest(std::string_view text, const std::string& path);
 
 // The same for the file at `path`; Error of kind FileSystem when it cannot be read.
@@ -60,7 +61,8 @@ ManifestAsset PickAsset(const std::vector<ManifestAsset>& assets, int number,
 // every asset of the run takes after its own.
 std::vector<std::string> RunArguments(const std::vector<std::string_view>& commandLine);
 
-// The asset's own arguments followed by the run's; a refusal names the asset.
+// The asset's own arguments followed by the run's, which win, parsed and
+// validated as the command line is; a refusal names the asset's line.
 CommandLine ParseAsset(const ManifestAsset& asset, const std::vector<std::string>& runArguments);
 
 }  // namespace kestrin::cli
