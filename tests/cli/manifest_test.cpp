@@ -124,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"bgr555\"\n",
                     "assets.toml:2: key 'color': --color must be rgb565, bgr555 or bgr555a, not "
                     "'rgb555'"},
+        RefusedCase{"a key whose value the settings' validation refuses",
+                    "[[asset]]\nfile = \"a.png\"\nname = \"gfx/ball\"\n",
+                    "assets.toml:3: key 'name': --name must be a file name without a folder, not "
+                    "'gfx/ball'"},
         RefusedCase{"a key that is no option", "[[asset]]\nfile = \"a.png\"\ncolour = \"bgr555\"\n",
                     "assets.toml:3: key 'colour': unknown option --colour=bgr555"},
         RefusedCase{"true for an option that needs a value",
