@@ -95,7 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"--quiet is a flag", {"--quiet=yes", "a.bmp"}, "--quiet takes no value"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
-                    "--format must be c or bin, not 'x'"}));
+                    "--format must be c or bin, not 'x'"},
+        RefusedCase{"assets count from 1",
+                    {"--manifest=m.toml", "--asset=0"},
+                    "--asset must be an asset's number, counted from 1, not '0'"},
+        RefusedCase{"an asset number is a number",
+                    {"--manifest=m.toml", "--asset=2x"},
+                    "--asset must be an asset's number, counted from 1, not '2x'"},
+        RefusedCase{
+            "an empty manifest name", {"--manifest="}, "--manifest must name a file, not ''"},
+        RefusedCase{
+            "an empty depfile name", {"--depfile=", "a.png"}, "--depfile must name a file, not ''"},
+        RefusedCase{"print-outputs takes no value",
+                    {"--print-outputs=yes", "a.png"},
+                    "--print-outputs takes no value"}));
 
 TEST(CommandLineTest, DefaultsAreTheDialogsStartChoices) {
     const CommandLine parsed = ParseCommandLine({"hero.bmp"});

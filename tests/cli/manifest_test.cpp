@@ -309,26 +309,18 @@ TEST(ManifestTest, TheRunsOptionsComeAfterTheAssetsAndARefusalNamesTheAsset) {
               "bgr555a");
 }
 
-struct BuildOptionCase {
+struct RunMisfitCase {
     const char* reason;
     std::vector<std::string_view> arguments;
     const char* problem;
 };
 
-void PrintTo(const BuildOptionCase& row, std::ostream* out) {
+void PrintTo(const RunMisfitCase& row, std::ostream* out) {
     *out << row.reason;
 }
 
-class BuildOptionRefusalTest : public ::testing::TestWithParam<BuildOptionCase> {};
-
-TEST_P(BuildOptionRefusalTest, NamesTheProblem) {
-    const CommandLine parsed = ParseCommandLine(GetParam().arguments);
-    EXPECT_EQ(parsed.action, CommandAction::BadUsage);
-    EXPECT_EQ(parsed.problem, GetParam().problem);
-}
-
 // Options that parse but cannot go together.
-class RunMisfitTest : public ::testing::TestWithParam<BuildOptionCase> {};
+class RunMisfitTest : public ::testing::TestWithParam<RunMisfitCase> {};
 
 TEST_P(RunMisfitTest, NamesTheProblem) {
     const CommandLine parsed = ParseCommandLine(GetParam().arguments);
@@ -338,35 +330,18 @@ TEST_P(RunMisfitTest, NamesTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadUsage, RunMisfitTest,
-    ::testing::Values(BuildOptionCase{"pictures beside a manifest",
-                                      {"--manifest", "m.toml", "a.png"},
-                                      "--manifest lists the pictures: give no FILE beside it"},
-                      BuildOptionCase{"one name for every asset",
-                                      {"--manifest", "m.toml", "--name", "x"},
-                                      "--name is for one FILE, not for a --manifest"},
-                      BuildOptionCase{"an asset number without a manifest",
-                                      {"--asset", "1", "a.png"},
-                                      "--asset picks an asset of a --manifest"},
-                      BuildOptionCase{
+    ::testing::Values(RunMisfitCase{"pictures beside a manifest",
+                                    {"--manifest", "m.toml", "a.png"},
+                                    "--manifest lists the pictures: give no FILE beside it"},
+                      RunMisfitCase{"one name for every asset",
+                                    {"--manifest", "m.toml", "--name", "x"},
+                                    "--name is for one FILE, not for a --manifest"},
+                      RunMisfitCase{"an asset number without a manifest",
+                                    {"--asset", "1", "a.png"},
+                                    "--asset picks an asset of a --manifest"},
+                      RunMisfitCase{
                           "a manifest alone", {"--manifest", "m.toml", "--asset", "2"}, ""},
-                      BuildOptionCase{"FILEs alone", {"a.png", "b.png"}, ""}));
-
-INSTANTIATE_TEST_SUITE_P(
-    BadUsage, BuildOptionRefusalTest,
-    ::testing::Values(
-        BuildOptionCase{"assets count from 1",
-                        {"--manifest=m.toml", "--asset=0"},
-                        "--asset must be an asset's number, counted from 1, not '0'"},
-        BuildOptionCase{"an asset number is a number",
-                        {"--manifest=m.toml", "--asset=2x"},
-                        "--asset must be an asset's number, counted from 1, not '2x'"},
-        BuildOptionCase{
-            "an empty manifest name", {"--manifest="}, "--manifest must name a file, not ''"},
-        BuildOptionCase{
-            "an empty depfile name", {"--depfile=", "a.png"}, "--depfile must name a file, not ''"},
-        BuildOptionCase{"print-outputs takes no value",
-                        {"--print-outputs=yes", "a.png"},
-                        "--print-outputs takes no value"}));
+                      RunMisfitCase{"FILEs alone", {"a.png", "b.png"}, ""}));
 
 TEST(BuildOptionsTest, AManifestNeedsNoFile) {
     const CommandLine parsed = ParseCommandLine(
