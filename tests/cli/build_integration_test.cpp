@@ -258,6 +258,25 @@ TEST(DepfileTest, NamesEveryFileWrittenAgainstEveryFileRead) {
               "  art/ball.bmp\n");
 }
 
+TEST(DepfileTest, OfAManifestNamesItAndEveryAssetsFiles) {
+    const ScratchFolder project;
+    WritePictures(project / "game/art");
+    fs::create_directory(project / "game/gfx");
+    WriteText(project / "game/assets.toml",
+              "[defaults]\noutput-dir = \"gfx\"\n"
+              "[[asset]]\nfile = \"art/ball.bmp\"\nformat = \"bin\"\n"
+              "[[asset]]\nfile = \"art/title.bmp\"\n");
+    const RunResult run =
+        RunCli({"--quiet", "--manifest", "game/assets.toml", "--depfile", "game/assets.d"},
+               project.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fixtures::ReadWholeFile(project / "game/assets.d"),
+              "game/gfx/ball.bin game/gfx/ball.pal game/gfx/title.c game/gfx/title.h: \\\n"
+              "  game/assets.toml \\\n"
+              "  game/art/ball.bmp \\\n"
+              "  game/art/title.bmp\n");
+}
+
 TEST(DepfileTest, IsNotWrittenWhenAFileFails) {
     const ScratchFolder project;
     WritePictures(project / "art");
