@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace kestrin {
+
+// The most threads one loop runs on, the calling thread included. The loops
+// stream through memory or feed one file: past this many threads the memory
+// or the disk, not the processors, sets their pace.
+inline constexpr unsigned kMaxLoopThreads = 8;
+
+// The threads a loop over `count` items runs on at most: the processors this
+// process may use, kMaxLoopThreads or `count`, whichever is least, and at
+// least 1.
+unsigned LoopThreads(std::size_t count);
+
+// One call of a loop's work: the item, and the thread it runs on, below the
+// loop's thread count, which chooses the scratch the call may use.
+using LoopBody = std::function<void(std::size_t item, unsigned thread)>;
+
+// Calls body(item, thread) once for every item in [0, count) and returns when
+// all calls have returned. Up to `threads` threads (LoopThreads(count), but
+// for tests) take the items in increasing order, each the next one not yet
+// taken; the calling thread is thread 0 and takes items too. Threads that
+// cannot be started leave their share to the ones running, at worst to the
+// calling thread alone. The first exception a call throws stops the taking of
+// items and is rethrown once every thread has finished the item it holds.
+void ParallelFor(std::size_t count, unsigned threads, const LoopBody& body);
+
+// As ParallelFor, and after each body call, on the same thread, inOrder(item,
+// thread) once inOrder has returned for every item before: for a step that
+// must follow the one before it, such as appending to a file or a parse that
+// runs through the items. A thread waits for its turn asleep.
+void ParallelForInOrder(std::size_t count, unsigned threads, const LoopBody& body,
+                        const LoopBody& inOrder);
+
+}  // namespace kestrin
