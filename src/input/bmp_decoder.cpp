@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
+#include "core/support/parallel_for.h"
 
 namespace kestrin {
 namespace {
@@ -327,6 +329,35 @@ void CopyRows(const Bytes& file, const RowLayout& layout, SourceImage& picture) 
     }
 }
 
+// Moves the `size` bytes at data + shift to data, in pieces on several
+// threads. A piece's new place overlaps the last `shift` bytes of the piece
+// before it, so those are copied aside first and that piece takes them from
+// there.
+void ShiftDown(std::uint8_t* data, std::size_t shift, std::size_t size) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    if (shift == 0) return;
+    if (shift > kPiece / 16 || size <= kPiece) {
+        std::memmove(data, data + shift, size);
+        return;
+    }
+    const std::size_t pieces = (size + kPiece - 1) / kPiece;
+    // aside[k]: the bytes at data + (k + 1) * kPiece, the head of piece k + 1's new place.
+    std::vector<std::uint8_t> aside((pieces - 1) * shift);
+    for (std::size_t piece = 0; piece + 1 < pieces; ++piece) {
+        std::memcpy(aside.data() + piece * shift, data + (piece + 1) * kPiece, shift);
+    }
+    ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
+        const std::size_t start = piece * kPiece;
+        const std::size_t length = std::min(kPiece, size - start);
+        if (piece + 1 == pieces) {
+            std::memmove(data + start, data + start + shift, length);
+            return;
+        }
+        std::memmove(data + start, data + start + shift, length - shift);
+        std::memcpy(data + start + length - shift, aside.data() + piece * shift, shift);
+    });
+}
+
 // The same rows as CopyRows, rearranged inside the file's own buffer, so that a
 // large picture is never held twice. Bottom-up rows are first swapped into top
 // first order, then packed down to their shorter stride: every row moves to a
@@ -340,15 +371,33 @@ void RearrangeRows(std::vector<std::uint8_t>& file, const RowLayout& layout, Sou
         return data + layout.offset + index * layout.fileStride;
     };
     if (layout.bottomUp) {
-        for (std::uint64_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-            std::swap_ranges(fileRow(top), fileRow(top) + rowBytes, fileRow(bottom));
-        }
+        // Each pair of rows apart from the others: shared out over threads.
+        constexpr std::uint64_t kPairsPerPiece = 256;
+        const std::uint64_t pairs = height / 2;
+        const std::size_t pieces =
+            static_cast<std::size_t>((pairs + kPairsPerPiece - 1) / kPairsPerPiece);
+        ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
+            const std::uint64_t first = piece * kPairsPerPiece;
+            for (std::uint64_t top = first; top < std::min(pairs, first + kPairsPerPiece); ++top) {
+                std::swap_ranges(fileRow(top), fileRow(top) + rowBytes, fileRow(height - 1 - top));
+            }
+        });
     }
-    for (std::uint64_t row = 0; row < height; ++row) {
-        std::uint8_t* out = data + row * bytesPerRow;
-        std::memmove(out, fileRow(row), rowBytes);
-        out[rowBytes - 1] &= layout.lastByteMask;
-        std::fill(out + rowBytes, out + bytesPerRow, std::uint8_t{0});
+    if (layout.fileStride == bytesPerRow && rowBytes == bytesPerRow) {
+        // Rows without padding of either kind: the pixels move down as one block.
+        ShiftDown(data, layout.offset, bytesPerRow * height);
+        if (layout.lastByteMask != 0xFF) {
+            for (std::uint64_t row = 0; row < height; ++row) {
+                data[row * bytesPerRow + rowBytes - 1] &= layout.lastByteMask;
+            }
+        }
+    } else {
+        for (std::uint64_t row = 0; row < height; ++row) {
+            std::uint8_t* out = data + row * bytesPerRow;
+            std::memmove(out, fileRow(row), rowBytes);
+            out[rowBytes - 1] &= layout.lastByteMask;
+            std::fill(out + rowBytes, out + bytesPerRow, std::uint8_t{0});
+        }
     }
     file.resize(bytesPerRow * height);
     picture.pixels = std::move(file);

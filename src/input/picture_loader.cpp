@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "core/files/file_error.h"
 #include "core/support/error.h"
+#include "core/support/parallel_for.h"
 #include "input/bmp_decoder.h"
 #include "input/decode_result.h"
 #include "input/huge_pages.h"
@@ -68,18 +70,34 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     }
 
     std::vector<std::uint8_t> bytes = HugePageBuffer(static_cast<std::size_t>(status.st_size));
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw Error(ErrorKind::FileSystem, FileErrorText(errno, path));
+    // Copying from the page cache goes faster on several threads, each
+    // reading pieces of its own.
+    constexpr std::size_t kPiece = std::size_t{4} << 20;
+    const std::size_t pieces = (bytes.size() + kPiece - 1) / kPiece;
+    std::vector<std::size_t> filled(pieces, 0);
+    ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
+        const std::size_t start = piece * kPiece;
+        const std::size_t size = std::min(kPiece, bytes.size() - start);
+        while (filled[piece] < size) {
+            const std::size_t at = start + filled[piece];
+            const ssize_t got = ::pread(descriptor, bytes.data() + at, size - filled[piece],
+                                        static_cast<off_t>(at));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                throw Error(ErrorKind::FileSystem, FileErrorText(errno, path));
+            }
+            if (got == 0) break;
+            filled[piece] += static_cast<std::size_t>(got);
         }
-        // A file that shrank while being read: the decoder reports what is missing.
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+    });
+    // A file that shrank while being read ends at the first piece cut short:
+    // the decoder reports what is missing.
+    std::size_t length = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        length += filled[piece];
+        if (filled[piece] < std::min(kPiece, bytes.size() - piece * kPiece)) break;
     }
-    bytes.resize(filled);
+    bytes.resize(length);
     return bytes;
 }
 

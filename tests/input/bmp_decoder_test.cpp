@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -629,6 +631,59 @@ TEST_P(Refusals, RefuseWithKindAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(Decoder, Refusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Pictures past a MiB have their rows turned and moved in place in pieces on
+// several threads; each must hold the file's rows top first, exactly as the
+// row-by-row copy does (DecodeOk compares the two).
+TEST(InPlaceDecoding, LargePicturesHoldTheirRowsTopFirst) {
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+        std::uint16_t bitsPerPixel;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1024, 400, 24, "rows without padding, moved as one block"},
+        {1024, -401, 24, "top first, an odd number of rows"},
+        {2048, 1025, 8, "a colour table before the rows, a middle row that stays"},
+        {4093, 3001, 1, "bits past the right edge cleared"},
+        {1003, 500, 24, "padded rows, moved one at a time"},
+        {600, 700, 32, "32 bits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto height = static_cast<std::size_t>(std::abs(c.height));
+        const auto bits = static_cast<std::size_t>(c.width) * c.bitsPerPixel;
+        const std::size_t rowBytes = (bits + 7) / 8;
+        const std::size_t bytesPerRow = (bits + 15) / 16 * 2;
+        std::vector<Bytes> stored(height, Bytes(rowBytes));
+        std::uint32_t state = 12345;
+        for (Bytes& row : stored) {
+            for (std::uint8_t& byte : row) {
+                state = state * 1103515245u + 12345u;
+                byte = static_cast<std::uint8_t>(state >> 24);
+            }
+        }
+        const Bytes colorTable =
+            c.bitsPerPixel <= 8 ? Bytes(std::size_t{4} << c.bitsPerPixel, 0x40) : Bytes();
+        const SourceImage picture = DecodeOk(BuildBmp({.width = c.width,
+                                                       .height = c.height,
+                                                       .bitsPerPixel = c.bitsPerPixel,
+                                                       .colorTable = colorTable,
+                                                       .pixelData = PaddedRows(stored)}));
+        ASSERT_TRUE(picture.pixels.has_value());
+        ASSERT_EQ(picture.pixels->size(), bytesPerRow * height);
+        const auto lastByteMask = static_cast<std::uint8_t>(0xFF << (7 - (bits + 7) % 8));
+        for (std::size_t row = 0; row < height; ++row) {
+            Bytes expected = stored[c.height > 0 ? height - 1 - row : row];
+            expected.back() &= lastByteMask;
+            expected.resize(bytesPerRow, 0);
+            const auto start =
+                picture.pixels->begin() + static_cast<std::ptrdiff_t>(row * bytesPerRow);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), start)) << "row " << row;
+        }
+    }
+}
 
 TEST(DecoderLimits, AcceptTheLargestSizes) {
     // A row of 32768 one-bit pixels, and 2^27 pixels in a few bytes of RLE4.
