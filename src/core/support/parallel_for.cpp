@@ -18,15 +18,16 @@ namespace kestrin {
 namespace {
 
 // The threads of one loop. Items are handed out by one counter; the turns of
-// the in-order step, and a failure, go through one mutex, on which waiting
-// threads sleep rather than spin.
+// the in-order step, and a failure, go through one mutex, and a thread that
+// waits sleeps on a condition variable rather than spinning.
 class Loop {
   public:
     Loop(std::size_t count, const LoopBody& body, const LoopBody* inOrder)
         : count_(count), body_(body), inOrder_(inOrder) {}
 
     void Run(unsigned threads) {
-        threads = static_cast<unsigned>(std::min<std::size_t>(threads, count_));
+        threads = static_cast<unsigned>(std::clamp<std::size_t>(count_, 1, std::max(threads, 1u)));
+        if (inOrder_ != nullptr) waiters_ = std::vector<Waiter>(threads);
         std::vector<std::thread> helpers;
         try {
             helpers.reserve(threads > 0 ? threads - 1 : 0);
@@ -51,7 +52,7 @@ class Loop {
                 if (item >= count_ || stopped_.load(std::memory_order_relaxed)) return;
                 body_(item, thread);
                 if (inOrder_ == nullptr) continue;
-                if (!AwaitTurn(item)) return;
+                if (!AwaitTurn(item, thread)) return;
                 (*inOrder_)(item, thread);
                 PassTurn();
             }
@@ -60,29 +61,38 @@ class Loop {
         }
     }
 
-    // False once the loop has stopped.
-    bool AwaitTurn(std::size_t item) {
+    // False once the loop has stopped. Each thread sleeps on a condition of
+    // its own, so that passing the turn wakes only the thread whose turn it is.
+    bool AwaitTurn(std::size_t item, unsigned thread) {
         std::unique_lock lock(mutex_);
-        turnTaken_.wait(lock, [&] { return turn_ == item || failure_; });
+        Waiter& waiter = waiters_[thread];
+        waiter.item = item;
+        waiter.waiting = true;
+        waiter.turn.wait(lock, [&] { return turn_ == item || failure_; });
+        waiter.waiting = false;
         return !failure_;
     }
 
     void PassTurn() {
-        {
-            const std::lock_guard lock(mutex_);
-            ++turn_;
+        const std::lock_guard lock(mutex_);
+        ++turn_;
+        for (Waiter& waiter : waiters_) {
+            if (waiter.waiting && waiter.item == turn_) waiter.turn.notify_one();
         }
-        turnTaken_.notify_all();
     }
 
     void Stop(std::exception_ptr failure) {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!failure_) failure_ = std::move(failure);
-        }
+        const std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::move(failure);
         stopped_.store(true, std::memory_order_relaxed);
-        turnTaken_.notify_all();
+        for (Waiter& waiter : waiters_) waiter.turn.notify_one();
     }
+
+    struct Waiter {
+        std::condition_variable turn;
+        std::size_t item = 0;
+        bool waiting = false;
+    };
 
     std::size_t count_;
     const LoopBody& body_;
@@ -90,9 +100,10 @@ class Loop {
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stopped_{false};
     std::mutex mutex_;
-    std::condition_variable turnTaken_;
-    // The item whose in-order step is next; guarded by mutex_, as is failure_.
+    // The item whose in-order step is next, the threads' waits and the
+    // failure, all guarded by mutex_.
     std::size_t turn_ = 0;
+    std::vector<Waiter> waiters_;
     std::exception_ptr failure_;
 };
 
