@@ -96,16 +96,12 @@ class OutputFile {
         out[2 + digitCount] = ',';
         return out + 3 + digitCount;
     }
-    // The same for a value below 0x10000, in a single 8-byte store.
+    // The same for a value below 0x10000: the whole text from a table, in a
+    // single 8-byte store.
     static char* WriteHexValue16(char* out, std::uint16_t value) {
-        const std::uint64_t allDigits =
-            std::uint64_t{kHexPairs[value >> 8]} | std::uint64_t{kHexPairs[value & 0xFF]} << 16;
-        const std::size_t digitCount = DigitCount(value);
-        const std::uint64_t text = std::uint64_t{'0'} | std::uint64_t{'x'} << 8 |
-                                   (allDigits >> (8 * (4 - digitCount))) << 16 |
-                                   std::uint64_t{','} << (16 + 8 * digitCount);
+        const std::uint64_t text = kHexTexts16[value];
         std::memcpy(out, &text, sizeof text);
-        return out + 3 + digitCount;
+        return out + (text >> 56);
     }
 
   protected:
@@ -129,7 +125,7 @@ class OutputFile {
     void MakeRoom(std::size_t size);
 
     // Hexadecimal digits without leading zeros, at least one.
-    static std::size_t DigitCount(std::uint32_t value) {
+    static constexpr std::size_t DigitCount(std::uint32_t value) {
         return (static_cast<std::size_t>(std::bit_width(value | 1)) + 3) / 4;
     }
     // The two upper-case digits of every byte value, the first in the low byte,
@@ -142,6 +138,10 @@ class OutputFile {
         }
         return pairs;
     }();
+
+    // "0x%X," of every value below 0x10000, at most 7 bytes in reading order,
+    // with its length in the top byte: 512 KiB, which the compiler fills.
+    static const std::array<std::uint64_t, 0x10000> kHexTexts16;
 
     std::string fileName_;
     // Holds used_ bytes of output; the rest is room already made. Buffered()
