@@ -23,7 +23,7 @@ std::vector<std::uint8_t> HugePageBuffer(std::size_t size) {
         // the pages are asked for up front in pieces, on several threads.
         // Older kernels refuse MADV_POPULATE_WRITE, and the pages then come
         // as they are touched.
-        constexpr std::uintptr_t kPiece = 4 * kHugePage;
+        constexpr std::uintptr_t kPiece = kHugePage;
         const std::size_t pieces = (end - first + kPiece - 1) / kPiece;
         ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
             const std::uintptr_t from = first + piece * kPiece;

@@ -72,7 +72,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     std::vector<std::uint8_t> bytes = HugePageBuffer(static_cast<std::size_t>(status.st_size));
     // Copying from the page cache goes faster on several threads, each
     // reading pieces of its own.
-    constexpr std::size_t kPiece = std::size_t{4} << 20;
+    constexpr std::size_t kPiece = std::size_t{2} << 20;
     const std::size_t pieces = (bytes.size() + kPiece - 1) / kPiece;
     std::vector<std::size_t> filled(pieces, 0);
     ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {

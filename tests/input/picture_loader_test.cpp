@@ -110,7 +110,7 @@ TEST(ReadFileBytesTest, ReadsTheWholeFile) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31);
     fixtures::WriteBytes(folder / "a.bmp", bytes);
     fixtures::WriteBytes(folder / "empty.bmp", {});
-    // Read in pieces of 4 MiB on several threads, the last one short.
+    // Read in pieces of 2 MiB on several threads, the last one short.
     std::vector<std::uint8_t> large((9 << 20) + 123);
     for (std::size_t i = 0; i < large.size(); ++i) {
         large[i] = static_cast<std::uint8_t>(i * 31 + i / 4096);
