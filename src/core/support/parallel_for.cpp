@@ -30,7 +30,7 @@ class Loop {
         if (inOrder_ != nullptr) waiters_ = std::vector<Waiter>(threads);
         std::vector<std::thread> helpers;
         try {
-            helpers.reserve(threads > 0 ? threads - 1 : 0);
+            helpers.reserve(threads - 1);
             for (unsigned thread = 1; thread < threads; ++thread) {
                 helpers.emplace_back([this, thread] { Work(thread); });
             }
