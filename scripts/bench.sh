@@ -12,7 +12,8 @@
 #   each codec's working memory and time vs. the plain binary export (scripts/bench_codecs.sh)
 # The exports are timed on all processors and confined to two (taskset -c 0,1).
 # Each REVISION given is built from this repository's history and its 24-bit
-# text export timed against this tree's: what the changes since cost or saved.
+# text and binary exports timed against this tree's and the same floors: what
+# the changes since cost or saved.
 # Every output is removed before each timed run, the floors' too: Kestrin writes
 # a new file, and writing over an existing one first frees its blocks.
 # With --exports only the whole-process exports and their floors are measured.
@@ -80,7 +81,9 @@ for cpus in all 2; do
     )
     for commit in "${!revision_cli[@]}"; do
         commands+=(-n "revision-$commit-c-24"
-            "$prefix${revision_cli[$commit]} --output-dir $work/out $work/large24.bmp")
+            "$prefix${revision_cli[$commit]} --output-dir $work/out $work/large24.bmp"
+            -n "revision-$commit-bin-24"
+            "$prefix${revision_cli[$commit]} --format bin --output-dir $work/out $work/large24.bmp")
     done
     if [[ $cpus == all ]] && ! $exports_only; then
         commands+=(
@@ -155,9 +158,12 @@ for cpus, times in whole.items():
           f"{binary / (cat + dd_binary):.2f}x  [<= 1.5x]")
     for command, earlier in sorted(times.items()):
         if command.startswith("revision-"):
-            commit = command.split("-")[1]
-            print(f"{label}: text export 24-bit: this tree {ms(text)}; {commit} {ms(earlier)}; "
-                  f"this tree / {commit} = {text / earlier:.2f}x")
+            _, commit, kind, _ = command.split("-")
+            name, now, floor = (("text", text, dd_text) if kind == "c" else
+                                ("binary", binary, cat + dd_binary))
+            print(f"{label}: {name} export 24-bit: this tree {ms(now)}; {commit} {ms(earlier)}; "
+                  f"this tree / {commit} = {now / earlier:.2f}x; "
+                  f"{commit} / its floor = {earlier / floor:.2f}x")
 for bpp, peak in ((24, peak24), (8, peak8)):
     pixels = side * side * bpp // 8
     print(f"peak memory {bpp}-bit: {peak / 1024:.1f} MiB; pixel buffer {pixels / 2**20:.1f} MiB; "
