@@ -74,9 +74,9 @@ TEST(RowKernels, EveryColourAtBothDepthsAndInEveryLoop) {
     }
 }
 
-// Widths around the vector lengths, rows starting off any alignment, the
-// transparent colour none or black-free, and the masked depths that go
-// pixel by pixel; nothing past the row is written.
+// Widths around the vector lengths, rows starting off any alignment, with and
+// without a transparent colour, and the masked depths that go pixel by
+// pixel; nothing past the row is written.
 TEST(RowKernels, EveryWidthAndStartAndMaskedDepth) {
     struct Depth {
         std::uint16_t bits;
@@ -96,25 +96,27 @@ TEST(RowKernels, EveryWidthAndStartAndMaskedDepth) {
                     row[i] = static_cast<std::uint8_t>(i * 73 + width);
                 }
                 const std::uint8_t* pixels = row.data() + start;
-                for (const TransparentColor transparent :
-                     {TransparentColor{}, TransparentColor{pixels[2], pixels[1], pixels[0]}}) {
+                // Each pixel's channels as ReadRgbRow gives them, one pixel at a time.
+                const ChannelReader red(depth.masks.red);
+                const ChannelReader green(depth.masks.green);
+                const ChannelReader blue(depth.masks.blue);
+                std::vector<TransparentColor> colors;
+                for (std::size_t x = 0; x < width; ++x) {
+                    const std::uint8_t* at = pixels + x * bytes;
+                    std::uint32_t pixel = 0;
+                    for (std::size_t b = 0; b < bytes; ++b)
+                        pixel |= std::uint32_t{at[b]} << (8 * b);
+                    colors.push_back(depth.bits == 24
+                                         ? TransparentColor{at[2], at[1], at[0]}
+                                         : TransparentColor{red(pixel), green(pixel), blue(pixel)});
+                }
+                // No transparent colour, and the first pixel's.
+                for (const TransparentColor transparent : {TransparentColor{}, colors[0]}) {
                     for (const DirectValue value : kValues) {
-                        // What ReadRgbRow's channels give, one pixel at a time.
                         std::vector<std::uint32_t> expected;
-                        const ChannelReader red(depth.masks.red);
-                        const ChannelReader green(depth.masks.green);
-                        const ChannelReader blue(depth.masks.blue);
-                        for (std::size_t x = 0; x < width; ++x) {
-                            std::uint32_t pixel = 0;
-                            for (std::size_t b = 0; b < bytes; ++b) {
-                                pixel |= std::uint32_t{pixels[x * bytes + b]} << (8 * b);
-                            }
-                            expected.push_back(depth.bits == 24
-                                                   ? Expected(value, pixels[x * 3 + 2],
-                                                              pixels[x * 3 + 1], pixels[x * 3],
-                                                              transparent)
-                                                   : Expected(value, red(pixel), green(pixel),
-                                                              blue(pixel), transparent));
+                        for (const TransparentColor& c : colors) {
+                            expected.push_back(
+                                Expected(value, c.red, c.green, c.blue, transparent));
                         }
                         for (const RowLoops loops : kLoops) {
                             if (!RunsRowLoops(loops)) continue;
