@@ -287,8 +287,8 @@ struct Parse {
 // literal, or a reference of any length from 3 to the longest match there.
 // Only the costs of the next 18 positions are needed, kept in a ring.
 // Matches depend on the data alone, not on the parse, so the ranges are
-// searched on several threads at once, the last range first, and each is
-// parsed, in its turn, by the thread that searched it.
+// searched on several threads at once, the last range first, and parsed in
+// turn by whichever thread finds the next one searched.
 Parse OptimalParse(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
     Parse parse(n);

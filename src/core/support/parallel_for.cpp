@@ -2,7 +2,6 @@
 #include "core/support/parallel_for.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -17,17 +16,18 @@ namespace kestrin {
 
 namespace {
 
-// The threads of one loop. Items are handed out by one counter; the turns of
-// the in-order step, and a failure, go through one mutex, and a thread that
-// waits sleeps on a condition variable rather than spinning.
+// The threads of one loop. Taking an item, finishing one and the in-order
+// steps all go through one mutex; the items are large enough that it is
+// seldom contended. A thread that may take nothing sleeps on a condition
+// variable rather than spinning.
 class Loop {
   public:
     Loop(std::size_t count, const LoopBody& body, const LoopBody* inOrder)
-        : count_(count), body_(body), inOrder_(inOrder) {}
+        : count_(count), body_(body), inOrder_(inOrder), done_(inOrder ? count : 0, false) {}
 
     void Run(unsigned threads) {
         threads = static_cast<unsigned>(std::clamp<std::size_t>(count_, 1, std::max(threads, 1u)));
-        if (inOrder_ != nullptr) waiters_ = std::vector<Waiter>(threads);
+        lead_ = InOrderLead(threads);
         std::vector<std::thread> helpers;
         try {
             helpers.reserve(threads - 1);
@@ -47,63 +47,53 @@ class Loop {
   private:
     void Work(unsigned thread) {
         try {
+            std::unique_lock lock(mutex_);
             while (true) {
-                const std::size_t item = next_.fetch_add(1, std::memory_order_relaxed);
-                if (item >= count_ || stopped_.load(std::memory_order_relaxed)) return;
+                // Past the lead, the thread that takes the step due wakes this one.
+                mayTake_.wait(lock, [&] {
+                    return failure_ || next_ >= count_ || inOrder_ == nullptr ||
+                           next_ < turn_ + lead_;
+                });
+                if (failure_ || next_ >= count_) return;
+                const std::size_t item = next_++;
+                lock.unlock();
                 body_(item, thread);
+                lock.lock();
                 if (inOrder_ == nullptr) continue;
-                if (!AwaitTurn(item, thread)) return;
-                (*inOrder_)(item, thread);
-                PassTurn();
+                done_[item] = true;
+                // One thread at a time takes the steps due; one that finds
+                // another doing so leaves this item's step to it.
+                if (stepping_) continue;
+                stepping_ = true;
+                while (!failure_ && turn_ < count_ && done_[turn_]) {
+                    lock.unlock();
+                    (*inOrder_)(turn_, thread);
+                    lock.lock();
+                    ++turn_;
+                    mayTake_.notify_all();
+                }
+                stepping_ = false;
             }
         } catch (...) {
-            Stop(std::current_exception());
+            const std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            mayTake_.notify_all();
         }
     }
-
-    // False once the loop has stopped. Each thread sleeps on a condition of
-    // its own, so that passing the turn wakes only the thread whose turn it is.
-    bool AwaitTurn(std::size_t item, unsigned thread) {
-        std::unique_lock lock(mutex_);
-        Waiter& waiter = waiters_[thread];
-        waiter.item = item;
-        waiter.waiting = true;
-        waiter.turn.wait(lock, [&] { return turn_ == item || failure_; });
-        waiter.waiting = false;
-        return !failure_;
-    }
-
-    void PassTurn() {
-        const std::lock_guard lock(mutex_);
-        ++turn_;
-        for (Waiter& waiter : waiters_) {
-            if (waiter.waiting && waiter.item == turn_) waiter.turn.notify_one();
-        }
-    }
-
-    void Stop(std::exception_ptr failure) {
-        const std::lock_guard lock(mutex_);
-        if (!failure_) failure_ = std::move(failure);
-        stopped_.store(true, std::memory_order_relaxed);
-        for (Waiter& waiter : waiters_) waiter.turn.notify_one();
-    }
-
-    struct Waiter {
-        std::condition_variable turn;
-        std::size_t item = 0;
-        bool waiting = false;
-    };
 
     std::size_t count_;
     const LoopBody& body_;
     const LoopBody* inOrder_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stopped_{false};
+    std::size_t lead_ = 0;
     std::mutex mutex_;
-    // The item whose in-order step is next, the threads' waits and the
-    // failure, all guarded by mutex_.
+    std::condition_variable mayTake_;
+    // Guarded by mutex_: the next item to take, the item whose step is next,
+    // which items' bodies are done, whether a thread is taking steps, and the
+    // failure.
+    std::size_t next_ = 0;
     std::size_t turn_ = 0;
-    std::vector<Waiter> waiters_;
+    std::vector<bool> done_;
+    bool stepping_ = false;
     std::exception_ptr failure_;
 };
 

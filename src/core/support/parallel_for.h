@@ -29,10 +29,20 @@ using LoopBody = std::function<void(std::size_t item, unsigned thread)>;
 // items and is rethrown once every thread has finished the item it holds.
 void ParallelFor(std::size_t count, unsigned threads, const LoopBody& body);
 
-// As ParallelFor, and after each body call, on the same thread, inOrder(item,
-// thread) once inOrder has returned for every item before: for a step that
-// must follow the one before it, such as appending to a file or a parse that
-// runs through the items. A thread waits for its turn asleep.
+// How far the items of ParallelForInOrder may run ahead of its in-order step:
+// item i is taken only once the step has been taken for item i - lead.
+constexpr std::size_t InOrderLead(unsigned threads) {
+    return 2 * std::size_t{threads};
+}
+
+// As ParallelFor, and inOrder(item, thread) once for every item, in the
+// items' order, each after body(item, ...) has returned: for a step that must
+// follow the one before it, such as appending to a file or a parse that runs
+// through the items. The step is taken by whichever thread finds it due, one
+// at a time, while the others go on with later items, at most
+// InOrderLead(threads) ahead; so scratch that an item hands to its step is
+// chosen by item % InOrderLead(threads). A thread with nothing it may take
+// waits asleep.
 void ParallelForInOrder(std::size_t count, unsigned threads, const LoopBody& body,
                         const LoopBody& inOrder);
 

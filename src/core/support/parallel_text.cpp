@@ -11,9 +11,9 @@ namespace kestrin {
 
 namespace {
 
-// Large enough that threads meet a few hundred times per 100 MiB, not
+// Large enough that threads meet several hundred times per 100 MiB, not
 // thousands; small enough that the chunks held add little to the memory.
-constexpr std::size_t kChunkBytes = 512 * 1024;
+constexpr std::size_t kChunkBytes = 256 * 1024;
 
 // A chunk's text in memory, emptied for the next chunk once it is appended.
 class ChunkText : public OutputFile {
@@ -47,20 +47,22 @@ void FormatInParallel(OutputFile& file, std::size_t itemCount, std::size_t bytes
         format(0, itemCount, file);
         return;
     }
-    // Each thread formats its chunk into its own text, then appends it in
-    // its turn: the file takes the chunks in order, and formatting overlaps
-    // the writing.
-    std::vector<std::optional<ChunkText>> texts(threads);
+    // Chunks are formatted into texts of their own, and appended in order
+    // by whichever thread finds the next one done: the file takes the chunks
+    // in order, and formatting overlaps the writing.
+    std::vector<std::optional<ChunkText>> texts(InOrderLead(threads));
     ParallelForInOrder(
         chunkCount, threads,
-        [&](std::size_t chunk, unsigned thread) {
-            ChunkText& text = texts[thread] ? *texts[thread] : texts[thread].emplace();
+        [&](std::size_t chunk, unsigned /*thread*/) {
+            std::optional<ChunkText>& slot = texts[chunk % texts.size()];
+            ChunkText& text = slot ? *slot : slot.emplace();
             const std::size_t first = chunk * itemsPerChunk;
             format(first, std::min(first + itemsPerChunk, itemCount), text);
         },
-        [&](std::size_t /*chunk*/, unsigned thread) {
-            file.AppendBlock(texts[thread]->BufferedView());
-            texts[thread]->Clear();
+        [&](std::size_t chunk, unsigned /*thread*/) {
+            ChunkText& text = *texts[chunk % texts.size()];
+            file.AppendBlock(text.BufferedView());
+            text.Clear();
         });
 }
 

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The one parallel loop behind the chunked text, the tile copy, the LZ77
-// search and the quantiser: every item once, the in-order step in order,
-// failures passed on, on as many threads as asked for.
+// The one parallel loop behind the chunked text, the picture's reading, the
+// tile copy, the LZ77 search and the quantiser: every item once, the
+// in-order step in order, failures passed on, on as many threads as asked for.
 #include "core/support/parallel_for.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -54,30 +55,33 @@ TEST_P(LoopTest, CallsTheBodyOnceForEveryItem) {
     EXPECT_LT(highestThread, c.threads);
 }
 
-TEST_P(LoopTest, TakesTheInOrderStepsInOrderOnTheBodysThread) {
+TEST_P(LoopTest, TakesTheInOrderStepsInOrderEachAfterItsBodyWithinTheLead) {
     const LoopCase c = GetParam();
-    std::vector<std::thread::id> bodyThreads(c.count);
-    std::vector<unsigned> bodyNumbers(c.count);
+    const std::size_t lead = InOrderLead(c.threads);
+    std::vector<std::atomic<bool>> bodyDone(c.count);
+    std::atomic<std::size_t> stepsTaken{0};
+    std::atomic<bool> withinLead{true};
     std::vector<std::size_t> order;
-    bool sameThread = true;
+    bool afterBody = true;
     ParallelForInOrder(
         c.count, c.threads,
-        [&](std::size_t item, unsigned thread) {
-            bodyThreads[item] = std::this_thread::get_id();
-            bodyNumbers[item] = thread;
-            // Later items finish sooner, so that they wait for their turn.
+        [&](std::size_t item, unsigned /*thread*/) {
+            if (item >= stepsTaken.load() + lead) withinLead = false;
+            // Some items take longer, so that later ones are done first.
             if (item % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            bodyDone[item] = true;
         },
-        [&](std::size_t item, unsigned thread) {
-            // Only one thread at a time holds the turn: no lock needed.
+        [&](std::size_t item, unsigned /*thread*/) {
+            // One step at a time: no lock needed.
             order.push_back(item);
-            sameThread = sameThread && bodyThreads[item] == std::this_thread::get_id() &&
-                         bodyNumbers[item] == thread;
+            afterBody = afterBody && bodyDone[item];
+            ++stepsTaken;
         });
     std::vector<std::size_t> expected(c.count);
     for (std::size_t item = 0; item < c.count; ++item) expected[item] = item;
     EXPECT_EQ(order, expected);
-    EXPECT_TRUE(sameThread);
+    EXPECT_TRUE(afterBody);
+    EXPECT_TRUE(withinLead);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoopTest, testing::ValuesIn(kLoopCases));
