@@ -315,13 +315,15 @@ Parse OptimalParse(std::span<const std::uint8_t> data) {
             // per position would set the pace of the whole parse. The cost
             // from the next position on is kept out of the ring, as it is the
             // one every position needs at once.
+            // Likewise the lengths: a byte store may alias any pointer.
             std::array<std::uint32_t, kRing> cost = ring;
             std::uint32_t following = ringFollowing;
+            std::uint8_t* const lengths = parse.lengths.get();
             const std::size_t first = rangeStart(item);
             for (std::size_t at = std::min(n, first + kRangeLength); at-- > first;) {
                 std::uint32_t best = following + kLiteralBits;
                 std::size_t chosen = 1;
-                const std::size_t longest = parse.lengths[at];
+                const std::size_t longest = lengths[at];
                 for (std::size_t length = kMinLength; length <= longest; ++length) {
                     const std::uint32_t viaReference = cost[(at + length) % kRing] + kReferenceBits;
                     // Written to compile to conditional moves: noisy data defeats branches.
@@ -331,7 +333,7 @@ Parse OptimalParse(std::span<const std::uint8_t> data) {
                 }
                 cost[at % kRing] = best;
                 following = best;
-                parse.lengths[at] = static_cast<std::uint8_t>(chosen);
+                lengths[at] = static_cast<std::uint8_t>(chosen);
             }
             ring = cost;
             ringFollowing = following;
