@@ -56,6 +56,8 @@ class Loop {
                 });
                 if (failure_ || next_ >= count_) return;
                 const std::size_t item = next_++;
+                // Those waiting for the lead have nothing left to take.
+                if (next_ == count_) mayTake_.notify_all();
                 lock.unlock();
                 body_(item, thread);
                 lock.lock();
@@ -70,7 +72,8 @@ class Loop {
                     (*inOrder_)(turn_, thread);
                     lock.lock();
                     ++turn_;
-                    mayTake_.notify_all();
+                    // One more item may be taken.
+                    mayTake_.notify_one();
                 }
                 stepping_ = false;
             }
