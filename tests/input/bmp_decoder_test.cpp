@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,25 @@ bool SamePicture(const SourceImage& a, const SourceImage& b) {
 
 // Decodes through both entries: the one that copies out of the file's bytes and
 // the one that rearranges them in place must agree.
+// Decodes from the first bytes only, reading the rows from `rows`, which
+// the file claims to be `file`'s length: what the loader does with a file.
+std::optional<DecodeResult> DecodeFromRows(const Bytes& file, const Bytes& rows) {
+    const Bytes head(file.begin(),
+                     file.begin() + static_cast<std::ptrdiff_t>(
+                                        std::min<std::uint64_t>(file.size(), kBmpHeadBytes)));
+    return DecodeBmpRows(
+        head, file.size(), [&](std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+            const std::size_t got =
+                offset >= rows.size() ? 0 : std::min<std::size_t>(size, rows.size() - offset);
+            std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(offset), got, out);
+            return got;
+        });
+}
+
+bool IsRle(const Bytes& file) {
+    return file.size() >= 34 && (file[30] == 1 || file[30] == 2);
+}
+
 SourceImage DecodeOk(const Bytes& file) {
     DecodeResult result = DecodeBmp(file);
     EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->what() : "");
@@ -42,6 +62,13 @@ SourceImage DecodeOk(const Bytes& file) {
     DecodeResult inPlace = DecodeBmp(Bytes(file));
     EXPECT_TRUE(inPlace.picture && SamePicture(*inPlace.picture, *result.picture))
         << "decoding in place gave another picture";
+    const std::optional<DecodeResult> fromRows = DecodeFromRows(file, file);
+    if (fromRows) {
+        EXPECT_TRUE(fromRows->picture && SamePicture(*fromRows->picture, *result.picture))
+            << "reading the rows gave another picture";
+    } else {
+        EXPECT_TRUE(IsRle(file)) << "an uncompressed picture not read by its rows";
+    }
     return *result.picture;
 }
 
@@ -627,6 +654,41 @@ TEST_P(Refusals, RefuseWithKindAndReason) {
     EXPECT_EQ(result.error->Kind(), refusal.kind) << result.error->what();
     EXPECT_NE(std::string(result.error->what()).find(refusal.text), std::string::npos)
         << "reason: " << result.error->what() << "\nexpected to contain: " << refusal.text;
+    // Read by its rows, the same refusal, word for word.
+    const Bytes file = refusal.file();
+    const std::optional<DecodeResult> fromRows = DecodeFromRows(file, file);
+    if (fromRows) {
+        ASSERT_TRUE(fromRows->error.has_value());
+        EXPECT_EQ(fromRows->error->Kind(), result.error->Kind());
+        EXPECT_STREQ(fromRows->error->what(), result.error->what());
+    } else {
+        EXPECT_TRUE(IsRle(file));
+    }
+}
+
+// A file that shrinks after it was measured is truncated where its rows stop,
+// and a failing read is passed on as the file system's.
+TEST(RowReading, AFileCutWhileReadAndAFailingRead) {
+    const Bytes file = BuildBmp({.width = 300, .height = 100, .pixelData = Zeros(900 * 100)});
+    Bytes shorter = file;
+    shorter.resize(file.size() - 1000);
+    const std::optional<DecodeResult> cut = DecodeFromRows(file, shorter);
+    ASSERT_TRUE(cut && cut->error.has_value());
+    EXPECT_EQ(cut->error->Kind(), ErrorKind::Truncated);
+    EXPECT_EQ(std::string(cut->error->what()),
+              "픽셀 데이터가 끝나기 전에 파일이 끝납니다(" + std::to_string(file.size()) +
+                  "바이트가 필요한데 파일은 " + std::to_string(shorter.size()) + "바이트입니다).");
+    const Bytes head(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kBmpHeadBytes));
+    try {
+        DecodeBmpRows(head, file.size(),
+                      [](std::uint64_t, std::uint8_t*, std::size_t) -> std::size_t {
+                          throw Error(ErrorKind::FileSystem, "read failed");
+                      });
+        ADD_FAILURE() << "no failure";
+    } catch (const Error& failure) {
+        EXPECT_EQ(failure.Kind(), ErrorKind::FileSystem);
+        EXPECT_STREQ(failure.what(), "read failed");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoder, Refusals, ::testing::ValuesIn(kRefusals),
