@@ -30,9 +30,11 @@ using LoopBody = std::function<void(std::size_t item, unsigned thread)>;
 void ParallelFor(std::size_t count, unsigned threads, const LoopBody& body);
 
 // How far the items of ParallelForInOrder may run ahead of its in-order step:
-// item i is taken only once the step has been taken for item i - lead.
+// item i is taken only once the step has been taken for item i - lead. An
+// item for each thread and two more keep every thread busy while the step's
+// thread takes a step or two.
 constexpr std::size_t InOrderLead(unsigned threads) {
-    return 2 * std::size_t{threads};
+    return std::size_t{threads} + 2;
 }
 
 // As ParallelFor, and inOrder(item, thread) once for every item, in the

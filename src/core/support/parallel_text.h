@@ -15,7 +15,7 @@ using FormatItems = std::function<void(std::size_t first, std::size_t last, Outp
 // Appends the output of `itemCount` items (rows, rows of tiles) to `file`, in
 // order. The items are formatted in chunks of about 256 KiB on the threads of
 // a ParallelForInOrder, whose in-order step appends each chunk with
-// OutputFile::AppendBlock; at most two chunks per thread are held.
+// OutputFile::AppendBlock; at most one chunk per thread and two more are held.
 // `bytesPerItem`, a rough size of one item's output, sizes the chunks.
 void FormatInParallel(OutputFile& file, std::size_t itemCount, std::size_t bytesPerItem,
                       const FormatItems& format);
