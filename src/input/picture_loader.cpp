@@ -45,10 +45,6 @@ std::string WithPath(const std::string& text, const std::string& path) {
     return result;
 }
 
-}  // namespace
-
-namespace {
-
 // Opens a picture file and measures it, refusing what cannot be loaded.
 // Returns the descriptor, which `file` closes, and the size.
 std::pair<int, std::size_t> OpenPicture(const std::string& path, std::optional<OpenFile>& file) {
