@@ -6,7 +6,9 @@
 
 namespace kestrin {
 
-constinit const std::array<std::uint64_t, 0x10000> OutputFile::kHexTexts16 = [] {
+// Filled before main: a table of this size is past what every compiler
+// evaluates as a constant.
+const std::array<std::uint64_t, 0x10000> OutputFile::kHexTexts16 = [] {
     std::array<std::uint64_t, 0x10000> texts{};
     for (std::uint32_t value = 0; value < texts.size(); ++value) {
         const std::size_t digitCount = DigitCount(value);

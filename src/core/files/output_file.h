@@ -140,7 +140,7 @@ class OutputFile {
     }();
 
     // "0x%X," of every value below 0x10000, at most 7 bytes in reading order,
-    // with its length in the top byte: 512 KiB, which the compiler fills.
+    // with its length in the top byte: 512 KiB.
     static const std::array<std::uint64_t, 0x10000> kHexTexts16;
 
     std::string fileName_;
