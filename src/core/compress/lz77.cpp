@@ -288,7 +288,7 @@ struct Parse {
 // Only the costs of the next 18 positions are needed, kept in a ring.
 // Matches depend on the data alone, not on the parse, so the ranges are
 // searched on several threads at once, the last range first, and parsed in
-// turn by whichever thread finds the next one searched.
+// turn by whichever thread finds the next ones searched.
 Parse OptimalParse(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
     Parse parse(n);
@@ -310,8 +310,8 @@ Parse OptimalParse(std::span<const std::uint8_t> data) {
             finders[thread]->Search(first, std::min(n, first + kRangeLength), parse.lengths.get(),
                                     parse.distances.get());
         },
-        [&](std::size_t item, unsigned /*thread*/) {
-            // The costs in locals while a range is parsed: a store and reload
+        [&](std::size_t firstItem, std::size_t lastItem, unsigned /*thread*/) {
+            // The costs in locals while the ranges are parsed: a store and reload
             // per position would set the pace of the whole parse. The cost
             // from the next position on is kept out of the ring, as it is the
             // one every position needs at once.
@@ -319,8 +319,10 @@ Parse OptimalParse(std::span<const std::uint8_t> data) {
             std::array<std::uint32_t, kRing> cost = ring;
             std::uint32_t following = ringFollowing;
             std::uint8_t* const lengths = parse.lengths.get();
-            const std::size_t first = rangeStart(item);
-            for (std::size_t at = std::min(n, first + kRangeLength); at-- > first;) {
+            // The ranges run from the end, so the parse goes on from one into the next.
+            const std::size_t first = rangeStart(lastItem - 1);
+            for (std::size_t at = std::min(n, rangeStart(firstItem) + kRangeLength);
+                 at-- > first;) {
                 std::uint32_t best = following + kLiteralBits;
                 std::size_t chosen = 1;
                 const std::size_t longest = lengths[at];

@@ -22,8 +22,8 @@ namespace {
 // variable rather than spinning.
 class Loop {
   public:
-    Loop(std::size_t count, const LoopBody& body, const LoopBody* inOrder)
-        : count_(count), body_(body), inOrder_(inOrder), done_(inOrder ? count : 0, false) {}
+    Loop(std::size_t count, const LoopBody& body, const InOrderSteps* steps)
+        : count_(count), body_(body), steps_(steps), done_(steps ? count : 0, false) {}
 
     void Run(unsigned threads) {
         threads = static_cast<unsigned>(std::clamp<std::size_t>(count_, 1, std::max(threads, 1u)));
@@ -49,9 +49,9 @@ class Loop {
         try {
             std::unique_lock lock(mutex_);
             while (true) {
-                // Past the lead, the thread that takes the step due wakes this one.
+                // Past the lead, the thread that takes the steps due wakes this one.
                 mayTake_.wait(lock, [&] {
-                    return failure_ || next_ >= count_ || inOrder_ == nullptr ||
+                    return failure_ || next_ >= count_ || steps_ == nullptr ||
                            next_ < turn_ + lead_;
                 });
                 if (failure_ || next_ >= count_) return;
@@ -61,19 +61,26 @@ class Loop {
                 lock.unlock();
                 body_(item, thread);
                 lock.lock();
-                if (inOrder_ == nullptr) continue;
+                if (steps_ == nullptr) continue;
                 done_[item] = true;
                 // One thread at a time takes the steps due; one that finds
                 // another doing so leaves this item's step to it.
                 if (stepping_) continue;
                 stepping_ = true;
                 while (!failure_ && turn_ < count_ && done_[turn_]) {
+                    const std::size_t first = turn_;
+                    std::size_t last = first + 1;
+                    while (last < count_ && done_[last]) ++last;
                     lock.unlock();
-                    (*inOrder_)(turn_, thread);
+                    (*steps_)(first, last, thread);
                     lock.lock();
-                    ++turn_;
-                    // One more item may be taken.
-                    mayTake_.notify_one();
+                    turn_ = last;
+                    // As many more items may be taken.
+                    if (last - first == 1) {
+                        mayTake_.notify_one();
+                    } else {
+                        mayTake_.notify_all();
+                    }
                 }
                 stepping_ = false;
             }
@@ -86,7 +93,7 @@ class Loop {
 
     std::size_t count_;
     const LoopBody& body_;
-    const LoopBody* inOrder_;
+    const InOrderSteps* steps_;
     std::size_t lead_ = 0;
     std::mutex mutex_;
     std::condition_variable mayTake_;
@@ -112,8 +119,8 @@ void ParallelFor(std::size_t count, unsigned threads, const LoopBody& body) {
 }
 
 void ParallelForInOrder(std::size_t count, unsigned threads, const LoopBody& body,
-                        const LoopBody& inOrder) {
-    Loop(count, body, &inOrder).Run(threads);
+                        const InOrderSteps& steps) {
+    Loop(count, body, &steps).Run(threads);
 }
 
 }  // namespace kestrin

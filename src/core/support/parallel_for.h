@@ -37,15 +37,21 @@ constexpr std::size_t InOrderLead(unsigned threads) {
     return std::size_t{threads} + 2;
 }
 
-// As ParallelFor, and inOrder(item, thread) once for every item, in the
-// items' order, each after body(item, ...) has returned: for a step that must
-// follow the one before it, such as appending to a file or a parse that runs
-// through the items. The step is taken by whichever thread finds it due, one
-// at a time, while the others go on with later items, at most
+// The in-order step of a ParallelForInOrder for the items [first, last), one
+// after another, and the thread that takes it.
+using InOrderSteps = std::function<void(std::size_t first, std::size_t last, unsigned thread)>;
+
+// As ParallelFor, and steps(first, last, thread) for runs of items that
+// together cover every item once, in the items' order, each run after the
+// bodies of its items: for a step that must follow the one before it, such
+// as appending to a file or a parse that runs through the items. A run is
+// every item whose body is done when a thread finds it due, so that steps
+// can be taken together. Runs are taken by whichever thread finds them due,
+// one at a time, while the others go on with later items, at most
 // InOrderLead(threads) ahead; so scratch that an item hands to its step is
 // chosen by item % InOrderLead(threads). A thread with nothing it may take
 // waits asleep.
 void ParallelForInOrder(std::size_t count, unsigned threads, const LoopBody& body,
-                        const LoopBody& inOrder);
+                        const InOrderSteps& steps);
 
 }  // namespace kestrin

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/support/parallel_for.h"
@@ -48,7 +49,7 @@ void FormatInParallel(OutputFile& file, std::size_t itemCount, std::size_t bytes
         return;
     }
     // Chunks are formatted into texts of their own, and appended in order
-    // by whichever thread finds the next one done: the file takes the chunks
+    // by whichever thread finds the next ones done: the file takes the chunks
     // in order, and formatting overlaps the writing.
     std::vector<std::optional<ChunkText>> texts(InOrderLead(threads));
     ParallelForInOrder(
@@ -59,10 +60,16 @@ void FormatInParallel(OutputFile& file, std::size_t itemCount, std::size_t bytes
             const std::size_t first = chunk * itemsPerChunk;
             format(first, std::min(first + itemsPerChunk, itemCount), text);
         },
-        [&](std::size_t chunk, unsigned /*thread*/) {
-            ChunkText& text = *texts[chunk % texts.size()];
-            file.AppendBlock(text.BufferedView());
-            text.Clear();
+        [&](std::size_t first, std::size_t last, unsigned /*thread*/) {
+            // The chunks done go to the file in one write.
+            std::vector<std::string_view> views;
+            for (std::size_t chunk = first; chunk < last; ++chunk) {
+                views.push_back(texts[chunk % texts.size()]->BufferedView());
+            }
+            file.AppendBlocks(views);
+            for (std::size_t chunk = first; chunk < last; ++chunk) {
+                texts[chunk % texts.size()]->Clear();
+            }
         });
 }
 

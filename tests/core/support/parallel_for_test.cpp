@@ -55,13 +55,14 @@ TEST_P(LoopTest, CallsTheBodyOnceForEveryItem) {
     EXPECT_LT(highestThread, c.threads);
 }
 
-TEST_P(LoopTest, TakesTheInOrderStepsInOrderEachAfterItsBodyWithinTheLead) {
+TEST_P(LoopTest, TakesTheInOrderStepsInRunsInOrderEachAfterItsBodyWithinTheLead) {
     const LoopCase c = GetParam();
     const std::size_t lead = InOrderLead(c.threads);
     std::vector<std::atomic<bool>> bodyDone(c.count);
     std::atomic<std::size_t> stepsTaken{0};
     std::atomic<bool> withinLead{true};
     std::vector<std::size_t> order;
+    bool runsFollowOn = true;
     bool afterBody = true;
     ParallelForInOrder(
         c.count, c.threads,
@@ -71,15 +72,19 @@ TEST_P(LoopTest, TakesTheInOrderStepsInOrderEachAfterItsBodyWithinTheLead) {
             if (item % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
             bodyDone[item] = true;
         },
-        [&](std::size_t item, unsigned /*thread*/) {
-            // One step at a time: no lock needed.
-            order.push_back(item);
-            afterBody = afterBody && bodyDone[item];
-            ++stepsTaken;
+        [&](std::size_t first, std::size_t last, unsigned /*thread*/) {
+            // One run at a time: no lock needed.
+            runsFollowOn = runsFollowOn && first == order.size() && first < last;
+            for (std::size_t item = first; item < last; ++item) {
+                order.push_back(item);
+                afterBody = afterBody && bodyDone[item];
+            }
+            stepsTaken += last - first;
         });
     std::vector<std::size_t> expected(c.count);
     for (std::size_t item = 0; item < c.count; ++item) expected[item] = item;
     EXPECT_EQ(order, expected);
+    EXPECT_TRUE(runsFollowOn);
     EXPECT_TRUE(afterBody);
     EXPECT_TRUE(withinLead);
 }
@@ -150,9 +155,11 @@ TEST(ParallelForInOrder, NoStepInOrderAfterAFailure) {
                              [&](std::size_t item, unsigned /*thread*/) {
                                  if (!inStep) fail(item);
                              },
-                             [&](std::size_t item, unsigned /*thread*/) {
-                                 if (inStep) fail(item);
-                                 steps.push_back(item);
+                             [&](std::size_t first, std::size_t last, unsigned /*thread*/) {
+                                 for (std::size_t item = first; item < last; ++item) {
+                                     if (inStep) fail(item);
+                                     steps.push_back(item);
+                                 }
                              }),
                          std::runtime_error);
             for (const std::size_t step : steps) {
