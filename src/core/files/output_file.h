@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,11 @@ class OutputFile {
     // Appends finished text of any length. A file on disk writes a long
     // text out as it stands instead of copying it through the buffer.
     virtual void AppendBlock(std::string_view text) { Append(text); }
+    // The same for several texts one after another; a file on disk writes
+    // them with one call.
+    virtual void AppendBlocks(std::span<const std::string_view> texts) {
+        for (const std::string_view text : texts) AppendBlock(text);
+    }
 
     // Everything written so far that has not been drained.
     const std::string& Buffered() const {

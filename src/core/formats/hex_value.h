@@ -18,7 +18,7 @@ static_assert(std::endian::native == std::endian::little,
 namespace hex_detail {
 
 // Hexadecimal digits without leading zeros, at least one.
-inline std::size_t DigitCount(std::uint32_t value) {
+constexpr std::size_t DigitCount(std::uint32_t value) {
     return (static_cast<std::size_t>(std::bit_width(value | 1)) + 3) / 4;
 }
 
@@ -32,6 +32,10 @@ inline constexpr std::array<std::uint16_t, 256> kHexPairs = [] {
     }
     return pairs;
 }();
+
+// "0x%X," of every value below 0x10000, at most 7 bytes in reading order,
+// with its length in the top byte: 512 KiB, filled before main (hex_value.cpp).
+extern const std::array<std::uint64_t, 0x10000> kHexTexts16;
 
 }  // namespace hex_detail
 
@@ -57,17 +61,12 @@ inline char* WriteHexValue(char* out, std::uint32_t value) {
     return out + 3 + digitCount;
 }
 
-// The same for a value below 0x10000, in a single 8-byte store.
+// The same for a value below 0x10000: the whole text from a table, in a
+// single 8-byte store.
 inline char* WriteHexValue16(char* out, std::uint16_t value) {
-    using hex_detail::kHexPairs;
-    const std::uint64_t allDigits =
-        std::uint64_t{kHexPairs[value >> 8]} | std::uint64_t{kHexPairs[value & 0xFF]} << 16;
-    const std::size_t digitCount = hex_detail::DigitCount(value);
-    const std::uint64_t text = std::uint64_t{'0'} | std::uint64_t{'x'} << 8 |
-                               (allDigits >> (8 * (4 - digitCount))) << 16 |
-                               std::uint64_t{','} << (16 + 8 * digitCount);
+    const std::uint64_t text = hex_detail::kHexTexts16[value];
     std::memcpy(out, &text, sizeof text);
-    return out + 3 + digitCount;
+    return out + (text >> 56);
 }
 
 }  // namespace kestrin

@@ -87,27 +87,6 @@ std::size_t TextBytesPerItem(const ValueSource& source) {
     return source.ValuesPerItem() * perValue + 24;
 }
 
-// "0x%X," of every byte value in one 8-byte word, and its length: a copy of
-// constant size per value, as tiles have a value per pixel.
-struct ByteTexts {
-    std::array<std::uint64_t, 256> text;
-    std::array<std::uint8_t, 256> length;
-};
-
-const ByteTexts& ByteValueTexts() {
-    static const ByteTexts texts = [] {
-        ByteTexts made{};
-        for (std::uint32_t value = 0; value < 256; ++value) {
-            std::array<char, kMaxHexValueLength> text{};
-            const char* end = WriteHexValue(text.data(), value);
-            std::memcpy(&made.text[value], text.data(), 8);
-            made.length[value] = static_cast<std::uint8_t>(end - text.data());
-        }
-        return made;
-    }();
-    return texts;
-}
-
 std::uint32_t ElementMask(ElementType element) {
     return element == ElementType::U8 ? 0xFF : element == ElementType::U16 ? 0xFFFF : 0xFFFFFFFF;
 }
@@ -115,36 +94,23 @@ std::uint32_t ElementMask(ElementType element) {
 }  // namespace
 
 void WriteCValues(OutputFile& file, const ValueSource& source, const CValueLines& lines) {
-    const ElementType element = source.Element();
-    const ByteTexts& bytes = ByteValueTexts();
+    const bool wide = source.Element() == ElementType::U32;
     FormatInParallel(
         file, source.ItemCount(), TextBytesPerItem(source),
         [&](std::size_t first, std::size_t last, OutputFile& out) {
-            switch (element) {
-                case ElementType::U8:
-                    FormatCItems(source, lines, first, last, out,
-                                 [&bytes](char* text, std::uint32_t value) {
-                                     const std::uint32_t byte = value & 0xFF;
-                                     std::memcpy(text, &bytes.text[byte], 8);
-                                     return text + bytes.length[byte];
-                                 });
-                    break;
-                case ElementType::U16:
-                    // A narrow array may still hold wider values (a map's
-                    // numbers past 65,535), which keep every digit.
-                    FormatCItems(
-                        source, lines, first, last, out, [](char* text, std::uint32_t value) {
-                            return value <= 0xFFFF
-                                       ? WriteHexValue16(text, static_cast<std::uint16_t>(value))
-                                       : WriteHexValue(text, value);
-                        });
-                    break;
-                case ElementType::U32:
-                    FormatCItems(
-                        source, lines, first, last, out,
-                        [](char* text, std::uint32_t value) { return WriteHexValue(text, value); });
-                    break;
+            if (wide) {
+                FormatCItems(source, lines, first, last, out, [](char* text, std::uint32_t value) {
+                    return WriteHexValue(text, value);
+                });
+                return;
             }
+            // Narrow values come from a table of their texts. A narrow array
+            // may still hold wider values (a map's numbers past 65,535),
+            // which keep every digit.
+            FormatCItems(source, lines, first, last, out, [](char* text, std::uint32_t value) {
+                return value <= 0xFFFF ? WriteHexValue16(text, static_cast<std::uint16_t>(value))
+                                       : WriteHexValue(text, value);
+            });
         });
 }
 

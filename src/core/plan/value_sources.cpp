@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/picture/pixel_format.h"
-#include "core/picture/rgb_row.h"
+#include "core/picture/row_kernels.h"
 
 namespace kestrin {
 
@@ -31,26 +31,24 @@ void ValueSource::Bytes(std::size_t first, std::size_t last, std::uint8_t* out) 
 namespace {
 
 // The word each pixel of a bitmap becomes, chosen once per export.
-enum class PixelWord { Rgb565, Bgr555, Bgr555a, Rgb24 };
-
-PixelWord PixelWordFor(const ExportSettings& settings) {
-    if (settings.trueColor) return PixelWord::Rgb24;
+DirectValue DirectValueFor(const ExportSettings& settings) {
+    if (settings.trueColor) return DirectValue::Rgb24;
     switch (settings.color.format) {
         case ColorFormat::Bgr555:
-            return PixelWord::Bgr555;
+            return DirectValue::Bgr555;
         case ColorFormat::Bgr555a:
-            return PixelWord::Bgr555a;
+            return DirectValue::Bgr555a;
         case ColorFormat::Rgb565:
             break;
     }
-    return PixelWord::Rgb565;
+    return DirectValue::Rgb565;
 }
 
 // A row's words are made by one loop per pixel, the only one of the largest
 // exports; the values and the bytes are taken from them.
 class DirectColor : public ValueSource {
   public:
-    DirectColor(const SourceImage& image, PixelWord word, bool rgbBytes)
+    DirectColor(const SourceImage& image, DirectValue word, bool rgbBytes)
         : image_(&image),
           word_(word),
           rgbBytes_(rgbBytes),
@@ -60,7 +58,7 @@ class DirectColor : public ValueSource {
 
     ElementType Element() const override {
         if (rgbBytes_) return ElementType::U8;
-        return word_ == PixelWord::Rgb24 ? ElementType::U32 : ElementType::U16;
+        return word_ == DirectValue::Rgb24 ? ElementType::U32 : ElementType::U16;
     }
     std::size_t ItemCount() const override { return static_cast<std::size_t>(image_->height); }
     std::size_t ValuesPerItem() const override { return rgbBytes_ ? width_ * 3 : width_; }
@@ -114,43 +112,12 @@ class DirectColor : public ValueSource {
   private:
     // The words of row `y`'s pixels, `width_` of them at `out`.
     void RowWords(std::size_t y, std::uint32_t* out) const {
-        const std::uint8_t* row = image_->pixels->data() + y * bytesPerRow_;
-        const auto read = [&](auto&& pack) {
-            ReadRgbRow(row, image_->bitsPerPixel, masks_, width_,
-                       [&out, &pack](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                           *out++ = pack(r, g, b);
-                       });
-        };
-        switch (word_) {
-            case PixelWord::Rgb565:
-                read([](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                    return std::uint32_t{PackRgb565(r, g, b)};
-                });
-                break;
-            case PixelWord::Bgr555:
-                read([](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                    return std::uint32_t{PackBgr555(r, g, b)};
-                });
-                break;
-            case PixelWord::Bgr555a:
-                // The transparent colour, when one is picked, is the one pixel
-                // value left undrawn.
-                read([key = image_->transparent](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                    const bool undrawn =
-                        !key.IsNone() && r == key.red && g == key.green && b == key.blue;
-                    return undrawn ? 0u : std::uint32_t{PackBgr555(r, g, b)} | kBgr555Opaque;
-                });
-                break;
-            case PixelWord::Rgb24:
-                read([](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-                    return PackRgb24(r, g, b);
-                });
-                break;
-        }
+        ConvertRgbRow(image_->pixels->data() + y * bytesPerRow_, image_->bitsPerPixel, masks_,
+                      width_, word_, image_->transparent, out);
     }
 
     const SourceImage* image_;
-    PixelWord word_;
+    DirectValue word_;
     bool rgbBytes_;
     std::size_t width_;
     std::size_t bytesPerRow_;
@@ -256,7 +223,7 @@ class Map : public ValueSource {
 std::shared_ptr<const ValueSource> DirectColorSource(const SourceImage& image,
                                                      const ExportSettings& settings,
                                                      bool rgbBytes) {
-    return std::make_shared<DirectColor>(image, PixelWordFor(settings),
+    return std::make_shared<DirectColor>(image, DirectValueFor(settings),
                                          settings.trueColor && rgbBytes);
 }
 
