@@ -17,26 +17,26 @@ namespace {
 // at a time, so that neither buffer grows with the array.
 constexpr std::size_t kValuesPerPiece = 1024;
 
-// Items fetched per call: one when each item has text of its own around it.
-std::size_t ItemsPerFetch(const ValueSource& source, bool perItemText) {
-    return perItemText ? 1 : std::max<std::size_t>(1, kValuesPerPiece / source.ValuesPerItem());
+// Items fetched per call: as many as make about kValuesPerPiece values.
+std::size_t ItemsPerFetch(const ValueSource& source) {
+    return std::max<std::size_t>(1, kValuesPerPiece / source.ValuesPerItem());
 }
 
 // Formats `count` values from `next` as "0x%X," with a line break after every
 // `perLine`-th, `lineFill` being the count on the current line.
-template <typename FormatValue>
-void FormatCLines(OutputFile& file, const std::uint32_t* next, std::size_t count,
-                  std::size_t perLine, std::size_t& lineFill, FormatValue format) {
-    const std::uint32_t* const end = next + count;
+template <typename Value, typename FormatValue>
+void FormatCLines(OutputFile& file, const Value* next, std::size_t count, std::size_t perLine,
+                  std::size_t& lineFill, FormatValue format) {
+    const Value* const end = next + count;
     while (next != end) {
         const std::size_t piece = std::min(kValuesPerPiece, static_cast<std::size_t>(end - next));
         char* const begin = file.Room(piece * (kMaxHexValueLength + 1));
         char* out = begin;
-        const std::uint32_t* const stop = next + piece;
+        const Value* const stop = next + piece;
         while (next != stop) {
             // Up to the next line break, with no test per value.
             const auto run = std::min(perLine - lineFill, static_cast<std::size_t>(stop - next));
-            for (const std::uint32_t* runEnd = next + run; next != runEnd; ++next) {
+            for (const Value* runEnd = next + run; next != runEnd; ++next) {
                 out = format(out, *next);
             }
             lineFill += run;
@@ -49,35 +49,52 @@ void FormatCLines(OutputFile& file, const std::uint32_t* next, std::size_t count
     }
 }
 
-template <typename FormatValue>
+// The values of items [first, last) as `Value`s: a byte array's are its
+// bytes, which need no widening.
+template <typename Value>
+void Fetch(const ValueSource& source, std::size_t first, std::size_t last, Value* out) {
+    if constexpr (sizeof(Value) == 1) {
+        source.Bytes(first, last, out);
+    } else {
+        source.Values(first, last, out);
+    }
+}
+
+template <typename Value, typename FormatValue>
 void FormatCItems(const ValueSource& source, const CValueLines& lines, std::size_t first,
                   std::size_t last, OutputFile& file, FormatValue format) {
     const std::size_t perItem = source.ValuesPerItem();
-    const bool perItemText = !lines.heading.empty() || lines.itemEndsLine;
-    const std::size_t fetch = ItemsPerFetch(source, perItemText);
-    std::vector<std::uint32_t> values(fetch * perItem);
+    const std::size_t fetch = ItemsPerFetch(source);
+    std::vector<Value> values(fetch * perItem);
     std::size_t counted = first * perItem;
     if (lines.reservedFirst && first > 0) --counted;
     std::size_t lineFill = counted % lines.valuesPerLine;
-    for (std::size_t item = first; item < last; item += fetch) {
-        const std::size_t items = std::min(fetch, last - item);
-        source.Values(item, item + items, values.data());
-        if (!lines.heading.empty()) {
-            file.Append(lines.commentStart);
-            file.Append(lines.heading);
-            file.AppendDecimal(static_cast<std::int64_t>(item));
-            file.Append(lines.commentEnd);
-            file.Put('\n');
-        }
-        const std::uint32_t* next = values.data();
+    const bool perItemText = !lines.heading.empty() || lines.itemEndsLine;
+    for (std::size_t block = first; block < last; block += fetch) {
+        const std::size_t items = std::min(fetch, last - block);
+        Fetch(source, block, block + items, values.data());
+        const Value* next = values.data();
         std::size_t count = items * perItem;
-        if (lines.reservedFirst && item == 0 && count > 0) {
+        if (lines.reservedFirst && block == 0 && count > 0) {
             file.Append("0x0000,");
             ++next;
             --count;
         }
-        FormatCLines(file, next, count, lines.valuesPerLine, lineFill, format);
-        if (lines.itemEndsLine) file.Put('\n');
+        if (!perItemText) {
+            FormatCLines(file, next, count, lines.valuesPerLine, lineFill, format);
+            continue;
+        }
+        for (std::size_t item = block; item < block + items; ++item, next += perItem) {
+            if (!lines.heading.empty()) {
+                file.Append(lines.commentStart);
+                file.Append(lines.heading);
+                file.AppendDecimal(static_cast<std::int64_t>(item));
+                file.Append(lines.commentEnd);
+                file.Put('\n');
+            }
+            FormatCLines(file, next, perItem, lines.valuesPerLine, lineFill, format);
+            if (lines.itemEndsLine) file.Put('\n');
+        }
     }
 }
 
@@ -94,23 +111,33 @@ std::uint32_t ElementMask(ElementType element) {
 }  // namespace
 
 void WriteCValues(OutputFile& file, const ValueSource& source, const CValueLines& lines) {
-    const bool wide = source.Element() == ElementType::U32;
+    const ElementType element = source.Element();
     FormatInParallel(
         file, source.ItemCount(), TextBytesPerItem(source),
         [&](std::size_t first, std::size_t last, OutputFile& out) {
-            if (wide) {
-                FormatCItems(source, lines, first, last, out, [](char* text, std::uint32_t value) {
-                    return WriteHexValue(text, value);
-                });
-                return;
-            }
-            // Narrow values come from a table of their texts. A narrow array
-            // may still hold wider values (a map's numbers past 65,535),
-            // which keep every digit.
-            FormatCItems(source, lines, first, last, out, [](char* text, std::uint32_t value) {
-                return value <= 0xFFFF ? WriteHexValue16(text, static_cast<std::uint16_t>(value))
+            switch (element) {
+                case ElementType::U8:
+                    FormatCItems<std::uint8_t>(source, lines, first, last, out,
+                                               [](char* text, std::uint8_t value) {
+                                                   return WriteHexValue16(text, value);
+                                               });
+                    break;
+                case ElementType::U16:
+                    // A narrow array may still hold wider values (a map's
+                    // numbers past 65,535), which keep every digit.
+                    FormatCItems<std::uint32_t>(
+                        source, lines, first, last, out, [](char* text, std::uint32_t value) {
+                            return value <= 0xFFFF
+                                       ? WriteHexValue16(text, static_cast<std::uint16_t>(value))
                                        : WriteHexValue(text, value);
-            });
+                        });
+                    break;
+                case ElementType::U32:
+                    FormatCItems<std::uint32_t>(
+                        source, lines, first, last, out,
+                        [](char* text, std::uint32_t value) { return WriteHexValue(text, value); });
+                    break;
+            }
         });
 }
 
@@ -120,7 +147,7 @@ void WriteDirectiveValues(OutputFile& file, const ValueSource& source, std::stri
     const std::size_t perItem = source.ValuesPerItem();
     FormatInParallel(file, source.ItemCount(), TextBytesPerItem(source) + directive.size(),
                      [&](std::size_t first, std::size_t last, OutputFile& out) {
-                         const std::size_t fetch = ItemsPerFetch(source, false);
+                         const std::size_t fetch = ItemsPerFetch(source);
                          std::vector<std::uint32_t> values(fetch * perItem);
                          std::size_t lineFill = first * perItem % valuesPerLine;
                          for (std::size_t item = first; item < last; item += fetch) {
