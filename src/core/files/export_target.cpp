@@ -126,7 +126,10 @@ class FolderTarget::DiskFile final : public OutputFile {
     bool Pending() const { return tempExists_; }
 
     // Writes out the rest of the buffer.
-    void Finish() { DrainBuffer(); }
+    void Finish() {
+        DrainBuffer();
+        EndReserve();
+    }
     // Gives the file its mode, if any, and closes it.
     void Seal(std::optional<mode_t> mode) {
         if (descriptor_ < 0) return;
@@ -147,6 +150,28 @@ class FolderTarget::DiskFile final : public OutputFile {
         registration_.Release();
         if (descriptor_ >= 0) ::close(descriptor_);
         descriptor_ = -1;
+    }
+
+    // Blocks given to the file before its writes: the file system then
+    // need not find room for each block as it is written. Only a hint, which
+    // a file system without it declines; the writes report any real error.
+    void Reserve(std::uint64_t bytes) override {
+        if (descriptor_ < 0 || errorNumber_ != 0 || bytes == 0) return;
+        if (::fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_),
+                        static_cast<off_t>(bytes)) == 0) {
+            reservedTo_ = std::max(reservedTo_, written_ + bytes);
+        }
+    }
+    // Blocks reserved past the file's end would stay with it: cutting the
+    // file at its own length frees them.
+    void EndReserve() override {
+        if (reservedTo_ == 0) return;
+        DrainBuffer();
+        if (descriptor_ >= 0 && reservedTo_ > written_ &&
+            ::ftruncate(descriptor_, static_cast<off_t>(written_)) != 0) {
+            Record(errno);
+        }
+        reservedTo_ = 0;
     }
 
     void AppendBlock(std::string_view text) override {
@@ -178,6 +203,7 @@ class FolderTarget::DiskFile final : public OutputFile {
                 return;
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
+            written_ += static_cast<std::uint64_t>(written);
         }
     }
     // Several texts in as few calls as the system allows: a write of a few
@@ -196,6 +222,7 @@ class FolderTarget::DiskFile final : public OutputFile {
                 Record(errno);
                 return;
             }
+            written_ += static_cast<std::uint64_t>(written);
             // The texts written whole; the rest of one cut short the usual way.
             auto left = static_cast<std::size_t>(written);
             while (!texts.empty() && left >= texts.front().size()) {
@@ -216,6 +243,9 @@ class FolderTarget::DiskFile final : public OutputFile {
     RegisteredTemporary registration_;
     int errorNumber_ = 0;
     bool tempExists_ = true;
+    // Bytes written to the descriptor, and where the room reserved ends.
+    std::uint64_t written_ = 0;
+    std::uint64_t reservedTo_ = 0;
 };
 
 // One file put in place by Commit, with the second name that keeps its older

@@ -55,6 +55,12 @@ class OutputFile {
         for (const std::string_view text : texts) AppendBlock(text);
     }
 
+    // Tells the file that about `bytes` more are coming, at most; a file on
+    // disk sets that much room aside ahead of the writes, which then go
+    // faster. EndReserve gives back whatever the writes did not use.
+    virtual void Reserve(std::uint64_t /*bytes*/) {}
+    virtual void EndReserve() {}
+
     // Everything written so far that has not been drained.
     const std::string& Buffered() const {
         buffer_.resize(used_);

@@ -104,6 +104,35 @@ std::size_t TextBytesPerItem(const ValueSource& source) {
     return source.ValuesPerItem() * perValue + 24;
 }
 
+// Room set aside on the file for one writer's output while it writes.
+class Reservation {
+  public:
+    Reservation(OutputFile& file, std::uint64_t bytes) : file_(file) { file_.Reserve(bytes); }
+    ~Reservation() { file_.EndReserve(); }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+
+  private:
+    OutputFile& file_;
+};
+
+// The longest "0x%X," of an element's values.
+std::size_t MaxValueText(ElementType element) {
+    return element == ElementType::U32 ? kMaxHexValueLength : 7;
+}
+
+// At most the length of WriteCValues' text: every value at its longest, a
+// line break per line and the text of every item.
+std::uint64_t CValuesBound(const ValueSource& source, const CValueLines& lines) {
+    const std::uint64_t perItemText =
+        lines.heading.empty()
+            ? 0
+            : lines.commentStart.size() + lines.heading.size() + 20 + lines.commentEnd.size() + 1;
+    return std::uint64_t{source.Length()} * MaxValueText(source.Element()) +
+           source.Length() / lines.valuesPerLine + 1 +
+           std::uint64_t{source.ItemCount()} * (perItemText + (lines.itemEndsLine ? 1 : 0));
+}
+
 std::uint32_t ElementMask(ElementType element) {
     return element == ElementType::U8 ? 0xFF : element == ElementType::U16 ? 0xFFFF : 0xFFFFFFFF;
 }
@@ -112,6 +141,7 @@ std::uint32_t ElementMask(ElementType element) {
 
 void WriteCValues(OutputFile& file, const ValueSource& source, const CValueLines& lines) {
     const ElementType element = source.Element();
+    const Reservation room(file, CValuesBound(source, lines));
     FormatInParallel(
         file, source.ItemCount(), TextBytesPerItem(source),
         [&](std::size_t first, std::size_t last, OutputFile& out) {
@@ -178,6 +208,7 @@ void WriteDirectiveValues(OutputFile& file, const ValueSource& source, std::stri
 
 void WriteValueBytes(OutputFile& file, const ValueSource& source) {
     const std::size_t bytesPerItem = source.ValuesPerItem() * ElementBytes(source.Element());
+    const Reservation room(file, std::uint64_t{source.ItemCount()} * bytesPerItem);
     FormatInParallel(
         file, source.ItemCount(), bytesPerItem,
         [&](std::size_t first, std::size_t last, OutputFile& out) {
