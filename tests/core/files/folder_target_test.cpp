@@ -232,6 +232,45 @@ TEST_F(FolderTargetTest, FailedWriteOfAFormattingThreadsChunkKeepsTheEarlierFile
 
 // Chunks of text appended together go out in one call, or in a few when
 // there are many; a limit reached part way fails the file like any write.
+// Room reserved ahead of the writes never changes the bytes, and what the
+// text did not use is given back: no blocks are left past the file's end.
+TEST_F(FolderTargetTest, RoomReservedAheadKeepsTheBytesAndLeavesNoBlocksPastTheEnd) {
+    struct Case {
+        const char* name;
+        std::uint64_t reserve;
+        bool endReserve;
+        std::size_t textBytes;
+    };
+    const Case cases[] = {
+        {"more than written, given back by the writer", 8 << 20, true, 5000},
+        {"more than written, given back at the commit", 8 << 20, false, 5000},
+        {"less than written", 4096, true, 300000},
+        {"nothing written", 1 << 20, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(c.textBytes, 'v');
+        for (std::size_t i = 0; i < text.size(); i += 97) text[i] = '\n';
+        {
+            FolderTarget target(folder_);
+            OutputFile& file = target.Create("room.c");
+            file.Append("head ");
+            file.Reserve(c.reserve);
+            file.AppendBlock(text);
+            if (c.endReserve) file.EndReserve();
+            file.Append(" tail");
+            target.Commit();
+        }
+        EXPECT_EQ(ReadFile("room.c"), "head " + text + " tail");
+        struct stat status {};
+        ASSERT_EQ(::stat(PathOf("room.c").c_str(), &status), 0);
+        const auto blockSize = static_cast<std::uint64_t>(status.st_blksize);
+        const std::uint64_t wholeBlocks =
+            (static_cast<std::uint64_t>(status.st_size) + blockSize - 1) / blockSize * blockSize;
+        EXPECT_LE(static_cast<std::uint64_t>(status.st_blocks) * 512, wholeBlocks);
+    }
+}
+
 TEST_F(FolderTargetTest, BlocksAppendedTogetherLandInOrderOrFailTheFile) {
     std::vector<std::string> texts;
     std::string joined;
