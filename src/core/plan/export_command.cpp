@@ -11,6 +11,7 @@
 #include "core/formats/image_data_writer.h"
 #include "core/picture/picture_check.h"
 #include "core/plan/export_warnings.h"
+#include "core/preview/export_preview.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
 
@@ -82,6 +83,11 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
         } else {
             WriteImageData(image, settings, tiles, target.Create(name + ".bin"), nullptr, false,
                            target);
+        }
+        if (settings.preview) {
+            const std::vector<std::uint8_t> png = PreviewPng(image, settings, tiles);
+            target.Create(PreviewFileName(name))
+                .AppendBlock({reinterpret_cast<const char*>(png.data()), png.size()});
         }
         target.Commit();
         if (settings.outputKind == OutputKind::CSource) {

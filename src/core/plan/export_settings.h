@@ -35,6 +35,8 @@ struct ExportSettings {
     TileDedup dedup = TileDedup::None;
     // Of the data and the map, in the streams the handheld's BIOS unpacks.
     CompressionMethod compression = CompressionMethod::None;
+    // Also NAME.preview.png: the picture rebuilt from the exported arrays.
+    bool preview = false;
 };
 
 }  // namespace kestrin
