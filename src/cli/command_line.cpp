@@ -97,7 +97,7 @@ constexpr Choice<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", 
 constexpr Choice<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
                                                  {"bgr555", ColorFormat::Bgr555},
                                                  {"bgr555a", ColorFormat::Bgr555a}};
-constexpr Choice<int> kTileBits[] = {{"4", 4}, {"8", 8}};
+constexpr Choice<TileDepth> kTileDepths[] = {{"4", TileDepth::Bits4}, {"8", TileDepth::Bits8}};
 constexpr Choice<CompressionMethod> kCompressions[] = {{"none", CompressionMethod::None},
                                                        {"lz77", CompressionMethod::Lz77},
                                                        {"rle", CompressionMethod::Rle},
@@ -112,7 +112,7 @@ class Parser {
         for (std::size_t i = 0; i < arguments.size() && problem_.empty(); ++i) {
             const std::string_view argument = arguments[i];
             if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-                result_.options.files.emplace_back(argument);
+                result_.conversion.files.emplace_back(argument);
                 continue;
             }
             if (argument == "--") {
@@ -172,9 +172,9 @@ class Parser {
     void TakeFlag(std::string_view option) {
         if (!FirstTime(option)) return;
         if (option == "--true-color") {
-            result_.options.trueColor = true;
+            result_.conversion.settings.trueColor = true;
         } else if (option == "--quiet") {
-            result_.options.quiet = true;
+            result_.conversion.quiet = true;
         } else if (option == "--help") {
             help_ = true;
         } else {
@@ -184,30 +184,33 @@ class Parser {
 
     void TakeValue(std::string_view option, std::string_view value) {
         if (!FirstTime(option)) return;
-        ConversionOptions& options = result_.options;
+        Conversion& options = result_.conversion;
+        ExportSettings& settings = options.settings;
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
         // about operator+ on a one-character literal.
         std::string quoted = "'";
         quoted.append(value).append("'");
         if (option == "--format") {
-            Take(kFormats, value, options.outputKind, "--format must be c or bin, not " + quoted);
+            Take(kFormats, value, settings.outputKind, "--format must be c or bin, not " + quoted);
         } else if (option == "--kind") {
-            ImageKind kind{};
-            if (Take(kKinds, value, kind, "--kind must be sprite or background, not " + quoted)) {
-                options.imageKind = kind;
+            if (Take(kKinds, value, settings.imageKind,
+                     "--kind must be sprite or background, not " + quoted)) {
+                options.kind = KindSource::Given;
             }
         } else if (option == "--c-style") {
-            Take(kCStyles, value, options.cStyle,
+            Take(kCStyles, value, settings.output.cStyle,
                  "--c-style must be classic or modern, not " + quoted);
         } else if (option == "--color") {
-            Take(kColorFormats, value, options.colorFormat,
+            Take(kColorFormats, value, settings.color.format,
                  "--color must be rgb565, bgr555 or bgr555a, not " + quoted);
         } else if (option == "--tile-bits") {
-            Take(kTileBits, value, options.tileBits, "--tile-bits must be 4 or 8, not " + quoted);
+            Take(kTileDepths, value, settings.tiles.depth,
+                 "--tile-bits must be 4 or 8, not " + quoted);
         } else if (option == "--dedup") {
-            Take(kDedups, value, options.dedup, "--dedup must be exact or flips, not " + quoted);
+            Take(kDedups, value, settings.tiles.dedup,
+                 "--dedup must be exact or flips, not " + quoted);
         } else if (option == "--compress") {
-            Take(kCompressions, value, options.compression,
+            Take(kCompressions, value, settings.output.compression,
                  "--compress must be none, lz77, rle, huffman8 or huffman4, not " + quoted);
         } else if (option == "--transparent") {
             const std::optional<TransparentColor> color = ParseColor(value);
@@ -251,14 +254,16 @@ class Parser {
     }
 
     void CheckTogether() {
-        const ConversionOptions& options = result_.options;
+        const Conversion& options = result_.conversion;
+        const ExportSettings& settings = options.settings;
         if (help_ || version_) return;
-        if (options.trueColor && options.colorFormat != ColorFormat::Rgb565) {
+        if (settings.trueColor && settings.color.format != ColorFormat::Rgb565) {
             Refuse(
                 "--true-color writes 24-bit values; it cannot go with --color bgr555 or bgr555a");
             return;
         }
-        if (options.dedup != TileDedup::None && options.imageKind == ImageKind::Sprite) {
+        if (settings.tiles.dedup != TileDedup::None && options.kind == KindSource::Given &&
+            settings.imageKind == ImageKind::Sprite) {
             Refuse("--dedup is for backgrounds only, not with --kind sprite");
             return;
         }

@@ -21,7 +21,7 @@
 
 namespace {
 
-using kestrin::cli::ConversionOptions;
+using kestrin::cli::Conversion;
 
 enum class Outcome { Converted, Failed, DoesNotFit };
 
@@ -63,17 +63,17 @@ std::string Described(std::string_view breaker) {
 // The options that only some pictures (and names) take; the reason, or empty.
 std::string MisfitOf(const kestrin::SourceImage& image, const std::string& name,
                      const kestrin::ExportSettings& settings, bool kindGuessed) {
-    if (settings.tileBits == 4 && !image.IsIndexed()) {
+    if (settings.tiles.depth == kestrin::TileDepth::Bits4 && !image.IsIndexed()) {
         return "--tile-bits 4 is for indexed pictures; this one has " +
                std::to_string(image.bitsPerPixel) + " bits per pixel";
     }
-    if (settings.dedup != kestrin::TileDedup::None &&
+    if (settings.tiles.dedup != kestrin::TileDedup::None &&
         settings.imageKind == kestrin::ImageKind::Sprite && kindGuessed) {
         return "--dedup is for backgrounds, and a picture " + std::to_string(image.width) +
                " pixels wide is taken for a sprite: add --kind background";
     }
     if (settings.outputKind == kestrin::OutputKind::CSource &&
-        settings.cStyle == kestrin::CStyle::Modern) {
+        settings.output.cStyle == kestrin::CStyle::Modern) {
         if (const std::string_view breaker = kestrin::IncludeBreaker(name); !breaker.empty()) {
             return "--c-style modern needs a name that fits in #include \"NAME.h\", and '" +
                    Shown(name) + "' holds " + Described(breaker) + ": choose another with --name";
@@ -96,7 +96,7 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
 }
 
 // Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
+Outcome ConvertFile(const std::string& file, const Conversion& options) {
     kestrin::SourceImage image;
     try {
         image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
@@ -107,18 +107,14 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
     // Picked after the load, as in the dialog, since every load clears it.
     image.transparent = options.transparent;
 
-    kestrin::ExportSettings settings;
-    settings.outputKind = options.outputKind;
-    settings.imageKind = options.imageKind.value_or(kestrin::GuessImageKind(image.width));
-    settings.trueColor = options.trueColor;
+    kestrin::ExportSettings settings = options.settings;
+    if (options.kind == kestrin::KindSource::Guessed) {
+        settings.imageKind = kestrin::GuessImageKind(image.width);
+    }
     settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
-    settings.cStyle = options.cStyle;
-    settings.colorFormat = options.colorFormat;
-    settings.tileBits = options.tileBits;
-    settings.dedup = options.dedup;
-    settings.compression = options.compression;
     const std::string name = options.name.value_or(image.name);
-    if (const std::string misfit = MisfitOf(image, name, settings, !options.imageKind);
+    if (const std::string misfit =
+            MisfitOf(image, name, settings, options.kind == kestrin::KindSource::Guessed);
         !misfit.empty()) {
         Report(file, "", misfit);
         return Outcome::DoesNotFit;
@@ -166,7 +162,7 @@ int main(int argc, char** argv) {
             break;
     }
 
-    const ConversionOptions& options = commandLine.options;
+    const Conversion& options = commandLine.conversion;
     // A missing folder is the user's to make: files are never put anywhere else.
     std::error_code folderError;
     const std::filesystem::file_status folder =

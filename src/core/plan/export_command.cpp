@@ -76,7 +76,7 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
         if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
         const TileSet* tiles = tileSet ? &*tileSet : nullptr;
         std::vector<std::string> warnings = ExportWarnings(image, settings, tiles);
-        if (settings.compression != CompressionMethod::None) {
+        if (settings.output.compression != CompressionMethod::None) {
             WriteCompressedExport(image, settings, tiles, target);
         } else if (settings.outputKind == OutputKind::CSource) {
             WriteCSourcePair(image, settings, tiles, target);
@@ -84,7 +84,7 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
             WriteImageData(image, settings, tiles, target.Create(name + ".bin"), nullptr, false,
                            target);
         }
-        if (settings.preview) {
+        if (settings.output.preview) {
             const std::vector<std::uint8_t> png = PreviewPng(image, settings, tiles);
             target.Create(PreviewFileName(name))
                 .AppendBlock({reinterpret_cast<const char*>(png.data()), png.size()});

@@ -19,7 +19,7 @@ std::span<const std::uint8_t> BytesOf(std::string_view contents) {
 
 BitmapPixels BitmapPixelsOf(const ExportSettings& settings) {
     if (settings.trueColor) return BitmapPixels::Rgb24Bytes;
-    switch (settings.colorFormat) {
+    switch (settings.color.format) {
         case ColorFormat::Bgr555:
             return BitmapPixels::Bgr555;
         case ColorFormat::Bgr555a:
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> PreviewPng(const SourceImage& image, const ExportSetti
         for (const std::string& created : files.FileNames()) {
             if (created != fileName) continue;
             const CompressionMethod method =
-                compressed ? settings.compression : CompressionMethod::None;
+                compressed ? settings.output.compression : CompressionMethod::None;
             streams.push_back(Compress(method, BytesOf(files.Contents(created))));
             arrays.push_back({role, method, streams.back()});
         }
@@ -66,9 +66,9 @@ std::vector<std::uint8_t> PreviewPng(const SourceImage& image, const ExportSetti
     layout.height = image.height;
     layout.tiled = tileSet != nullptr;
     layout.imageKind = settings.imageKind;
-    layout.tileBits = settings.tileBits;
-    layout.paletteFormat = settings.colorFormat;
-    layout.textMapEntries = settings.dedup == TileDedup::Flips;
+    layout.tileDepth = settings.tiles.depth;
+    layout.paletteFormat = settings.color.format;
+    layout.textMapEntries = settings.tiles.dedup == TileDedup::Flips;
     layout.pixels = BitmapPixelsOf(settings);
     return EncodePng(RebuildPicture(layout, arrays));
 }

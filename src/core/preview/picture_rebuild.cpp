@@ -140,7 +140,8 @@ PreviewImage RebuildTiles(const PictureLayout& layout, std::span<const ExportedA
     }
     PreviewImage picture = BlankPicture(layout);
     const std::vector<std::uint8_t> data = ArrayBytes(arrays, CArrayRole::Data);
-    const std::size_t tileBytes = layout.tileBits == 4 ? kTilePixels / 2 : kTilePixels;
+    const std::size_t tileBytes =
+        layout.tileDepth == TileDepth::Bits4 ? kTilePixels / 2 : kTilePixels;
     ExpectWhole(CArrayRole::Data, data.size(), tileBytes);
     const std::size_t tileCount = data.size() / tileBytes;
 
@@ -178,7 +179,7 @@ PreviewImage RebuildTiles(const PictureLayout& layout, std::span<const ExportedA
             horizontal = (entry & kMapFlipHorizontal) != 0;
             vertical = (entry & kMapFlipVertical) != 0;
             // 8-bit tiles index the whole palette: the bank bits mean nothing.
-            if (layout.tileBits == 4) bank = entry >> kBankShift;
+            if (layout.tileDepth == TileDepth::Bits4) bank = entry >> kBankShift;
         }
         if (tile >= tileCount) {
             Refuse("타일 맵의 %d번째 항목이 %d번 타일을 가리킵니다. 타일은 %d개입니다.",
@@ -194,7 +195,7 @@ PreviewImage RebuildTiles(const PictureLayout& layout, std::span<const ExportedA
                 const std::size_t column = horizontal ? kTileSide - 1 - x : x;
                 const std::size_t at = row * kTileSide + column;
                 const std::uint8_t value =
-                    layout.tileBits == 4
+                    layout.tileDepth == TileDepth::Bits4
                         ? static_cast<std::uint8_t>(tileData[at / 2] >> (at % 2 * 4) & 0x0F)
                         : tileData[at];
                 if (sprite && value == 0) {

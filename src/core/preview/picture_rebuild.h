@@ -36,8 +36,7 @@ struct PictureLayout {
     // A sprite's tile value 0 is transparent, and a sprite has no map: its
     // tiles follow one another in reading order.
     ImageKind imageKind = ImageKind::Background;
-    // Of tiles: 8 (a byte a pixel) or 4 (two a byte, the left one low).
-    int tileBits = 8;
+    TileDepth tileDepth = TileDepth::Bits8;
     // Of the palette words; BGR555A's are BGR555 words.
     ColorFormat paletteFormat = ColorFormat::Rgb565;
     // Map entries as the handheld's text backgrounds read them: the tile

@@ -34,7 +34,7 @@ std::uint8_t AtPrecision(std::uint8_t value, int bits) {
 
 Rgba Shown(Color color, const ExportSettings& settings) {
     if (settings.trueColor) return {color.red, color.green, color.blue, 255};
-    const int greenBits = settings.colorFormat == ColorFormat::Rgb565 ? 6 : 5;
+    const int greenBits = settings.color.format == ColorFormat::Rgb565 ? 6 : 5;
     return {AtPrecision(color.red, 5), AtPrecision(color.green, greenBits),
             AtPrecision(color.blue, 5), 255};
 }
@@ -170,12 +170,12 @@ std::vector<OptionSet> OptionSets(bool indexed) {
                         s.imageKind = kind.kind;
                         s.trueColor = color.trueColor;
                         s.depth15Indicated = !indexed;
-                        s.colorFormat = color.format;
-                        s.tileBits = tileBits;
-                        s.dedup = kind.dedup;
-                        s.compression = compression;
-                        s.cStyle = sets.size() % 2 == 0 ? CStyle::Classic : CStyle::Modern;
-                        s.preview = true;
+                        s.color.format = color.format;
+                        s.tiles.depth = tileBits == 4 ? TileDepth::Bits4 : TileDepth::Bits8;
+                        s.tiles.dedup = kind.dedup;
+                        s.output.compression = compression;
+                        s.output.cStyle = sets.size() % 2 == 0 ? CStyle::Classic : CStyle::Modern;
+                        s.output.preview = true;
                         sets.push_back(std::move(set));
                     }
                 }
@@ -197,7 +197,7 @@ Rgba Expected(const Export& e, int x, int y) {
     const Color color = e.source->colorAt(x, y);
     const bool indexed = e.source->image.IsIndexed();
     const bool keyed = indexed ? e.settings.imageKind == ImageKind::Sprite
-                               : e.settings.colorFormat == ColorFormat::Bgr555a;
+                               : e.settings.color.format == ColorFormat::Bgr555a;
     if (keyed && !e.transparent.IsNone() && SameColor(color, e.transparent)) return {0, 0, 0, 0};
     return Shown(color, e.settings);
 }

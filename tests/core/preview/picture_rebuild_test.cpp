@@ -52,13 +52,13 @@ Bytes MarkedPalette() {
     return palette;
 }
 
-PictureLayout Tiles(std::int32_t width, std::int32_t height, ImageKind kind, int tileBits) {
+PictureLayout Tiles(std::int32_t width, std::int32_t height, ImageKind kind, TileDepth depth) {
     PictureLayout layout;
     layout.width = width;
     layout.height = height;
     layout.tiled = true;
     layout.imageKind = kind;
-    layout.tileBits = tileBits;
+    layout.tileDepth = depth;
     return layout;
 }
 
@@ -81,7 +81,7 @@ TEST(PictureRebuildTest, MirroredTilesReadTheirPixelsFromTheOtherSide) {
     const Bytes tile = CountingTile();
     const Bytes palette = MarkedPalette();
     const Bytes map = Words({0x0000, 0x0400, 0x0C00});
-    PictureLayout layout = Tiles(24, 8, ImageKind::Background, 8);
+    PictureLayout layout = Tiles(24, 8, ImageKind::Background, TileDepth::Bits8);
     layout.textMapEntries = true;
     const std::vector<ExportedArray> arrays = {
         {CArrayRole::Data, CompressionMethod::None, tile},
@@ -110,7 +110,7 @@ TEST(PictureRebuildTest, SpriteIndexZeroIsClearAndFourBitPairsPutTheLeftPixelLow
     tile[0] = 0x10;
     tile[1] = 0x32;
     const Bytes palette = Words({0x7FFF, 0x001F, 0x03E0, 0x7C00});
-    PictureLayout layout = Tiles(8, 8, ImageKind::Sprite, 4);
+    PictureLayout layout = Tiles(8, 8, ImageKind::Sprite, TileDepth::Bits4);
     layout.paletteFormat = ColorFormat::Bgr555;
     const std::vector<ExportedArray> arrays = {
         {CArrayRole::Data, CompressionMethod::None, tile},
@@ -129,7 +129,7 @@ TEST(PictureRebuildTest, FourBitTilesTakeTheirEntrysPaletteBank) {
     const Bytes tile(32, 0x11);
     Bytes palette(18 * 2, 0);
     palette[17 * 2 + 1] = 0x7C;  // 0x7C00: blue in BGR555
-    PictureLayout layout = Tiles(8, 8, ImageKind::Background, 4);
+    PictureLayout layout = Tiles(8, 8, ImageKind::Background, TileDepth::Bits4);
     layout.paletteFormat = ColorFormat::Bgr555;
     layout.textMapEntries = true;
     const Bytes map = Words({0x1000});
@@ -193,7 +193,7 @@ TEST(PictureRebuildTest, ArraysThatDoNotFitAreRefused) {
         std::vector<ExportedArray> arrays;
         ErrorKind kind;
     };
-    const PictureLayout background = Tiles(8, 8, ImageKind::Background, 8);
+    const PictureLayout background = Tiles(8, 8, ImageKind::Background, TileDepth::Bits8);
     const PictureLayout bitmap = Bitmap(2, 1, BitmapPixels::Rgb565);
     const ExportedArray data{CArrayRole::Data, CompressionMethod::None, tile};
     const ExportedArray colors{CArrayRole::Palette, CompressionMethod::None, palette};
@@ -236,7 +236,7 @@ TEST(PictureRebuildTest, ArraysThatDoNotFitAreRefused) {
          {{CArrayRole::Data, CompressionMethod::Huffman8, badStream}},
          ErrorKind::Malformed},
         {"a width of no whole tiles",
-         Tiles(12, 8, ImageKind::Sprite, 8),
+         Tiles(12, 8, ImageKind::Sprite, TileDepth::Bits8),
          {data, colors},
          ErrorKind::Malformed},
     };
