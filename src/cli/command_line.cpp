@@ -35,6 +35,9 @@ const char* const kUsageText =
     "  --compress none|lz77|rle|huffman8|huffman4\n"
     "                           the data and the map as streams the handheld's BIOS unpacks\n"
     "                           (the palette stays raw); in C, arrays of u32 words\n"
+    "  --preview                also NAME.preview.png: the picture rebuilt from the files'\n"
+    "                           data alone, as the console shows it (index 0 of a sprite\n"
+    "                           and BGR555A pixels without bit 15 transparent)\n"
     "  --quiet                  no report on success; warnings and errors still go to\n"
     "                           standard error\n"
     "  --help, --version\n"
@@ -72,7 +75,7 @@ bool TakesValue(std::string_view option) {
 
 bool IsFlag(std::string_view option) {
     return option == "--true-color" || option == "--help" || option == "--version" ||
-           option == "--quiet";
+           option == "--quiet" || option == "--preview";
 }
 
 // An option whose value is one of a few words.
@@ -175,6 +178,8 @@ class Parser {
             result_.conversion.settings.trueColor = true;
         } else if (option == "--quiet") {
             result_.conversion.quiet = true;
+        } else if (option == "--preview") {
+            result_.conversion.settings.output.preview = true;
         } else if (option == "--help") {
             help_ = true;
         } else {

@@ -16,6 +16,7 @@
 #include "core/formats/c_identifier.h"
 #include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
+#include "core/preview/export_preview.h"
 #include "core/support/error.h"
 #include "input/picture_loader.h"
 
@@ -118,6 +119,19 @@ Outcome ConvertFile(const std::string& file, const Conversion& options) {
         !misfit.empty()) {
         Report(file, "", misfit);
         return Outcome::DoesNotFit;
+    }
+    // The preview would replace the very picture it shows (by this name or
+    // another link to it).
+    if (settings.output.preview) {
+        const std::filesystem::path preview =
+            options.outputDirectory / kestrin::PreviewFileName(name);
+        std::error_code absent;
+        if (std::filesystem::equivalent(file, preview, absent)) {
+            Report(file, "",
+                   "--preview would write " + preview.string() +
+                       ", which is this FILE itself: choose another --name or --output-dir");
+            return Outcome::DoesNotFit;
+        }
     }
 
     kestrin::ExportResult result;

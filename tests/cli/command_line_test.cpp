@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--dedup", "mirror", "a.bmp"},
                     "--dedup must be exact or flips, not 'mirror'"},
         RefusedCase{"--quiet is a flag", {"--quiet=yes", "a.bmp"}, "--quiet takes no value"},
+        RefusedCase{"--preview is a flag", {"--preview=png", "a.bmp"}, "--preview takes no value"},
+        RefusedCase{"--preview given twice",
+                    {"--preview", "--preview", "a.bmp"},
+                    "--preview given more than once"},
         RefusedCase{"a new option given twice",
                     {"--color", "bgr555", "--color=bgr555", "a.bmp"},
                     "--color given more than once"},
@@ -130,13 +134,14 @@ TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
 
     const CommandLine console =
         ParseCommandLine({"--c-style=modern", "--color", "bgr555a", "--tile-bits=4", "--dedup",
-                          "flips", "--quiet", "--kind", "background", "a.png"});
+                          "flips", "--quiet", "--kind", "background", "--preview", "a.png"});
     ASSERT_EQ(console.action, CommandAction::Convert) << console.problem;
     EXPECT_EQ(console.conversion.settings.output.cStyle, CStyle::Modern);
     EXPECT_EQ(console.conversion.settings.color.format, ColorFormat::Bgr555a);
     EXPECT_EQ(console.conversion.settings.tiles.depth, TileDepth::Bits4);
     EXPECT_EQ(console.conversion.settings.tiles.dedup, TileDedup::Flips);
     EXPECT_TRUE(console.conversion.quiet);
+    EXPECT_TRUE(console.conversion.settings.output.preview);
 }
 
 TEST(CommandLineTest, FilesAndOptionsMayMix) {
