@@ -294,7 +294,7 @@ TEST(CliTest, PreviewComesBesideTheFilesItShows) {
     ASSERT_EQ(read.size(), expected.size());
     for (std::size_t at = 0; at < read.size(); ++at) {
         const int bits = at % 3 == 1 ? 6 : 5;
-        const unsigned cut = expected[at] >> (8 - bits);
+        const unsigned cut = unsigned{expected[at]} >> (8 - bits);
         EXPECT_EQ(read[at], cut << (8 - bits) | cut >> (2 * bits - 8)) << "byte " << at;
     }
 }

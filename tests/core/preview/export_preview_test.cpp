@@ -28,7 +28,7 @@ using test::Color;
 // A channel cut to `bits` and widened again as a screen does: the cut bits
 // are refilled from the top ones.
 std::uint8_t AtPrecision(std::uint8_t value, int bits) {
-    const unsigned cut = value >> (8 - bits);
+    const unsigned cut = unsigned{value} >> (8 - bits);
     return static_cast<std::uint8_t>(cut << (8 - bits) | cut >> (2 * bits - 8));
 }
 
