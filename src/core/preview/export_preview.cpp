@@ -61,7 +61,7 @@ std::vector<std::uint8_t> PreviewPng(const SourceImage& image, const ExportSetti
     add(CArrayRole::Palette, image.name + ".pal", false);
     add(CArrayRole::Map, image.name + ".map", true);
 
-    PictureLayout layout;
+    ExportedLayout layout;
     layout.width = image.width;
     layout.height = image.height;
     layout.tiled = tileSet != nullptr;

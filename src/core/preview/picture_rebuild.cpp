@@ -78,7 +78,7 @@ Rgba FromBgr555(std::uint16_t word) {
             WidenChannel(word >> 10 & 0x1F, 5), 255};
 }
 
-PreviewImage BlankPicture(const PictureLayout& layout) {
+PreviewImage BlankPicture(const ExportedLayout& layout) {
     PreviewImage picture;
     picture.width = layout.width;
     picture.height = layout.height;
@@ -119,7 +119,7 @@ Rgba BitmapPixel(BitmapPixels pixels, const std::uint8_t* at) {
     return FromBgr555(static_cast<std::uint16_t>(at[0] | at[1] << 8));
 }
 
-PreviewImage RebuildBitmap(const PictureLayout& layout, std::span<const ExportedArray> arrays) {
+PreviewImage RebuildBitmap(const ExportedLayout& layout, std::span<const ExportedArray> arrays) {
     PreviewImage picture = BlankPicture(layout);
     const std::vector<std::uint8_t> data = ArrayBytes(arrays, CArrayRole::Data);
     const std::size_t pixelBytes = BytesPerPixel(layout.pixels);
@@ -132,7 +132,7 @@ PreviewImage RebuildBitmap(const PictureLayout& layout, std::span<const Exported
     return picture;
 }
 
-PreviewImage RebuildTiles(const PictureLayout& layout, std::span<const ExportedArray> arrays) {
+PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const ExportedArray> arrays) {
     if (layout.width % static_cast<std::int32_t>(kTileSide) != 0 ||
         layout.height % static_cast<std::int32_t>(kTileSide) != 0) {
         Refuse("타일 그림의 크기 %dx%d가 8의 배수가 아닙니다.",
@@ -216,7 +216,7 @@ PreviewImage RebuildTiles(const PictureLayout& layout, std::span<const ExportedA
 
 }  // namespace
 
-PreviewImage RebuildPicture(const PictureLayout& layout, std::span<const ExportedArray> arrays) {
+PreviewImage RebuildPicture(const ExportedLayout& layout, std::span<const ExportedArray> arrays) {
     return layout.tiled ? RebuildTiles(layout, arrays) : RebuildBitmap(layout, arrays);
 }
 

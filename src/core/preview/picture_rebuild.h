@@ -28,7 +28,7 @@ enum class BitmapPixels {
 };
 
 // The facts about an export that its arrays do not hold themselves.
-struct PictureLayout {
+struct ExportedLayout {
     std::int32_t width = 0;
     std::int32_t height = 0;
     // Tiles, a palette and for a background a map; otherwise a bitmap.
@@ -60,6 +60,6 @@ struct ExportedArray {
 // core's decoders; 5- and 6-bit channels are widened by repeating their bits.
 // Throws Error (Malformed, or the decoders' kinds) when an array is missing,
 // has the wrong length, or refers to a tile or palette word that is not there.
-PreviewImage RebuildPicture(const PictureLayout& layout, std::span<const ExportedArray> arrays);
+PreviewImage RebuildPicture(const ExportedLayout& layout, std::span<const ExportedArray> arrays);
 
 }  // namespace kestrin

@@ -52,8 +52,8 @@ Bytes MarkedPalette() {
     return palette;
 }
 
-PictureLayout Tiles(std::int32_t width, std::int32_t height, ImageKind kind, TileDepth depth) {
-    PictureLayout layout;
+ExportedLayout Tiles(std::int32_t width, std::int32_t height, ImageKind kind, TileDepth depth) {
+    ExportedLayout layout;
     layout.width = width;
     layout.height = height;
     layout.tiled = true;
@@ -62,8 +62,8 @@ PictureLayout Tiles(std::int32_t width, std::int32_t height, ImageKind kind, Til
     return layout;
 }
 
-PictureLayout Bitmap(std::int32_t width, std::int32_t height, BitmapPixels pixels) {
-    PictureLayout layout;
+ExportedLayout Bitmap(std::int32_t width, std::int32_t height, BitmapPixels pixels) {
+    ExportedLayout layout;
     layout.width = width;
     layout.height = height;
     layout.pixels = pixels;
@@ -81,7 +81,7 @@ TEST(PictureRebuildTest, MirroredTilesReadTheirPixelsFromTheOtherSide) {
     const Bytes tile = CountingTile();
     const Bytes palette = MarkedPalette();
     const Bytes map = Words({0x0000, 0x0400, 0x0C00});
-    PictureLayout layout = Tiles(24, 8, ImageKind::Background, TileDepth::Bits8);
+    ExportedLayout layout = Tiles(24, 8, ImageKind::Background, TileDepth::Bits8);
     layout.textMapEntries = true;
     const std::vector<ExportedArray> arrays = {
         {CArrayRole::Data, CompressionMethod::None, tile},
@@ -110,7 +110,7 @@ TEST(PictureRebuildTest, SpriteIndexZeroIsClearAndFourBitPairsPutTheLeftPixelLow
     tile[0] = 0x10;
     tile[1] = 0x32;
     const Bytes palette = Words({0x7FFF, 0x001F, 0x03E0, 0x7C00});
-    PictureLayout layout = Tiles(8, 8, ImageKind::Sprite, TileDepth::Bits4);
+    ExportedLayout layout = Tiles(8, 8, ImageKind::Sprite, TileDepth::Bits4);
     layout.paletteFormat = ColorFormat::Bgr555;
     const std::vector<ExportedArray> arrays = {
         {CArrayRole::Data, CompressionMethod::None, tile},
@@ -129,7 +129,7 @@ TEST(PictureRebuildTest, FourBitTilesTakeTheirEntrysPaletteBank) {
     const Bytes tile(32, 0x11);
     Bytes palette(18 * 2, 0);
     palette[17 * 2 + 1] = 0x7C;  // 0x7C00: blue in BGR555
-    PictureLayout layout = Tiles(8, 8, ImageKind::Background, TileDepth::Bits4);
+    ExportedLayout layout = Tiles(8, 8, ImageKind::Background, TileDepth::Bits4);
     layout.paletteFormat = ColorFormat::Bgr555;
     layout.textMapEntries = true;
     const Bytes map = Words({0x1000});
@@ -189,12 +189,12 @@ TEST(PictureRebuildTest, ArraysThatDoNotFitAreRefused) {
     const Bytes badStream = {0x10, 0x40, 0x00, 0x00, 0x00};
     struct Case {
         const char* name;
-        PictureLayout layout;
+        ExportedLayout layout;
         std::vector<ExportedArray> arrays;
         ErrorKind kind;
     };
-    const PictureLayout background = Tiles(8, 8, ImageKind::Background, TileDepth::Bits8);
-    const PictureLayout bitmap = Bitmap(2, 1, BitmapPixels::Rgb565);
+    const ExportedLayout background = Tiles(8, 8, ImageKind::Background, TileDepth::Bits8);
+    const ExportedLayout bitmap = Bitmap(2, 1, BitmapPixels::Rgb565);
     const ExportedArray data{CArrayRole::Data, CompressionMethod::None, tile};
     const ExportedArray colors{CArrayRole::Palette, CompressionMethod::None, palette};
     const auto mapOf = [](const Bytes& bytes) {
