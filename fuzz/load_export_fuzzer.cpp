@@ -22,6 +22,7 @@
 #include "core/picture/source_image.h"
 #include "core/plan/export_command.h"
 #include "core/plan/export_settings.h"
+#include "core/preview/export_preview.h"
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 #include "input/preview_image.h"
@@ -69,10 +70,18 @@ bool Created(const kestrin::MemoryTarget& target, const std::string& fileName) {
 std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
                                        const kestrin::ExportSettings& settings) {
     const std::string name = kName;
-    if (settings.outputKind == kestrin::OutputKind::CSource) return {name + ".c", name + ".h"};
-    if (!image.IsIndexed()) return {name + ".bin"};
-    if (settings.imageKind == kestrin::ImageKind::Sprite) return {name + ".bin", name + ".pal"};
-    return {name + ".bin", name + ".pal", name + ".map"};
+    std::vector<std::string> files;
+    if (settings.outputKind == kestrin::OutputKind::CSource) {
+        files = {name + ".c", name + ".h"};
+    } else if (!image.IsIndexed()) {
+        files = {name + ".bin"};
+    } else if (settings.imageKind == kestrin::ImageKind::Sprite) {
+        files = {name + ".bin", name + ".pal"};
+    } else {
+        files = {name + ".bin", name + ".pal", name + ".map"};
+    }
+    if (settings.output.preview) files.push_back(kestrin::PreviewFileName(name));
+    return files;
 }
 
 // `mayRefuse`: the console options refuse pictures the plain forms take
@@ -146,11 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    // The console options, each once, in both output forms.
+    // The console options, each once, in both output forms, with the
+    // preview rebuilt from what they write.
     for (const kestrin::OutputKind outputKind :
          {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
         kestrin::ExportSettings settings;
         settings.outputKind = outputKind;
+        settings.output.preview = true;
         settings.output.cStyle = kestrin::CStyle::Modern;
         settings.color.format = kestrin::ColorFormat::Bgr555a;
         CheckExport(image, settings);
