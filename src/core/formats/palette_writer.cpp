@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "core/formats/c_frame.h"
-#include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
 
 namespace kestrin {
@@ -45,7 +44,6 @@ std::int64_t PaletteWordCount(const SourceImage& image, const ExportSettings& se
 
 void WritePalette(const SourceImage& image, const ExportSettings& settings, bool textMode,
                   OutputFile* sourceFile, ExportTarget& target) {
-    CheckConvertible(image);
     if (!image.IsIndexed()) throw std::logic_error("palette of a direct-colour picture");
     const bool sprite = settings.imageKind == ImageKind::Sprite;
     const std::int64_t wordCount = PaletteWordCount(image, settings);
@@ -76,7 +74,6 @@ void WritePalette(const SourceImage& image, const ExportSettings& settings, bool
 // Called for backgrounds only.
 void WriteTileMap(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
                   bool textMode, OutputFile* sourceFile, ExportTarget& target) {
-    CheckConvertible(image);
     const std::size_t entryCount = tileSet.MapLength();
 
     if (textMode) {

@@ -205,9 +205,6 @@ TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& 
 }
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
-    if (settings.tiles.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
-        throw Error(ErrorKind::OptionMisfit, "같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
-    }
     const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
     TileSet set(image, values, settings.tiles.depth);
     if (set.depth_ == TileDepth::Bits4) CheckFitsFourBits(image, settings.imageKind, values);
