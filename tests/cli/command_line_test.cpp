@@ -371,8 +371,10 @@ TEST(OptionTable, TheManualAndTheReadmeNameEveryOptionAndNoOther) {
         if (option.shortName != 0) {
             EXPECT_TRUE(tagged(std::string{'-', option.shortName})) << "nor for its short form";
         }
-        EXPECT_NE(readme.find("`" + std::string(option.name)), std::string::npos)
-            << "the README does not name it";
+        // Appended rather than joined with +, which GCC 12 misreads as an overlapping copy.
+        std::string quoted = "`";
+        quoted += option.name;
+        EXPECT_NE(readme.find(quoted), std::string::npos) << "the README does not name it";
     }
     // The other way round: an entry for an option the program does not take.
     const std::regex named(R"((^|[ "])\\-(\\-[a-z]+(\\-[a-z]+)*|[a-zA-Z])\b)");
