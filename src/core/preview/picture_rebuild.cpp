@@ -32,33 +32,33 @@ std::string Count(std::size_t value) {
     return Decimal(static_cast<long long>(value));
 }
 
-std::string_view RoleName(CArrayRole role) {
+std::string_view RoleName(ArrayRole role) {
     switch (role) {
-        case CArrayRole::Data:
+        case ArrayRole::Data:
             return "데이터";
-        case CArrayRole::Palette:
+        case ArrayRole::Palette:
             return "팔레트";
-        case CArrayRole::Map:
+        case ArrayRole::Map:
             break;
     }
     return "타일 맵";
 }
 
 // The unpacked bytes of the array of `role`.
-std::vector<std::uint8_t> ArrayBytes(std::span<const ExportedArray> arrays, CArrayRole role) {
+std::vector<std::uint8_t> ArrayBytes(std::span<const ExportedArray> arrays, ArrayRole role) {
     for (const ExportedArray& array : arrays) {
         if (array.role == role) return Decompress(array.compression, array.bytes);
     }
     Refuse("내보낸 배열에 %s 배열이 없습니다.", {RoleName(role)});
 }
 
-void ExpectLength(CArrayRole role, std::size_t length, std::size_t expected) {
+void ExpectLength(ArrayRole role, std::size_t length, std::size_t expected) {
     if (length == expected) return;
     Refuse("%s 배열이 %d바이트입니다. 그림에는 %d바이트가 있어야 합니다.",
            {RoleName(role), Count(length), Count(expected)});
 }
 
-void ExpectWhole(CArrayRole role, std::size_t length, std::size_t unit) {
+void ExpectWhole(ArrayRole role, std::size_t length, std::size_t unit) {
     if (length % unit == 0) return;
     Refuse("%s 배열이 %d바이트입니다. %d바이트의 배수여야 합니다.",
            {RoleName(role), Count(length), Count(unit)});
@@ -87,46 +87,35 @@ PreviewImage BlankPicture(const ExportedLayout& layout) {
     return picture;
 }
 
-std::size_t BytesPerPixel(BitmapPixels pixels) {
-    switch (pixels) {
-        case BitmapPixels::Rgb24Bytes:
-            return 3;
-        case BitmapPixels::Rgb24Word:
-            return 4;
-        case BitmapPixels::Rgb565:
-        case BitmapPixels::Bgr555:
-        case BitmapPixels::Bgr555a:
-            break;
-    }
-    return 2;
+std::size_t BytesPerPixel(const ExportedLayout& layout) {
+    if (layout.pixels != DirectValue::Rgb24) return 2;
+    return layout.rgbBytes ? 3 : 4;
 }
 
-Rgba BitmapPixel(BitmapPixels pixels, const std::uint8_t* at) {
-    switch (pixels) {
-        case BitmapPixels::Rgb24Bytes:
-            return {at[0], at[1], at[2], 255};
-        case BitmapPixels::Rgb24Word:
+Rgba BitmapPixel(const ExportedLayout& layout, const std::uint8_t* at) {
+    const auto word = static_cast<std::uint16_t>(at[0] | at[1] << 8);
+    switch (layout.pixels) {
+        case DirectValue::Rgb24:
+            if (layout.rgbBytes) return {at[0], at[1], at[2], 255};
             return {at[2], at[1], at[0], 255};
-        case BitmapPixels::Rgb565:
-            return FromRgb565(static_cast<std::uint16_t>(at[0] | at[1] << 8));
-        case BitmapPixels::Bgr555:
+        case DirectValue::Rgb565:
+            return FromRgb565(word);
+        case DirectValue::Bgr555:
             break;
-        case BitmapPixels::Bgr555a: {
-            const auto word = static_cast<std::uint16_t>(at[0] | at[1] << 8);
+        case DirectValue::Bgr555a:
             return (word & kBgr555Opaque) != 0 ? FromBgr555(word) : kTransparent;
-        }
     }
-    return FromBgr555(static_cast<std::uint16_t>(at[0] | at[1] << 8));
+    return FromBgr555(word);
 }
 
 PreviewImage RebuildBitmap(const ExportedLayout& layout, std::span<const ExportedArray> arrays) {
     PreviewImage picture = BlankPicture(layout);
-    const std::vector<std::uint8_t> data = ArrayBytes(arrays, CArrayRole::Data);
-    const std::size_t pixelBytes = BytesPerPixel(layout.pixels);
+    const std::vector<std::uint8_t> data = ArrayBytes(arrays, ArrayRole::Data);
+    const std::size_t pixelBytes = BytesPerPixel(layout);
     const std::size_t pixelCount = picture.rgba.size() / 4;
-    ExpectLength(CArrayRole::Data, data.size(), pixelCount * pixelBytes);
+    ExpectLength(ArrayRole::Data, data.size(), pixelCount * pixelBytes);
     for (std::size_t pixel = 0; pixel < pixelCount; ++pixel) {
-        const Rgba color = BitmapPixel(layout.pixels, data.data() + pixel * pixelBytes);
+        const Rgba color = BitmapPixel(layout, data.data() + pixel * pixelBytes);
         std::memcpy(picture.rgba.data() + pixel * 4, color.data(), 4);
     }
     return picture;
@@ -139,14 +128,14 @@ PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const Exported
                {Decimal(layout.width), Decimal(layout.height)});
     }
     PreviewImage picture = BlankPicture(layout);
-    const std::vector<std::uint8_t> data = ArrayBytes(arrays, CArrayRole::Data);
+    const std::vector<std::uint8_t> data = ArrayBytes(arrays, ArrayRole::Data);
     const std::size_t tileBytes =
         layout.tileDepth == TileDepth::Bits4 ? kTilePixels / 2 : kTilePixels;
-    ExpectWhole(CArrayRole::Data, data.size(), tileBytes);
+    ExpectWhole(ArrayRole::Data, data.size(), tileBytes);
     const std::size_t tileCount = data.size() / tileBytes;
 
-    const std::vector<std::uint8_t> paletteBytes = ArrayBytes(arrays, CArrayRole::Palette);
-    ExpectWhole(CArrayRole::Palette, paletteBytes.size(), 2);
+    const std::vector<std::uint8_t> paletteBytes = ArrayBytes(arrays, ArrayRole::Palette);
+    ExpectWhole(ArrayRole::Palette, paletteBytes.size(), 2);
     std::vector<Rgba> colors(paletteBytes.size() / 2);
     for (std::size_t entry = 0; entry < colors.size(); ++entry) {
         const std::uint16_t word = Word16At(paletteBytes, entry);
@@ -160,8 +149,8 @@ PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const Exported
     const bool sprite = layout.imageKind == ImageKind::Sprite;
     std::vector<std::uint8_t> map;
     if (!sprite) {
-        map = ArrayBytes(arrays, CArrayRole::Map);
-        ExpectLength(CArrayRole::Map, map.size(), pictureTiles * 2);
+        map = ArrayBytes(arrays, ArrayRole::Map);
+        ExpectLength(ArrayRole::Map, map.size(), pictureTiles * 2);
     }
 
     const auto width = static_cast<std::size_t>(layout.width);
@@ -217,7 +206,8 @@ PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const Exported
 }  // namespace
 
 PreviewImage RebuildPicture(const ExportedLayout& layout, std::span<const ExportedArray> arrays) {
-    return layout.tiled ? RebuildTiles(layout, arrays) : RebuildBitmap(layout, arrays);
+    return layout.layout == PictureLayout::Tiles ? RebuildTiles(layout, arrays)
+                                                 : RebuildBitmap(layout, arrays);
 }
 
 }  // namespace kestrin

@@ -9,30 +9,19 @@
 #include <span>
 
 #include "core/compress/compression.h"
-#include "core/formats/c_frame.h"
 #include "core/picture/preview_image.h"
+#include "core/picture/row_kernels.h"
+#include "core/plan/export_plan.h"
 #include "core/plan/export_settings.h"
 
 namespace kestrin {
-
-// What a bitmap's data array holds for each pixel.
-enum class BitmapPixels {
-    Rgb565,
-    Bgr555,
-    // BGR555 words drawn only where bit 15 is set.
-    Bgr555a,
-    // 0x00RRGGBB words, as a C array holds them.
-    Rgb24Word,
-    // Red, green and blue bytes, as a binary file holds them.
-    Rgb24Bytes,
-};
 
 // The facts about an export that its arrays do not hold themselves.
 struct ExportedLayout {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    // Tiles, a palette and for a background a map; otherwise a bitmap.
-    bool tiled = false;
+    // Tiles, a palette and for a background a map, or a bitmap.
+    PictureLayout layout = PictureLayout::Bitmap;
     // A sprite's tile value 0 is transparent, and a sprite has no map: its
     // tiles follow one another in reading order.
     ImageKind imageKind = ImageKind::Background;
@@ -43,14 +32,18 @@ struct ExportedLayout {
     // number in bits 0-9, mirrors in 10 and 11, the palette bank of 4-bit
     // tiles in 12-15. Otherwise an entry is a tile number and nothing else.
     bool textMapEntries = false;
-    BitmapPixels pixels = BitmapPixels::Rgb565;
+    // Of a bitmap: the value each pixel became, and for 0x00RRGGBB whether
+    // the array holds it as red, green and blue bytes, as a binary file does,
+    // rather than as a little-endian word, as C and assembly arrays do.
+    DirectValue pixels = DirectValue::Rgb565;
+    bool rgbBytes = false;
 };
 
 // One exported array: its bytes as the binary file holds them (words
 // little-endian, as a C array lies in memory), or the stream they are packed
 // into.
 struct ExportedArray {
-    CArrayRole role = CArrayRole::Data;
+    ArrayRole role = ArrayRole::Data;
     CompressionMethod compression = CompressionMethod::None;
     std::span<const std::uint8_t> bytes;
 };

@@ -150,8 +150,8 @@ std::vector<OptionSet> OptionSets(bool indexed) {
         {"rle", CompressionMethod::Rle},
         {"huffman8", CompressionMethod::Huffman8},
         {"huffman4", CompressionMethod::Huffman4}};
-    const std::pair<const char*, OutputKind> outputs[] = {{"c", OutputKind::CSource},
-                                                          {"bin", OutputKind::Binary}};
+    const std::pair<const char*, OutputKind> outputs[] = {
+        {"c", OutputKind::CSource}, {"bin", OutputKind::Binary}, {"asm", OutputKind::Assembly}};
     std::vector<OptionSet> sets;
     for (const Named& color : colors) {
         // True colour is for direct-colour pictures only.
@@ -225,7 +225,7 @@ TEST(ExportPreviewTest, EveryOptionSetShowsTheSourceAtItsPrecision) {
             exports.push_back(std::move(e));
         }
     }
-    ASSERT_GT(exports.size(), 900u);
+    ASSERT_GT(exports.size(), 1400u);
 
     const std::string command =
         "/usr/bin/python3 '" KESTRIN_READ_PNGS "' '" + folder.Path().string() + "'";

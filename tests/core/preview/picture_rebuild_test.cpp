@@ -56,17 +56,19 @@ ExportedLayout Tiles(std::int32_t width, std::int32_t height, ImageKind kind, Ti
     ExportedLayout layout;
     layout.width = width;
     layout.height = height;
-    layout.tiled = true;
+    layout.layout = PictureLayout::Tiles;
     layout.imageKind = kind;
     layout.tileDepth = depth;
     return layout;
 }
 
-ExportedLayout Bitmap(std::int32_t width, std::int32_t height, BitmapPixels pixels) {
+ExportedLayout Bitmap(std::int32_t width, std::int32_t height, DirectValue pixels,
+                      bool rgbBytes = false) {
     ExportedLayout layout;
     layout.width = width;
     layout.height = height;
     layout.pixels = pixels;
+    layout.rgbBytes = rgbBytes;
     return layout;
 }
 
@@ -84,9 +86,9 @@ TEST(PictureRebuildTest, MirroredTilesReadTheirPixelsFromTheOtherSide) {
     ExportedLayout layout = Tiles(24, 8, ImageKind::Background, TileDepth::Bits8);
     layout.textMapEntries = true;
     const std::vector<ExportedArray> arrays = {
-        {CArrayRole::Data, CompressionMethod::None, tile},
-        {CArrayRole::Palette, CompressionMethod::None, palette},
-        {CArrayRole::Map, CompressionMethod::None, map}};
+        {ArrayRole::Data, CompressionMethod::None, tile},
+        {ArrayRole::Palette, CompressionMethod::None, palette},
+        {ArrayRole::Map, CompressionMethod::None, map}};
     const PreviewImage picture = RebuildPicture(layout, arrays);
     ASSERT_EQ(picture.width, 24);
     ASSERT_EQ(picture.height, 8);
@@ -113,8 +115,8 @@ TEST(PictureRebuildTest, SpriteIndexZeroIsClearAndFourBitPairsPutTheLeftPixelLow
     ExportedLayout layout = Tiles(8, 8, ImageKind::Sprite, TileDepth::Bits4);
     layout.paletteFormat = ColorFormat::Bgr555;
     const std::vector<ExportedArray> arrays = {
-        {CArrayRole::Data, CompressionMethod::None, tile},
-        {CArrayRole::Palette, CompressionMethod::None, palette}};
+        {ArrayRole::Data, CompressionMethod::None, tile},
+        {ArrayRole::Palette, CompressionMethod::None, palette}};
     const PreviewImage picture = RebuildPicture(layout, arrays);
     EXPECT_EQ(PixelAt(picture, 0, 0), kClear);
     EXPECT_EQ(PixelAt(picture, 1, 0), kRed);
@@ -134,9 +136,9 @@ TEST(PictureRebuildTest, FourBitTilesTakeTheirEntrysPaletteBank) {
     layout.textMapEntries = true;
     const Bytes map = Words({0x1000});
     const std::vector<ExportedArray> arrays = {
-        {CArrayRole::Data, CompressionMethod::None, tile},
-        {CArrayRole::Palette, CompressionMethod::None, palette},
-        {CArrayRole::Map, CompressionMethod::None, map}};
+        {ArrayRole::Data, CompressionMethod::None, tile},
+        {ArrayRole::Palette, CompressionMethod::None, palette},
+        {ArrayRole::Map, CompressionMethod::None, map}};
     EXPECT_EQ(PixelAt(RebuildPicture(layout, arrays), 3, 3), kBlue);
 }
 
@@ -145,26 +147,28 @@ TEST(PictureRebuildTest, NarrowChannelsRepeatTheirBits) {
     // = 132 and 32 << 2 | 32 >> 4 = 130. BGR555 0x7FFF is full white, and
     // BGR555 0x0421 is 1 in each channel: 1 << 3 | 1 >> 2 = 8.
     struct Case {
-        BitmapPixels pixels;
+        DirectValue pixels;
+        bool rgbBytes;
         Bytes data;
         Rgba expected;
     };
     const Case cases[] = {
-        {BitmapPixels::Rgb565, Words({0x8410}), {132, 130, 132, 255}},
-        {BitmapPixels::Rgb565, Words({0xFFFF}), {255, 255, 255, 255}},
-        {BitmapPixels::Bgr555, Words({0x7FFF}), {255, 255, 255, 255}},
-        {BitmapPixels::Bgr555, Words({0x0421}), {8, 8, 8, 255}},
+        {DirectValue::Rgb565, false, Words({0x8410}), {132, 130, 132, 255}},
+        {DirectValue::Rgb565, false, Words({0xFFFF}), {255, 255, 255, 255}},
+        {DirectValue::Bgr555, false, Words({0x7FFF}), {255, 255, 255, 255}},
+        {DirectValue::Bgr555, false, Words({0x0421}), {8, 8, 8, 255}},
         // Bit 15 draws the pixel; without it the pixel is clear.
-        {BitmapPixels::Bgr555a, Words({0x801F}), kRed},
-        {BitmapPixels::Bgr555a, Words({0x001F}), kClear},
-        {BitmapPixels::Rgb24Bytes, {0x12, 0x34, 0x56}, {0x12, 0x34, 0x56, 255}},
-        {BitmapPixels::Rgb24Word, {0x56, 0x34, 0x12, 0x00}, {0x12, 0x34, 0x56, 255}},
+        {DirectValue::Bgr555a, false, Words({0x801F}), kRed},
+        {DirectValue::Bgr555a, false, Words({0x001F}), kClear},
+        {DirectValue::Rgb24, true, {0x12, 0x34, 0x56}, {0x12, 0x34, 0x56, 255}},
+        {DirectValue::Rgb24, false, {0x56, 0x34, 0x12, 0x00}, {0x12, 0x34, 0x56, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.pixels));
         const std::vector<ExportedArray> arrays = {
-            {CArrayRole::Data, CompressionMethod::None, c.data}};
-        EXPECT_EQ(PixelAt(RebuildPicture(Bitmap(1, 1, c.pixels), arrays), 0, 0), c.expected);
+            {ArrayRole::Data, CompressionMethod::None, c.data}};
+        EXPECT_EQ(PixelAt(RebuildPicture(Bitmap(1, 1, c.pixels, c.rgbBytes), arrays), 0, 0),
+                  c.expected);
     }
 }
 
@@ -172,8 +176,8 @@ TEST(PictureRebuildTest, StreamsAreUnpackedFirst) {
     // RLE: a run of 130 and a run of 126 bytes of 0x1F: 128 RGB565 words
     // 0x1F1F (red 3, green 56, blue 31).
     const Bytes stream = {0x30, 0x00, 0x01, 0x00, 0xFF, 0x1F, 0xFB, 0x1F};
-    const std::vector<ExportedArray> arrays = {{CArrayRole::Data, CompressionMethod::Rle, stream}};
-    const PreviewImage picture = RebuildPicture(Bitmap(16, 8, BitmapPixels::Rgb565), arrays);
+    const std::vector<ExportedArray> arrays = {{ArrayRole::Data, CompressionMethod::Rle, stream}};
+    const PreviewImage picture = RebuildPicture(Bitmap(16, 8, DirectValue::Rgb565), arrays);
     EXPECT_EQ(PixelAt(picture, 15, 7), (Rgba{3 << 3 | 3 >> 2, 56 << 2 | 56 >> 4, 255, 255}));
 }
 
@@ -194,11 +198,11 @@ TEST(PictureRebuildTest, ArraysThatDoNotFitAreRefused) {
         ErrorKind kind;
     };
     const ExportedLayout background = Tiles(8, 8, ImageKind::Background, TileDepth::Bits8);
-    const ExportedLayout bitmap = Bitmap(2, 1, BitmapPixels::Rgb565);
-    const ExportedArray data{CArrayRole::Data, CompressionMethod::None, tile};
-    const ExportedArray colors{CArrayRole::Palette, CompressionMethod::None, palette};
+    const ExportedLayout bitmap = Bitmap(2, 1, DirectValue::Rgb565);
+    const ExportedArray data{ArrayRole::Data, CompressionMethod::None, tile};
+    const ExportedArray colors{ArrayRole::Palette, CompressionMethod::None, palette};
     const auto mapOf = [](const Bytes& bytes) {
-        return ExportedArray{CArrayRole::Map, CompressionMethod::None, bytes};
+        return ExportedArray{ArrayRole::Map, CompressionMethod::None, bytes};
     };
     const Case cases[] = {
         {"no map", background, {data, colors}, ErrorKind::Malformed},
@@ -211,29 +215,29 @@ TEST(PictureRebuildTest, ArraysThatDoNotFitAreRefused) {
          ErrorKind::Malformed},
         {"value 63 past a palette of two",
          background,
-         {data, {CArrayRole::Palette, CompressionMethod::None, shortPalette}, mapOf(map)},
+         {data, {ArrayRole::Palette, CompressionMethod::None, shortPalette}, mapOf(map)},
          ErrorKind::Malformed},
         {"palette of an odd length",
          background,
-         {data, {CArrayRole::Palette, CompressionMethod::None, oddPalette}, mapOf(map)},
+         {data, {ArrayRole::Palette, CompressionMethod::None, oddPalette}, mapOf(map)},
          ErrorKind::Malformed},
         {"half a tile",
          background,
-         {{CArrayRole::Data, CompressionMethod::None, std::span(tile).first(32)},
+         {{ArrayRole::Data, CompressionMethod::None, std::span(tile).first(32)},
           colors,
           mapOf(map)},
          ErrorKind::Malformed},
         {"one pixel short",
          bitmap,
-         {{CArrayRole::Data, CompressionMethod::None, map}},
+         {{ArrayRole::Data, CompressionMethod::None, map}},
          ErrorKind::Malformed},
         {"a stream cut short",
          bitmap,
-         {{CArrayRole::Data, CompressionMethod::Lz77, badStream}},
+         {{ArrayRole::Data, CompressionMethod::Lz77, badStream}},
          ErrorKind::Truncated},
         {"a stream of another codec",
          bitmap,
-         {{CArrayRole::Data, CompressionMethod::Huffman8, badStream}},
+         {{ArrayRole::Data, CompressionMethod::Huffman8, badStream}},
          ErrorKind::Malformed},
         {"a width of no whole tiles",
          Tiles(12, 8, ImageKind::Sprite, TileDepth::Bits8),
