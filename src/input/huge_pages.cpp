@@ -22,14 +22,17 @@ std::vector<std::uint8_t> HugePageBuffer(std::size_t size) {
         // clearing, on one thread, would take longer than reading the file:
         // the pages are asked for up front in pieces, on several threads.
         // Older kernels refuse MADV_POPULATE_WRITE, and the pages then come
-        // as they are touched.
+        // as they are touched. Past a few threads the kernel's page taking
+        // contends with itself: more make it slower, not faster.
         constexpr std::uintptr_t kPiece = kHugePage;
+        constexpr unsigned kMaxThreads = 4;
         const std::size_t pieces = (end - first + kPiece - 1) / kPiece;
-        ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
-            const std::uintptr_t from = first + piece * kPiece;
-            ::madvise(reinterpret_cast<void*>(from), std::min(kPiece, end - from),
-                      MADV_POPULATE_WRITE);
-        });
+        ParallelFor(pieces, std::min(kMaxThreads, LoopThreads(pieces)),
+                    [&](std::size_t piece, unsigned /*thread*/) {
+                        const std::uintptr_t from = first + piece * kPiece;
+                        ::madvise(reinterpret_cast<void*>(from), std::min(kPiece, end - from),
+                                  MADV_POPULATE_WRITE);
+                    });
     }
     buffer.resize(size);
     return buffer;
