@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,25 @@ struct CArray {
     std::int64_t length = 0;
     // A compressed stream packed into words, rather than the values themselves.
     bool packedStream = false;
+    // The stem of the array's identifier when it is not the pair's name: a
+    // shared set's maps are named after their pictures.
+    std::string owner = {};
+};
+
+// A sprite sheet's frames, for the header's macros.
+struct SpriteFrames {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int64_t count = 0;
+    // Tiles a frame.
+    std::int64_t tiles = 0;
+};
+
+// A picture whose size macros a pair defines.
+struct CPicture {
+    std::string name;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
 };
 
 // What the frame of one pair needs to know: the arrays in the order their
@@ -37,7 +57,18 @@ struct CPair {
     // (width / 8) x (height / 8).
     std::int64_t tileCount = 0;
     std::vector<CArray> arrays;
+    std::optional<SpriteFrames> frames = {};
+    // A shared set: the size macros of each picture, in place of the pair's own.
+    std::vector<CPicture> pictures = {};
 };
+
+// The four macros of a sprite sheet's frames, for identifier stem `stem`.
+std::string FrameDefines(const std::string& stem, const SpriteFrames& frames);
+
+// The identifier stem of `array` in `pair`.
+inline const std::string& OwnerOf(const CPair& pair, const CArray& array) {
+    return array.owner.empty() ? pair.name : array.owner;
+}
 
 // The text around the writers' values: file openings, declarations, array
 // openings and closings, and the comments inside the arrays. The writers

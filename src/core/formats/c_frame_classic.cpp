@@ -37,10 +37,10 @@ const CArray* Find(const CPair& pair, CArrayRole role) {
     return nullptr;
 }
 
-std::string Declaration(const std::string& name, const CArray& array) {
-    return FormatText(
-        "extern const %s %s%s[%d];\n",
-        {TypeName(array.element), name, ArraySuffix(array.role), Decimal(array.length)});
+std::string Declaration(const CPair& pair, const CArray& array) {
+    return FormatText("extern const %s %s%s[%d];\n",
+                      {TypeName(array.element), OwnerOf(pair, array), ArraySuffix(array.role),
+                       Decimal(array.length)});
 }
 
 class ClassicFrame : public CFrame {
@@ -48,30 +48,36 @@ class ClassicFrame : public CFrame {
     void BeginSource(OutputFile& source, const CPair& pair) const override {
         source.Append(FormatText("#include \"%s.h\"\n", {pair.name}));
         source.Append(Defines(pair));
+        source.Append("\n");
         const CArray* data = Find(pair, CArrayRole::Data);
         if (data != nullptr && DefinedInHeader(*data)) source.Append("\n");
     }
 
     void BeginHeader(OutputFile& header, const CPair& pair) const override {
         header.Append(Defines(pair));
+        if (pair.frames) header.Append(FrameDefines(pair.name, *pair.frames));
+        header.Append("\n");
         header.Append("typedef unsigned short u16;\n");
         if (HasPackedStream(pair)) header.Append("typedef unsigned int u32;\n");
         const CArray* data = Find(pair, CArrayRole::Data);
         if (data != nullptr && !DefinedInHeader(*data))
-            header.Append(Declaration(pair.name, *data));
+            header.Append(Declaration(pair, *data));
     }
 
     void EndHeader(OutputFile& header, const CPair& pair) const override {
         if (const CArray* palette = Find(pair, CArrayRole::Palette)) {
-            header.Append(Declaration(pair.name, *palette));
+            header.Append(Declaration(pair, *palette));
         }
         // Declared for a direct-colour background too, though no map is defined.
         if (!pair.background) return;
-        const CArray* map = Find(pair, CArrayRole::Map);
-        const CArray declared =
-            map != nullptr ? *map : CArray{CArrayRole::Map, CElement::U16, pair.tileCount, false};
         header.Append("\n");
-        header.Append(Declaration(pair.name, declared));
+        if (Find(pair, CArrayRole::Map) == nullptr) {
+            header.Append(
+                Declaration(pair, CArray{CArrayRole::Map, CElement::U16, pair.tileCount, false}));
+        }
+        for (const CArray& array : pair.arrays) {
+            if (array.role == CArrayRole::Map) header.Append(Declaration(pair, array));
+        }
     }
 
     bool DefinedInHeader(const CArray& array) const override { return IsTrueColorPixels(array); }
@@ -110,9 +116,17 @@ class ClassicFrame : public CFrame {
     std::string_view CommentEnd() const override { return ""; }
 
   private:
+    // The size macros, of the pair's picture or of each picture of a shared set.
     static std::string Defines(const CPair& pair) {
-        return FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n\n",
-                          {pair.name, Decimal(pair.width), pair.name, Decimal(pair.height)});
+        if (pair.pictures.empty()) return SizeDefines({pair.name, pair.width, pair.height});
+        std::string defines;
+        for (const CPicture& picture : pair.pictures) defines += SizeDefines(picture);
+        return defines;
+    }
+    static std::string SizeDefines(const CPicture& picture) {
+        return FormatText(
+            "#define %s_WIDTH %d\n#define %s_HEIGHT %d\n",
+            {picture.name, Decimal(picture.width), picture.name, Decimal(picture.height)});
     }
 };
 

@@ -52,18 +52,22 @@ class ModernFrame : public CFrame {
         const std::string id = CIdentifierFor(pair.name);
         header.Append(FormatText("#ifndef KESTRIN_%s_H\n#define KESTRIN_%s_H\n\n", {id, id}));
         header.Append("#include <stdint.h>\n\n");
-        header.Append(FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n",
-                                 {id, Decimal(pair.width), id, Decimal(pair.height)}));
+        if (pair.pictures.empty()) {
+            header.Append(SizeDefines({pair.name, pair.width, pair.height}));
+        }
+        for (const CPicture& picture : pair.pictures) header.Append(SizeDefines(picture));
+        if (pair.frames) header.Append(FrameDefines(id, *pair.frames));
         for (const CArray& array : pair.arrays) {
             header.Append(FormatText("#define %s%s %d\n",
-                                     {id, SizeMacroOf(array.role),
+                                     {CIdentifierFor(OwnerOf(pair, array)),
+                                      SizeMacroOf(array.role),
                                       Decimal(array.length * ElementBytes(array.element))}));
         }
         header.Append("\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n");
         for (const CArray& array : pair.arrays) {
-            header.Append(FormatText(
-                "extern const %s %s%s[%d];\n",
-                {TypeName(array.element), id, ArraySuffix(array.role), Decimal(array.length)}));
+            header.Append(FormatText("extern const %s %s%s[%d];\n",
+                                     {TypeName(array.element), CIdentifierFor(OwnerOf(pair, array)),
+                                      ArraySuffix(array.role), Decimal(array.length)}));
         }
     }
 
@@ -86,6 +90,13 @@ class ModernFrame : public CFrame {
 
     std::string_view CommentStart() const override { return "/*"; }
     std::string_view CommentEnd() const override { return "*/"; }
+
+  private:
+    static std::string SizeDefines(const CPicture& picture) {
+        const std::string id = CIdentifierFor(picture.name);
+        return FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n",
+                          {id, Decimal(picture.width), id, Decimal(picture.height)});
+    }
 };
 
 }  // namespace

@@ -28,8 +28,8 @@ CPair PairFor(const SourceImage& image, const ExportSettings& settings, const Ti
     pair.arrays.push_back(
         {CArrayRole::Palette, CElement::U16, PaletteWordCount(image, settings), false});
     if (pair.background) {
-        pair.arrays.push_back({CArrayRole::Map, CElement::U16,
-                               static_cast<std::int64_t>(tileSet->MapLength()), false});
+        pair.arrays.push_back(
+            MapArray(settings, static_cast<std::int64_t>(tileSet->MapLength())));
     }
     return pair;
 }
@@ -43,6 +43,13 @@ CPair PairHeading(const SourceImage& image, const ExportSettings& settings) {
     pair.height = image.height;
     pair.background = settings.imageKind == ImageKind::Background;
     pair.tileCount = TileCount(image);
+    if (settings.frame && image.IsIndexed()) {
+        const FrameSize frame = *settings.frame;
+        pair.frames = SpriteFrames{frame.width, frame.height,
+                                   std::int64_t{image.width / frame.width} *
+                                       (image.height / frame.height),
+                                   std::int64_t{frame.width / 8} * (frame.height / 8)};
+    }
     return pair;
 }
 

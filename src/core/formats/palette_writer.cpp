@@ -6,6 +6,7 @@
 #include "core/formats/c_frame.h"
 #include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
+#include "core/tiles/console_map.h"
 
 namespace kestrin {
 
@@ -77,26 +78,42 @@ void WritePalette(const SourceImage& image, const ExportSettings& settings, bool
 void WriteTileMap(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
                   bool textMode, OutputFile* sourceFile, ExportTarget& target) {
     CheckConvertible(image);
-    const std::size_t entryCount = tileSet.MapLength();
+    WriteMap(image.name,
+             MapEntries(tileSet, 0, static_cast<std::size_t>(image.width) / kTileSide,
+                        static_cast<std::size_t>(image.height) / kTileSide, settings),
+             settings, textMode, sourceFile, target);
+}
 
+CArray MapArray(const ExportSettings& settings, std::int64_t length) {
+    return {CArrayRole::Map, MapEntryBytes(settings) == 1 ? CElement::U8 : CElement::U16, length,
+            false};
+}
+
+void WriteMap(const std::string& name, const std::vector<std::uint32_t>& entries,
+              const ExportSettings& settings, bool textMode, OutputFile* sourceFile,
+              ExportTarget& target) {
     if (textMode) {
         OutputFile& file = RequireSourceFile(sourceFile);
         const CFrame& frame = FrameFor(settings.cStyle);
-        const CArray array{CArrayRole::Map, CElement::U16, static_cast<std::int64_t>(entryCount),
-                           false};
-        frame.OpenArray(file, image.name, array);
-        for (std::size_t entry = 0; entry < entryCount; ++entry) {
-            file.AppendHexValue(tileSet.MapEntry(entry));
+        const CArray array = MapArray(settings, static_cast<std::int64_t>(entries.size()));
+        frame.OpenArray(file, name, array);
+        for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+            file.AppendHexValue(entries[entry]);
             if ((entry + 1) % kMapValuesPerLine == 0) file.Put('\n');
         }
         frame.CloseArray(file, array);
         return;
     }
 
-    OutputFile& file = target.Create(image.name + ".map");
-    for (std::size_t entry = 0; entry < entryCount; ++entry) {
-        // Stored as unsigned 16-bit words: numbers past 65,535 wrap.
-        file.PutWord16(static_cast<std::uint16_t>(tileSet.MapEntry(entry) & 0xFFFF));
+    OutputFile& file = target.Create(name + ".map");
+    const bool bytes = MapEntryBytes(settings) == 1;
+    for (const std::uint32_t entry : entries) {
+        if (bytes) {
+            file.PutByte(static_cast<std::uint8_t>(entry));
+        } else {
+            // Stored as unsigned 16-bit words: numbers past 65,535 wrap.
+            file.PutWord16(static_cast<std::uint16_t>(entry & 0xFFFF));
+        }
     }
 }
 

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/files/export_target.h"
 #include "core/files/output_file.h"
+#include "core/formats/c_frame.h"
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
 #include "core/tiles/tile_set.h"
@@ -22,5 +25,12 @@ void WritePalette(const SourceImage& image, const ExportSettings& settings, bool
                   OutputFile* sourceFile, ExportTarget& target);
 void WriteTileMap(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
                   bool textMode, OutputFile* sourceFile, ExportTarget& target);
+
+// The map array of `entries` (MapEntries) under `name`: of 16-bit entries, or
+// of bytes for an affine map.
+CArray MapArray(const ExportSettings& settings, std::int64_t length);
+void WriteMap(const std::string& name, const std::vector<std::uint32_t>& entries,
+              const ExportSettings& settings, bool textMode, OutputFile* sourceFile,
+              ExportTarget& target);
 
 }  // namespace kestrin

@@ -13,6 +13,7 @@
 #include "core/plan/export_warnings.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
+#include "core/tiles/console_map.h"
 
 namespace kestrin {
 
@@ -71,6 +72,7 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
     if (settings.outputKind == OutputKind::None) return Refused(kNoOutputKindText);
 
     try {
+        CheckConsoleLayout(image, settings);
         std::optional<TileSet> tileSet;
         if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
         const TileSet* tiles = tileSet ? &*tileSet : nullptr;
@@ -91,7 +93,9 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
         return {true, BinaryCompletionText(image, settings), std::move(warnings)};
     } catch (const Error& error) {
         target.Abandon();
-        return Refused(error.what());
+        ExportResult refused = Refused(error.what());
+        refused.errorKind = error.Kind();
+        return refused;
     } catch (const std::bad_alloc&) {
         target.Abandon();
         return Refused(kOutOfMemoryText);

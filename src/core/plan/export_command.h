@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/files/export_target.h"
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
+#include "core/support/error.h"
 
 namespace kestrin {
 
@@ -18,6 +20,9 @@ struct ExportResult {
     // Of a written export: what the target project may not get as it expects
     // (ExportWarnings). The dialog shows none of them.
     std::vector<std::string> warnings;
+    // Of a refusal that came as an Error: its kind, for callers that act on
+    // the cause (an option that does not fit is bad usage on the command line).
+    std::optional<ErrorKind> errorKind = {};
 };
 
 // What "Data Output" does: the picture test, `name` taken from the name box,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
+
 #include "core/compress/compression.h"
 
 namespace kestrin {
@@ -19,6 +21,20 @@ enum class ColorFormat { Rgb565, Bgr555, Bgr555a };
 // Which repeated tiles of a background are stored once.
 enum class TileDedup { None, Exact, Flips };
 
+// The order of a background's map entries: the picture's rows, or the
+// console's 32x32-entry screen blocks one after another in reading order.
+enum class MapLayout { Rows, Screenblocks };
+
+// A text background's 16-bit entries, or an affine background's one byte a tile.
+enum class MapFormat { Text, Affine };
+
+// One frame of a sprite sheet, in pixels.
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
 // The user's choices for one export, captured once before the writers run.
 // The dialog sets only the first four; the rest keep its files as they are.
 struct ExportSettings {
@@ -35,6 +51,17 @@ struct ExportSettings {
     TileDedup dedup = TileDedup::None;
     // Of the data and the map, in the streams the handheld's BIOS unpacks.
     CompressionMethod compression = CompressionMethod::None;
+
+    // Bits 12-15 of every text map entry (4-bit tiles only).
+    std::optional<int> paletteBank = {};
+    // Added to every tile number, for tiles loaded after others.
+    std::optional<int> tileOffset = {};
+    // With de-duplication: tile 0 is all zeros, and every blank tile uses it.
+    bool blankTile = false;
+    MapLayout mapLayout = MapLayout::Rows;
+    MapFormat mapFormat = MapFormat::Text;
+    // A sprite sheet's frames: each frame's tiles together, row by row.
+    std::optional<FrameSize> frame = {};
 };
 
 }  // namespace kestrin

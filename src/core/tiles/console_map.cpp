@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: MIT
+#include "core/tiles/console_map.h"
+
+#include <string>
+
+#include "core/support/error.h"
+#include "core/support/text_format.h"
+#include "core/tiles/tile_set.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr std::uint32_t kTileNumberBits = 0x3FF;
+constexpr std::uint32_t kMirrorBits = kMapFlipHorizontal | kMapFlipVertical;
+constexpr int kScreenblockPixels = static_cast<int>(kScreenblockSide * kTileSide);
+
+[[noreturn]] void Refuse(const std::string& text) {
+    throw Error(ErrorKind::OptionMisfit, text);
+}
+
+std::string Size(const SourceImage& image) {
+    return Decimal(image.width) + "x" + Decimal(image.height);
+}
+
+bool IsAffineSide(int side) {
+    return side == 128 || side == 256 || side == 512 || side == 1024;
+}
+
+// The options that only a background's map takes, by name, or null.
+const char* MapOptionChosen(const ExportSettings& settings) {
+    if (settings.paletteBank) return "--palette-bank";
+    if (settings.tileOffset) return "--tile-offset";
+    if (settings.blankTile) return "--blank-tile";
+    if (settings.mapLayout != MapLayout::Rows) return "--map-layout screenblocks";
+    if (settings.mapFormat != MapFormat::Text) return "--map-format affine";
+    return nullptr;
+}
+
+}  // namespace
+
+bool ConsoleOptionsChosen(const ExportSettings& settings) {
+    return settings.colorFormat != ColorFormat::Rgb565 || settings.tileBits == 4 ||
+           settings.dedup != TileDedup::None || MapOptionChosen(settings) != nullptr ||
+           settings.frame.has_value();
+}
+
+std::uint32_t TextMapEntry(std::uint32_t setEntry, int tileOffset, int paletteBank) {
+    const std::uint32_t number = (setEntry & kTileNumberBits) + static_cast<std::uint32_t>(tileOffset);
+    return number | (setEntry & kMirrorBits) | static_cast<std::uint32_t>(paletteBank) << 12;
+}
+
+std::vector<std::uint32_t> ScreenblockOrder(std::size_t tilesAcross, std::size_t tilesDown) {
+    std::vector<std::uint32_t> order;
+    order.reserve(tilesAcross * tilesDown);
+    for (std::size_t blockTop = 0; blockTop < tilesDown; blockTop += kScreenblockSide) {
+        for (std::size_t blockLeft = 0; blockLeft < tilesAcross; blockLeft += kScreenblockSide) {
+            for (std::size_t row = blockTop; row < blockTop + kScreenblockSide; ++row) {
+                for (std::size_t column = blockLeft; column < blockLeft + kScreenblockSide;
+                     ++column) {
+                    order.push_back(static_cast<std::uint32_t>(row * tilesAcross + column));
+                }
+            }
+        }
+    }
+    return order;
+}
+
+std::vector<std::uint32_t> FrameTileOrder(std::size_t tilesAcross, std::size_t tilesDown,
+                                          FrameSize frame) {
+    const auto frameAcross = static_cast<std::size_t>(frame.width) / kTileSide;
+    const auto frameDown = static_cast<std::size_t>(frame.height) / kTileSide;
+    std::vector<std::uint32_t> order;
+    order.reserve(tilesAcross * tilesDown);
+    for (std::size_t frameTop = 0; frameTop < tilesDown; frameTop += frameDown) {
+        for (std::size_t frameLeft = 0; frameLeft < tilesAcross; frameLeft += frameAcross) {
+            for (std::size_t row = frameTop; row < frameTop + frameDown; ++row) {
+                for (std::size_t column = frameLeft; column < frameLeft + frameAcross; ++column) {
+                    order.push_back(static_cast<std::uint32_t>(row * tilesAcross + column));
+                }
+            }
+        }
+    }
+    return order;
+}
+
+bool IsSpriteShape(FrameSize frame) {
+    static constexpr FrameSize kShapes[] = {{8, 8},   {16, 16}, {32, 32}, {64, 64},
+                                            {16, 8},  {32, 8},  {32, 16}, {64, 32},
+                                            {8, 16},  {8, 32},  {16, 32}, {32, 64}};
+    for (const FrameSize& shape : kShapes) {
+        if (shape == frame) return true;
+    }
+    return false;
+}
+
+void CheckConsoleLayout(const SourceImage& image, const ExportSettings& settings) {
+    const char* mapOption = MapOptionChosen(settings);
+    const bool sprite = settings.imageKind == ImageKind::Sprite;
+    if (!image.IsIndexed() && (mapOption != nullptr || settings.frame)) {
+        Refuse(std::string(mapOption != nullptr ? mapOption : "--frame") +
+               " is for indexed pictures; this one has " + Decimal(image.bitsPerPixel) +
+               " bits per pixel");
+    }
+    if (settings.frame) {
+        if (!sprite) Refuse("--frame cuts a sprite sheet into frames: not with --kind background");
+        const FrameSize frame = *settings.frame;
+        if (image.width % frame.width != 0 || image.height % frame.height != 0) {
+            Refuse("a picture of " + Size(image) + " pixels is not a whole number of " +
+                   Decimal(frame.width) + "x" + Decimal(frame.height) + " frames");
+        }
+    }
+    if (mapOption == nullptr) return;
+    if (sprite) {
+        Refuse(std::string(mapOption) + " is for a background's map, and a sprite has none");
+    }
+    if (settings.paletteBank && settings.tileBits != 4) {
+        Refuse("--palette-bank needs --tile-bits 4: 256-colour tiles take the whole palette");
+    }
+    if (settings.blankTile && settings.dedup == TileDedup::None) {
+        Refuse("--blank-tile needs --dedup exact or flips");
+    }
+    if (settings.mapFormat == MapFormat::Affine) {
+        if (settings.mapLayout == MapLayout::Screenblocks) {
+            Refuse("--map-layout screenblocks is for text maps; an affine map is one block in rows");
+        }
+        if (settings.tileBits == 4) Refuse("--map-format affine needs 8-bit tiles, not --tile-bits 4");
+        if (settings.dedup == TileDedup::Flips) {
+            Refuse("--map-format affine has no mirror bits: use --dedup exact, not flips");
+        }
+        if (image.width != image.height || !IsAffineSide(image.width)) {
+            Refuse("--map-format affine needs a square picture of 128, 256, 512 or 1024 pixels a "
+                   "side; this one is " +
+                   Size(image));
+        }
+    }
+    if (settings.mapLayout == MapLayout::Screenblocks &&
+        (image.width % kScreenblockPixels != 0 || image.height % kScreenblockPixels != 0)) {
+        Refuse("--map-layout screenblocks needs sides that are multiples of 256 pixels; this "
+               "picture is " +
+               Size(image));
+    }
+}
+
+void CheckTileNumbers(std::size_t tileCount, const ExportSettings& settings) {
+    if (settings.imageKind != ImageKind::Background || !ConsoleOptionsChosen(settings)) return;
+    const bool affine = settings.mapFormat == MapFormat::Affine;
+    const std::size_t limit = affine ? kAffineMapTiles : kTextMapTiles;
+    const auto offset = static_cast<std::size_t>(settings.tileOffset.value_or(0));
+    if (tileCount + offset <= limit) return;
+    const std::string count = Decimal(static_cast<long long>(tileCount));
+    std::string text = offset == 0 ? "the map needs " + count + " tile numbers"
+                                   : "the map's " + count + " tiles from --tile-offset " +
+                                         Decimal(static_cast<long long>(offset)) +
+                                         " reach tile number " +
+                                         Decimal(static_cast<long long>(tileCount + offset - 1));
+    text += affine ? ", but an affine map entry holds tile numbers 0 to 255"
+                   : ", but a text map entry holds tile numbers 0 to 1023";
+    if (affine && settings.dedup == TileDedup::None) text += ": try --dedup exact";
+    if (!affine && settings.dedup != TileDedup::Flips) text += ": try --dedup flips";
+    Refuse(text);
+}
+
+std::vector<std::uint32_t> MapEntries(const TileSet& tileSet, std::size_t firstTile,
+                                      std::size_t tilesAcross, std::size_t tilesDown,
+                                      const ExportSettings& settings) {
+    std::vector<std::uint32_t> order;
+    if (settings.mapLayout == MapLayout::Screenblocks) {
+        order = ScreenblockOrder(tilesAcross, tilesDown);
+    }
+    const bool console = ConsoleOptionsChosen(settings);
+    const bool affine = settings.mapFormat == MapFormat::Affine;
+    const int offset = settings.tileOffset.value_or(0);
+    const int bank = settings.paletteBank.value_or(0);
+    std::vector<std::uint32_t> entries(tilesAcross * tilesDown);
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const std::uint32_t entry = tileSet.MapEntry(firstTile + (order.empty() ? at : order[at]));
+        if (!console) {
+            entries[at] = entry;
+        } else if (affine) {
+            entries[at] = entry + static_cast<std::uint32_t>(offset);
+        } else {
+            entries[at] = TextMapEntry(entry, offset, bank);
+        }
+    }
+    return entries;
+}
+
+int MapEntryBytes(const ExportSettings& settings) {
+    return settings.mapFormat == MapFormat::Affine ? 1 : 2;
+}
+
+}  // namespace kestrin
