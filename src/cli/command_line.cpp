@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/files/temporary_names.h"
+#include "core/tiles/console_map.h"
 #include "input/picture_loader.h"
 
 namespace kestrin::cli {
@@ -35,6 +36,21 @@ const char* const kUsageText =
     "  --compress none|lz77|rle|huffman8|huffman4\n"
     "                           the data and the map as streams the handheld's BIOS unpacks\n"
     "                           (the palette stays raw); in C, arrays of u32 words\n"
+    "  --palette-bank N         palette bank 0-15 in bits 12-15 of every map entry (with\n"
+    "                           --tile-bits 4)\n"
+    "  --tile-offset N          N (0-1023) added to every tile number of the map, for tiles\n"
+    "                           loaded after others\n"
+    "  --blank-tile             with --dedup: tile 0 is all zeros, used by every blank tile\n"
+    "  --map-layout rows|screenblocks\n"
+    "                           map entries row by row (default), or in 32x32-entry screen\n"
+    "                           blocks for backgrounds of sides that are multiples of 256\n"
+    "  --map-format text|affine 16-bit entries (default), or one byte a tile for an affine\n"
+    "                           background of 128, 256, 512 or 1024 pixels square\n"
+    "  --frame WxH              a sprite sheet of WxH frames, a sprite shape (8x8 16x16 32x32\n"
+    "                           64x64 16x8 32x8 32x16 64x32 8x16 8x32 16x32 32x64), each\n"
+    "                           frame's tiles together\n"
+    "  --shared NAME            one tile set and palette for every FILE, in NAME's files, and\n"
+    "                           a map for each background\n"
     "  --quiet                  no report on success; warnings and errors still go to\n"
     "                           standard error\n"
     "  --help, --version\n"
@@ -67,12 +83,14 @@ bool TakesValue(std::string_view option) {
     return option == "--format" || option == "--kind" || option == "--transparent" ||
            option == "--name" || option == "--output-dir" || option == "--c-style" ||
            option == "--color" || option == "--tile-bits" || option == "--dedup" ||
-           option == "--compress";
+           option == "--compress" || option == "--palette-bank" || option == "--tile-offset" ||
+           option == "--map-layout" || option == "--map-format" || option == "--frame" ||
+           option == "--shared";
 }
 
 bool IsFlag(std::string_view option) {
     return option == "--true-color" || option == "--help" || option == "--version" ||
-           option == "--quiet";
+           option == "--quiet" || option == "--blank-tile";
 }
 
 // An option whose value is one of a few words.
@@ -103,6 +121,33 @@ constexpr Choice<CompressionMethod> kCompressions[] = {{"none", CompressionMetho
                                                        {"rle", CompressionMethod::Rle},
                                                        {"huffman8", CompressionMethod::Huffman8},
                                                        {"huffman4", CompressionMethod::Huffman4}};
+constexpr Choice<MapLayout> kMapLayouts[] = {{"rows", MapLayout::Rows},
+                                             {"screenblocks", MapLayout::Screenblocks}};
+constexpr Choice<MapFormat> kMapFormats[] = {{"text", MapFormat::Text},
+                                             {"affine", MapFormat::Affine}};
+
+// A decimal number from `least` to `most`, in digits only.
+std::optional<int> ParseNumber(std::string_view text, int least, int most) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < least || value > most) return std::nullopt;
+    return value;
+}
+
+// "WxH" of one of the console's sprite shapes.
+std::optional<FrameSize> ParseFrame(std::string_view text) {
+    const std::size_t by = text.find('x');
+    if (by == std::string_view::npos) return std::nullopt;
+    const std::optional<int> width = ParseNumber(text.substr(0, by), 8, 64);
+    const std::optional<int> height = ParseNumber(text.substr(by + 1), 8, 64);
+    if (!width || !height || !IsSpriteShape({*width, *height})) return std::nullopt;
+    return FrameSize{*width, *height};
+}
+
 constexpr Choice<TileDedup> kDedups[] = {{"exact", TileDedup::Exact}, {"flips", TileDedup::Flips}};
 
 class Parser {
@@ -175,6 +220,8 @@ class Parser {
             result_.options.trueColor = true;
         } else if (option == "--quiet") {
             result_.options.quiet = true;
+        } else if (option == "--blank-tile") {
+            result_.options.blankTile = true;
         } else if (option == "--help") {
             help_ = true;
         } else {
@@ -209,6 +256,29 @@ class Parser {
         } else if (option == "--compress") {
             Take(kCompressions, value, options.compression,
                  "--compress must be none, lz77, rle, huffman8 or huffman4, not " + quoted);
+        } else if (option == "--map-layout") {
+            Take(kMapLayouts, value, options.mapLayout,
+                 "--map-layout must be rows or screenblocks, not " + quoted);
+        } else if (option == "--map-format") {
+            Take(kMapFormats, value, options.mapFormat,
+                 "--map-format must be text or affine, not " + quoted);
+        } else if (option == "--palette-bank") {
+            options.paletteBank = ParseNumber(value, 0, kPaletteBanks - 1);
+            if (!options.paletteBank) {
+                Refuse("--palette-bank must be a number from 0 to 15, not " + quoted);
+            }
+        } else if (option == "--tile-offset") {
+            options.tileOffset = ParseNumber(value, 0, static_cast<int>(kTextMapTiles) - 1);
+            if (!options.tileOffset) {
+                Refuse("--tile-offset must be a number from 0 to 1023, not " + quoted);
+            }
+        } else if (option == "--frame") {
+            options.frame = ParseFrame(value);
+            if (!options.frame) {
+                Refuse("--frame must be one of the sprite shapes 8x8, 16x16, 32x32, 64x64, 16x8, "
+                       "32x8, 32x16, 64x32, 8x16, 8x32, 16x32 and 32x64, not " +
+                       quoted);
+            }
         } else if (option == "--transparent") {
             const std::optional<TransparentColor> color = ParseColor(value);
             if (color) {
@@ -216,18 +286,19 @@ class Parser {
             } else {
                 Refuse("--transparent must be six hexadecimal digits RRGGBB, not " + quoted);
             }
-        } else if (option == "--name") {
+        } else if (option == "--name" || option == "--shared") {
             // The name becomes file names in the output folder and C identifiers:
             // an empty one would make hidden files ".c" and ".h", a slash
             // would put them somewhere else, and the temporaries' prefix is
             // kept for them.
+            const std::string what(option);
             if (value.empty() || value.find('/') != std::string_view::npos) {
-                Refuse("--name must be a file name without a folder, not " + quoted);
+                Refuse(what + " must be a file name without a folder, not " + quoted);
             } else if (value.starts_with(kTemporaryPrefix)) {
-                Refuse("--name must not begin with .kestrin-, which marks temporary files, not " +
+                Refuse(what + " must not begin with .kestrin-, which marks temporary files, not " +
                        quoted);
             } else {
-                options.name = std::string(value);
+                (option == "--name" ? options.name : options.shared) = std::string(value);
             }
         } else {
             if (value.empty()) {
@@ -264,6 +335,10 @@ class Parser {
         }
         if (options.files.empty()) {
             Refuse("no FILE given");
+            return;
+        }
+        if (options.name && options.shared) {
+            Refuse("--shared names the set's files; it cannot go with --name");
             return;
         }
         if (options.name) {

@@ -24,6 +24,14 @@ struct ConversionOptions {
     int tileBits = 8;
     TileDedup dedup = TileDedup::None;
     CompressionMethod compression = CompressionMethod::None;
+    std::optional<int> paletteBank;
+    std::optional<int> tileOffset;
+    bool blankTile = false;
+    MapLayout mapLayout = MapLayout::Rows;
+    MapFormat mapFormat = MapFormat::Text;
+    std::optional<FrameSize> frame;
+    // One tile set and palette for every FILE, under this name.
+    std::optional<std::string> shared;
     // No report on success; warnings and errors still go to standard error.
     bool quiet = false;
     // None: each picture's own name, as the load step takes it.

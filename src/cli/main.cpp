@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "core/formats/c_identifier.h"
 #include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
+#include "core/plan/shared_export.h"
 #include "core/support/error.h"
 #include "input/picture_loader.h"
 
@@ -95,21 +97,14 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
     return "the output folder cannot be looked at: " + error.message();
 }
 
-// Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
-    kestrin::SourceImage image;
-    try {
-        image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
-    } catch (const kestrin::Error& failure) {
-        Report(file, "", failure.what());
-        return Outcome::Failed;
-    }
-    // Picked after the load, as in the dialog, since every load clears it.
-    image.transparent = options.transparent;
-
+// The settings for one picture from the options; the kind is guessed from
+// its width unless given, and a sprite sheet's frames make it a sprite.
+kestrin::ExportSettings SettingsFor(const kestrin::SourceImage& image,
+                                    const ConversionOptions& options) {
     kestrin::ExportSettings settings;
     settings.outputKind = options.outputKind;
-    settings.imageKind = options.imageKind.value_or(kestrin::GuessImageKind(image.width));
+    settings.imageKind = options.imageKind.value_or(
+        options.frame ? kestrin::ImageKind::Sprite : kestrin::GuessImageKind(image.width));
     settings.trueColor = options.trueColor;
     settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
     settings.cStyle = options.cStyle;
@@ -117,8 +112,52 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
     settings.tileBits = options.tileBits;
     settings.dedup = options.dedup;
     settings.compression = options.compression;
-    const std::string name = options.name.value_or(image.name);
-    if (const std::string misfit = MisfitOf(image, name, settings, !options.imageKind);
+    settings.paletteBank = options.paletteBank;
+    settings.tileOffset = options.tileOffset;
+    settings.blankTile = options.blankTile;
+    settings.mapLayout = options.mapLayout;
+    settings.mapFormat = options.mapFormat;
+    settings.frame = options.frame;
+    return settings;
+}
+
+// A loaded picture with its transparent colour, or none after reporting why not.
+std::optional<kestrin::SourceImage> Load(const std::string& file,
+                                         const ConversionOptions& options) {
+    kestrin::SourceImage image;
+    try {
+        image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
+    } catch (const kestrin::Error& failure) {
+        Report(file, "", failure.what());
+        return std::nullopt;
+    }
+    // Picked after the load, as in the dialog, since every load clears it.
+    image.transparent = options.transparent;
+    return image;
+}
+
+// The report of an export: its warnings, and the completion text or the
+// reason it failed.
+Outcome Reported(const std::string& file, const kestrin::ExportResult& result,
+                 const ConversionOptions& options) {
+    if (!result.written) {
+        Report(file, "", result.message);
+        return result.errorKind == kestrin::ErrorKind::OptionMisfit ? Outcome::DoesNotFit
+                                                                      : Outcome::Failed;
+    }
+    for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
+    // Flushed per file, so that reports and errors keep their order in a shared log.
+    if (!options.quiet) std::cout << result.message << std::endl;
+    return Outcome::Converted;
+}
+
+// Loads and exports one picture; prints the report, or the reason it failed.
+Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
+    std::optional<kestrin::SourceImage> image = Load(file, options);
+    if (!image) return Outcome::Failed;
+    const kestrin::ExportSettings settings = SettingsFor(*image, options);
+    const std::string name = options.name.value_or(image->name);
+    if (const std::string misfit = MisfitOf(*image, name, settings, !options.imageKind);
         !misfit.empty()) {
         Report(file, "", misfit);
         return Outcome::DoesNotFit;
@@ -130,16 +169,41 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
         // is printed: a report that waits on a full pipe, or fails, must
         // not find them still in the folder.
         kestrin::FolderTarget target(options.outputDirectory);
-        result = kestrin::RunExport(image, name, settings, target);
+        result = kestrin::RunExport(*image, name, settings, target);
     }
-    if (!result.written) {
-        Report(file, "", result.message);
-        return Outcome::Failed;
+    return Reported(file, result, options);
+}
+
+// Loads every picture and exports them as one set; errors name the FILE they
+// are about, or the set's name for what concerns them all.
+Outcome ConvertShared(const ConversionOptions& options) {
+    const std::string& name = *options.shared;
+    std::vector<kestrin::SourceImage> images;
+    std::optional<kestrin::ExportSettings> settings;
+    for (const std::string& file : options.files) {
+        std::optional<kestrin::SourceImage> image = Load(file, options);
+        if (!image) return Outcome::Failed;
+        const kestrin::ExportSettings own = SettingsFor(*image, options);
+        if (const std::string misfit = MisfitOf(*image, name, own, !options.imageKind);
+            !misfit.empty()) {
+            Report(file, "", misfit);
+            return Outcome::DoesNotFit;
+        }
+        if (settings && settings->imageKind != own.imageKind) {
+            Report(file, "",
+                   "--shared needs pictures of one kind, and this one is taken for another kind "
+                   "than the first: add --kind");
+            return Outcome::DoesNotFit;
+        }
+        settings = own;
+        images.push_back(std::move(*image));
     }
-    for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
-    // Flushed per file, so that reports and errors keep their order in a shared log.
-    if (!options.quiet) std::cout << result.message << std::endl;
-    return Outcome::Converted;
+    kestrin::ExportResult result;
+    {
+        kestrin::FolderTarget target(options.outputDirectory);
+        result = kestrin::RunSharedExport(images, name, *settings, target);
+    }
+    return Reported(name, result, options);
 }
 
 }  // namespace
@@ -179,10 +243,14 @@ int main(int argc, char** argv) {
 
     bool anyFailed = false;
     bool anyMisfit = false;
-    for (const std::string& file : options.files) {
-        const Outcome outcome = ConvertFile(file, options);
+    const auto tally = [&](Outcome outcome) {
         anyFailed = anyFailed || outcome == Outcome::Failed;
         anyMisfit = anyMisfit || outcome == Outcome::DoesNotFit;
+    };
+    if (options.shared) {
+        tally(ConvertShared(options));
+    } else {
+        for (const std::string& file : options.files) tally(ConvertFile(file, options));
     }
     if (!std::cout.flush()) {
         std::cerr << "kestrin-cli: the report could not be written to standard output\n";

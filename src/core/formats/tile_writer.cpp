@@ -83,27 +83,30 @@ void WriteTileData(const SourceImage& image, const ExportSettings& settings, Out
     WriteTileData(image, settings, TileSet::Build(image, settings), firstFile, textMode, target);
 }
 
-void WriteTileData(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
-                   OutputFile& firstFile, bool textMode, ExportTarget& target) {
+void WriteTiles(const TileSet& tileSet, const ExportSettings& settings, OutputFile& file,
+                bool textMode) {
     const std::size_t tileCount = tileSet.TileCount();
     if (textMode) {
         const CFrame& frame = FrameFor(settings.cStyle);
         const std::array<ValueText, 256> valueTexts = ByteValueTexts();
-        FormatInParallel(firstFile, tileCount, kTileTextRoom + 24,
+        FormatInParallel(file, tileCount, kTileTextRoom + 24,
                          [&](std::size_t first, std::size_t last, OutputFile& out) {
                              WriteTileText(tileSet, frame, valueTexts, first, last, out);
                          });
         frame.CloseArray(
-            firstFile,
-            CArray{CArrayRole::Data, CElement::U8,
-                   static_cast<std::int64_t>(tileCount * tileSet.BytesPerTile()), false});
+            file, CArray{CArrayRole::Data, CElement::U8,
+                         static_cast<std::int64_t>(tileCount * tileSet.BytesPerTile()), false});
     } else {
-        FormatInParallel(firstFile, tileCount, tileSet.BytesPerTile(),
+        FormatInParallel(file, tileCount, tileSet.BytesPerTile(),
                          [&](std::size_t first, std::size_t last, OutputFile& out) {
                              WriteTileBinary(tileSet, first, last, out);
                          });
     }
+}
 
+void WriteTileData(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
+                   OutputFile& firstFile, bool textMode, ExportTarget& target) {
+    WriteTiles(tileSet, settings, firstFile, textMode);
     OutputFile* sourceFile = textMode ? &firstFile : nullptr;
     WritePalette(image, settings, textMode, sourceFile, target);
     if (settings.imageKind == ImageKind::Background) {

@@ -15,6 +15,10 @@ namespace kestrin {
 void WriteTileData(const SourceImage& image, const ExportSettings& settings, OutputFile& firstFile,
                    OutputFile* secondFile, bool textMode, ExportTarget& target);
 
+// The tiles alone, closing the data array in text form.
+void WriteTiles(const TileSet& tileSet, const ExportSettings& settings, OutputFile& file,
+                bool textMode);
+
 // The same with the tile set already built from `image` and `settings`.
 void WriteTileData(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
                    OutputFile& firstFile, bool textMode, ExportTarget& target);

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+#include "core/plan/shared_export.h"
+
+#include <new>
+
+#include "core/formats/c_frame.h"
+#include "core/formats/c_source_writer.h"
+#include "core/formats/palette_writer.h"
+#include "core/formats/tile_writer.h"
+#include "core/picture/picture_check.h"
+#include "core/support/error.h"
+#include "core/support/text_format.h"
+#include "core/tiles/console_map.h"
+#include "core/tiles/shared_palette.h"
+#include "core/tiles/tile_set.h"
+
+namespace kestrin {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& text) {
+    throw Error(ErrorKind::OptionMisfit, text);
+}
+
+void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings& settings) {
+    if (images.empty()) Refuse("--shared needs at least one picture");
+    if (settings.compression != CompressionMethod::None) {
+        Refuse("--shared writes its files uncompressed: not with --compress");
+    }
+    for (const SourceImage& image : images) {
+        CheckConvertible(image);
+        if (!image.IsIndexed()) {
+            Refuse("--shared is for indexed pictures; " + image.name + " has " +
+                   Decimal(image.bitsPerPixel) + " bits per pixel");
+        }
+        CheckConsoleLayout(image, settings);
+    }
+}
+
+// The tile offset of each picture's first tile in the set, before de-duplication.
+std::vector<std::size_t> FirstTiles(const std::vector<SourceImage>& images) {
+    std::vector<std::size_t> first;
+    std::size_t next = 0;
+    for (const SourceImage& image : images) {
+        first.push_back(next);
+        next += static_cast<std::size_t>(TileCount(image));
+    }
+    return first;
+}
+
+CPair SharedPair(const std::vector<SourceImage>& images, const std::string& name,
+                 const ExportSettings& settings, const TileSet& tileSet) {
+    CPair pair = PairHeading(images.front(), settings);
+    pair.name = name;
+    for (const SourceImage& image : images) {
+        pair.pictures.push_back({image.name, image.width, image.height});
+    }
+    if (pair.frames) {
+        pair.frames->count = 0;
+        for (const SourceImage& image : images) {
+            pair.frames->count += std::int64_t{image.width / settings.frame->width} *
+                                  (image.height / settings.frame->height);
+        }
+    }
+    pair.arrays.push_back(
+        {CArrayRole::Data, CElement::U8,
+         static_cast<std::int64_t>(tileSet.TileCount() * tileSet.BytesPerTile()), false});
+    pair.arrays.push_back(
+        {CArrayRole::Palette, CElement::U16, PaletteWordCount(images.front(), settings), false});
+    if (pair.background) {
+        for (const SourceImage& image : images) {
+            CArray map = MapArray(settings, TileCount(image));
+            map.owner = image.name;
+            pair.arrays.push_back(map);
+        }
+    }
+    return pair;
+}
+
+void WriteShared(const std::vector<SourceImage>& images, const std::string& name,
+                 const ExportSettings& settings, const TileSet& tileSet, ExportTarget& target) {
+    const bool textMode = settings.outputKind == OutputKind::CSource;
+    // The palette is the set's: the first picture's, merged, under the set's name.
+    SourceImage paletteOwner = images.front();
+    paletteOwner.name = name;
+    OutputFile* source = nullptr;
+    std::optional<CPair> pair;
+    OutputFile* header = nullptr;
+    if (textMode) {
+        pair = SharedPair(images, name, settings, tileSet);
+        const CFrame& frame = FrameFor(settings.cStyle);
+        source = &target.Create(name + ".c");
+        header = &target.Create(name + ".h");
+        frame.BeginSource(*source, *pair);
+        frame.BeginHeader(*header, *pair);
+        frame.OpenArray(*source, name, pair->arrays.front());
+        WriteTiles(tileSet, settings, *source, true);
+    } else {
+        WriteTiles(tileSet, settings, target.Create(name + ".bin"), false);
+    }
+    WritePalette(paletteOwner, settings, textMode, source, target);
+    if (settings.imageKind == ImageKind::Background) {
+        const std::vector<std::size_t> firstTiles = FirstTiles(images);
+        for (std::size_t picture = 0; picture < images.size(); ++picture) {
+            const SourceImage& image = images[picture];
+            WriteMap(image.name,
+                     MapEntries(tileSet, firstTiles[picture],
+                                static_cast<std::size_t>(image.width) / kTileSide,
+                                static_cast<std::size_t>(image.height) / kTileSide, settings),
+                     settings, textMode, source, target);
+        }
+    }
+    if (textMode) FrameFor(settings.cStyle).EndHeader(*header, *pair);
+}
+
+std::string CompletionText(const std::vector<SourceImage>& images, const std::string& name,
+                           const ExportSettings& settings) {
+    if (settings.outputKind == OutputKind::CSource) {
+        return FormatText("%s.c와 %s.h으로 변환이 완료 되었습니다", {name, name});
+    }
+    std::string text = name + ".bin\n" + name + ".pal\n";
+    if (settings.imageKind == ImageKind::Background) {
+        for (const SourceImage& image : images) text += image.name + ".map\n";
+    }
+    return text + "변환이 완료 되었습니다";
+}
+
+}  // namespace
+
+ExportResult RunSharedExport(std::vector<SourceImage>& images, const std::string& name,
+                             const ExportSettings& settings, ExportTarget& target) {
+    try {
+        CheckSharable(images, settings);
+        MergePalettes(images, settings);
+        std::vector<const SourceImage*> pictures;
+        for (const SourceImage& image : images) pictures.push_back(&image);
+        const TileSet tileSet = TileSet::Build(pictures, settings);
+        WriteShared(images, name, settings, tileSet, target);
+        target.Commit();
+        return {true, CompletionText(images, name, settings), {}};
+    } catch (const Error& error) {
+        target.Abandon();
+        return {false, error.what(), {}, error.Kind()};
+    } catch (const std::bad_alloc&) {
+        target.Abandon();
+        return {false, "메모리가 부족합니다.", {}, ErrorKind::OutOfMemory};
+    }
+}
+
+}  // namespace kestrin
