@@ -151,23 +151,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
         kestrin::ExportSettings settings;
         settings.outputKind = outputKind;
-        settings.cStyle = kestrin::CStyle::Modern;
-        settings.colorFormat = kestrin::ColorFormat::Bgr555a;
+        settings.output.cStyle = kestrin::CStyle::Modern;
+        settings.color.format = kestrin::ColorFormat::Bgr555a;
         CheckExport(image, settings);
         if (!image.IsIndexed()) {
-            settings.compression = kestrin::CompressionMethod::Lz77;
+            settings.output.compression = kestrin::CompressionMethod::Lz77;
             CheckExport(image, settings, true);
             continue;
         }
-        settings.tileBits = 4;
-        settings.dedup = kestrin::TileDedup::Flips;
+        settings.tiles.depth = kestrin::TileDepth::Bits4;
+        settings.tiles.dedup = kestrin::TileDedup::Flips;
         CheckExport(image, settings, true);
-        settings.tileBits = 8;
-        settings.dedup = kestrin::TileDedup::Exact;
+        settings.tiles.depth = kestrin::TileDepth::Bits8;
+        settings.tiles.dedup = kestrin::TileDedup::Exact;
         for (const kestrin::CompressionMethod method :
              {kestrin::CompressionMethod::Lz77, kestrin::CompressionMethod::Rle,
               kestrin::CompressionMethod::Huffman8, kestrin::CompressionMethod::Huffman4}) {
-            settings.compression = method;
+            settings.output.compression = method;
             CheckExport(image, settings, true);
         }
     }

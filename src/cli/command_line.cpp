@@ -115,7 +115,7 @@ constexpr Choice<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", 
 constexpr Choice<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
                                                  {"bgr555", ColorFormat::Bgr555},
                                                  {"bgr555a", ColorFormat::Bgr555a}};
-constexpr Choice<int> kTileBits[] = {{"4", 4}, {"8", 8}};
+constexpr Choice<TileDepth> kTileDepths[] = {{"4", TileDepth::Bits4}, {"8", TileDepth::Bits8}};
 constexpr Choice<CompressionMethod> kCompressions[] = {{"none", CompressionMethod::None},
                                                        {"lz77", CompressionMethod::Lz77},
                                                        {"rle", CompressionMethod::Rle},
@@ -157,7 +157,7 @@ class Parser {
         for (std::size_t i = 0; i < arguments.size() && problem_.empty(); ++i) {
             const std::string_view argument = arguments[i];
             if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-                result_.options.files.emplace_back(argument);
+                result_.conversion.files.emplace_back(argument);
                 continue;
             }
             if (argument == "--") {
@@ -217,11 +217,11 @@ class Parser {
     void TakeFlag(std::string_view option) {
         if (!FirstTime(option)) return;
         if (option == "--true-color") {
-            result_.options.trueColor = true;
+            result_.conversion.settings.trueColor = true;
         } else if (option == "--quiet") {
-            result_.options.quiet = true;
+            result_.conversion.quiet = true;
         } else if (option == "--blank-tile") {
-            result_.options.blankTile = true;
+            result_.conversion.settings.tiles.blankTile = true;
         } else if (option == "--help") {
             help_ = true;
         } else {
@@ -231,50 +231,53 @@ class Parser {
 
     void TakeValue(std::string_view option, std::string_view value) {
         if (!FirstTime(option)) return;
-        ConversionOptions& options = result_.options;
+        Conversion& options = result_.conversion;
+        ExportSettings& settings = options.settings;
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
         // about operator+ on a one-character literal.
         std::string quoted = "'";
         quoted.append(value).append("'");
         if (option == "--format") {
-            Take(kFormats, value, options.outputKind, "--format must be c or bin, not " + quoted);
+            Take(kFormats, value, settings.outputKind, "--format must be c or bin, not " + quoted);
         } else if (option == "--kind") {
-            ImageKind kind{};
-            if (Take(kKinds, value, kind, "--kind must be sprite or background, not " + quoted)) {
-                options.imageKind = kind;
+            if (Take(kKinds, value, settings.imageKind,
+                     "--kind must be sprite or background, not " + quoted)) {
+                options.kind = KindSource::Given;
             }
         } else if (option == "--c-style") {
-            Take(kCStyles, value, options.cStyle,
+            Take(kCStyles, value, settings.output.cStyle,
                  "--c-style must be classic or modern, not " + quoted);
         } else if (option == "--color") {
-            Take(kColorFormats, value, options.colorFormat,
+            Take(kColorFormats, value, settings.color.format,
                  "--color must be rgb565, bgr555 or bgr555a, not " + quoted);
         } else if (option == "--tile-bits") {
-            Take(kTileBits, value, options.tileBits, "--tile-bits must be 4 or 8, not " + quoted);
+            Take(kTileDepths, value, settings.tiles.depth,
+                 "--tile-bits must be 4 or 8, not " + quoted);
         } else if (option == "--dedup") {
-            Take(kDedups, value, options.dedup, "--dedup must be exact or flips, not " + quoted);
+            Take(kDedups, value, settings.tiles.dedup,
+                 "--dedup must be exact or flips, not " + quoted);
         } else if (option == "--compress") {
-            Take(kCompressions, value, options.compression,
+            Take(kCompressions, value, settings.output.compression,
                  "--compress must be none, lz77, rle, huffman8 or huffman4, not " + quoted);
         } else if (option == "--map-layout") {
-            Take(kMapLayouts, value, options.mapLayout,
+            Take(kMapLayouts, value, settings.map.layout,
                  "--map-layout must be rows or screenblocks, not " + quoted);
         } else if (option == "--map-format") {
-            Take(kMapFormats, value, options.mapFormat,
+            Take(kMapFormats, value, settings.map.format,
                  "--map-format must be text or affine, not " + quoted);
         } else if (option == "--palette-bank") {
-            options.paletteBank = ParseNumber(value, 0, kPaletteBanks - 1);
-            if (!options.paletteBank) {
+            settings.map.paletteBank = ParseNumber(value, 0, kPaletteBanks - 1);
+            if (!settings.map.paletteBank) {
                 Refuse("--palette-bank must be a number from 0 to 15, not " + quoted);
             }
         } else if (option == "--tile-offset") {
-            options.tileOffset = ParseNumber(value, 0, static_cast<int>(kTextMapTiles) - 1);
-            if (!options.tileOffset) {
+            settings.map.tileOffset = ParseNumber(value, 0, static_cast<int>(kTextMapTiles) - 1);
+            if (!settings.map.tileOffset) {
                 Refuse("--tile-offset must be a number from 0 to 1023, not " + quoted);
             }
         } else if (option == "--frame") {
-            options.frame = ParseFrame(value);
-            if (!options.frame) {
+            settings.tiles.frame = ParseFrame(value);
+            if (!settings.tiles.frame) {
                 Refuse("--frame must be one of the sprite shapes 8x8, 16x16, 32x32, 64x64, 16x8, "
                        "32x8, 32x16, 64x32, 8x16, 8x32, 16x32 and 32x64, not " +
                        quoted);
@@ -322,14 +325,16 @@ class Parser {
     }
 
     void CheckTogether() {
-        const ConversionOptions& options = result_.options;
+        const Conversion& options = result_.conversion;
+        const ExportSettings& settings = options.settings;
         if (help_ || version_) return;
-        if (options.trueColor && options.colorFormat != ColorFormat::Rgb565) {
+        if (settings.trueColor && settings.color.format != ColorFormat::Rgb565) {
             Refuse(
                 "--true-color writes 24-bit values; it cannot go with --color bgr555 or bgr555a");
             return;
         }
-        if (options.dedup != TileDedup::None && options.imageKind == ImageKind::Sprite) {
+        if (settings.tiles.dedup != TileDedup::None && options.kind == KindSource::Given &&
+            settings.imageKind == ImageKind::Sprite) {
             Refuse("--dedup is for backgrounds only, not with --kind sprite");
             return;
         }

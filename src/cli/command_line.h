@@ -12,24 +12,14 @@
 
 namespace kestrin::cli {
 
-// The dialog's choices, given as options, and the pictures to convert.
-struct ConversionOptions {
-    OutputKind outputKind = OutputKind::CSource;
-    // None: guessed from each picture's width, as the panel guesses it.
-    std::optional<ImageKind> imageKind;
-    bool trueColor = false;
+// What one run converts, and how: the export settings shared by every FILE,
+// and what the run itself decides.
+struct Conversion {
+    // Per FILE, `imageKind` is guessed from the picture's width unless given,
+    // and `depth15Indicated` follows the picture's depth, as in the dialog.
+    ExportSettings settings;
+    KindSource kind = KindSource::Guessed;
     TransparentColor transparent;
-    CStyle cStyle = CStyle::Classic;
-    ColorFormat colorFormat = ColorFormat::Rgb565;
-    int tileBits = 8;
-    TileDedup dedup = TileDedup::None;
-    CompressionMethod compression = CompressionMethod::None;
-    std::optional<int> paletteBank;
-    std::optional<int> tileOffset;
-    bool blankTile = false;
-    MapLayout mapLayout = MapLayout::Rows;
-    MapFormat mapFormat = MapFormat::Text;
-    std::optional<FrameSize> frame;
     // One tile set and palette for every FILE, under this name.
     std::optional<std::string> shared;
     // No report on success; warnings and errors still go to standard error.
@@ -44,7 +34,7 @@ enum class CommandAction { Convert, ShowHelp, ShowVersion, BadUsage };
 
 struct CommandLine {
     CommandAction action = CommandAction::BadUsage;
-    ConversionOptions options;
+    Conversion conversion;
     // For BadUsage: what is wrong, in one line.
     std::string problem;
 };

@@ -23,7 +23,7 @@
 
 namespace {
 
-using kestrin::cli::ConversionOptions;
+using kestrin::cli::Conversion;
 
 enum class Outcome { Converted, Failed, DoesNotFit };
 
@@ -65,17 +65,17 @@ std::string Described(std::string_view breaker) {
 // The options that only some pictures (and names) take; the reason, or empty.
 std::string MisfitOf(const kestrin::SourceImage& image, const std::string& name,
                      const kestrin::ExportSettings& settings, bool kindGuessed) {
-    if (settings.tileBits == 4 && !image.IsIndexed()) {
+    if (settings.tiles.depth == kestrin::TileDepth::Bits4 && !image.IsIndexed()) {
         return "--tile-bits 4 is for indexed pictures; this one has " +
                std::to_string(image.bitsPerPixel) + " bits per pixel";
     }
-    if (settings.dedup != kestrin::TileDedup::None &&
+    if (settings.tiles.dedup != kestrin::TileDedup::None &&
         settings.imageKind == kestrin::ImageKind::Sprite && kindGuessed) {
         return "--dedup is for backgrounds, and a picture " + std::to_string(image.width) +
                " pixels wide is taken for a sprite: add --kind background";
     }
     if (settings.outputKind == kestrin::OutputKind::CSource &&
-        settings.cStyle == kestrin::CStyle::Modern) {
+        settings.output.cStyle == kestrin::CStyle::Modern) {
         if (const std::string_view breaker = kestrin::IncludeBreaker(name); !breaker.empty()) {
             return "--c-style modern needs a name that fits in #include \"NAME.h\", and '" +
                    Shown(name) + "' holds " + Described(breaker) + ": choose another with --name";
@@ -97,33 +97,8 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
     return "the output folder cannot be looked at: " + error.message();
 }
 
-// The settings for one picture from the options; the kind is guessed from
-// its width unless given, and a sprite sheet's frames make it a sprite.
-kestrin::ExportSettings SettingsFor(const kestrin::SourceImage& image,
-                                    const ConversionOptions& options) {
-    kestrin::ExportSettings settings;
-    settings.outputKind = options.outputKind;
-    settings.imageKind = options.imageKind.value_or(
-        options.frame ? kestrin::ImageKind::Sprite : kestrin::GuessImageKind(image.width));
-    settings.trueColor = options.trueColor;
-    settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
-    settings.cStyle = options.cStyle;
-    settings.colorFormat = options.colorFormat;
-    settings.tileBits = options.tileBits;
-    settings.dedup = options.dedup;
-    settings.compression = options.compression;
-    settings.paletteBank = options.paletteBank;
-    settings.tileOffset = options.tileOffset;
-    settings.blankTile = options.blankTile;
-    settings.mapLayout = options.mapLayout;
-    settings.mapFormat = options.mapFormat;
-    settings.frame = options.frame;
-    return settings;
-}
-
 // A loaded picture with its transparent colour, or none after reporting why not.
-std::optional<kestrin::SourceImage> Load(const std::string& file,
-                                         const ConversionOptions& options) {
+std::optional<kestrin::SourceImage> Load(const std::string& file, const Conversion& options) {
     kestrin::SourceImage image;
     try {
         image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
@@ -136,10 +111,23 @@ std::optional<kestrin::SourceImage> Load(const std::string& file,
     return image;
 }
 
+// The run's settings for one picture: the kind guessed from its width unless
+// given (a sprite sheet's frames make it a sprite), the depth radio from its
+// depth.
+kestrin::ExportSettings SettingsFor(const kestrin::SourceImage& image, const Conversion& options) {
+    kestrin::ExportSettings settings = options.settings;
+    if (options.kind == kestrin::KindSource::Guessed) {
+        settings.imageKind = settings.tiles.frame ? kestrin::ImageKind::Sprite
+                                                  : kestrin::GuessImageKind(image.width);
+    }
+    settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
+    return settings;
+}
+
 // The report of an export: its warnings, and the completion text or the
-// reason it failed.
+// reason it failed; an option that does not fit is bad usage.
 Outcome Reported(const std::string& file, const kestrin::ExportResult& result,
-                 const ConversionOptions& options) {
+                 const Conversion& options) {
     if (!result.written) {
         Report(file, "", result.message);
         return result.errorKind == kestrin::ErrorKind::OptionMisfit ? Outcome::DoesNotFit
@@ -152,12 +140,13 @@ Outcome Reported(const std::string& file, const kestrin::ExportResult& result,
 }
 
 // Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
+Outcome ConvertFile(const std::string& file, const Conversion& options) {
     std::optional<kestrin::SourceImage> image = Load(file, options);
     if (!image) return Outcome::Failed;
     const kestrin::ExportSettings settings = SettingsFor(*image, options);
     const std::string name = options.name.value_or(image->name);
-    if (const std::string misfit = MisfitOf(*image, name, settings, !options.imageKind);
+    if (const std::string misfit =
+            MisfitOf(*image, name, settings, options.kind == kestrin::KindSource::Guessed);
         !misfit.empty()) {
         Report(file, "", misfit);
         return Outcome::DoesNotFit;
@@ -176,7 +165,7 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
 
 // Loads every picture and exports them as one set; errors name the FILE they
 // are about, or the set's name for what concerns them all.
-Outcome ConvertShared(const ConversionOptions& options) {
+Outcome ConvertShared(const Conversion& options) {
     const std::string& name = *options.shared;
     std::vector<kestrin::SourceImage> images;
     std::optional<kestrin::ExportSettings> settings;
@@ -184,7 +173,8 @@ Outcome ConvertShared(const ConversionOptions& options) {
         std::optional<kestrin::SourceImage> image = Load(file, options);
         if (!image) return Outcome::Failed;
         const kestrin::ExportSettings own = SettingsFor(*image, options);
-        if (const std::string misfit = MisfitOf(*image, name, own, !options.imageKind);
+        if (const std::string misfit =
+                MisfitOf(*image, name, own, options.kind == kestrin::KindSource::Guessed);
             !misfit.empty()) {
             Report(file, "", misfit);
             return Outcome::DoesNotFit;
@@ -230,7 +220,7 @@ int main(int argc, char** argv) {
             break;
     }
 
-    const ConversionOptions& options = commandLine.options;
+    const Conversion& options = commandLine.conversion;
     // A missing folder is the user's to make: files are never put anywhere else.
     std::error_code folderError;
     const std::filesystem::file_status folder =

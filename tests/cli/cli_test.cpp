@@ -123,12 +123,11 @@ ExportSettings Settings(OutputKind output, ImageKind kind, bool trueColor, bool 
     return {output, kind, trueColor, depth15};
 }
 
-ExportSettings Console(ExportSettings settings, CStyle style, ColorFormat color, int tileBits,
+ExportSettings Console(ExportSettings settings, CStyle style, ColorFormat color, TileDepth depth,
                        TileDedup dedup) {
-    settings.cStyle = style;
-    settings.colorFormat = color;
-    settings.tileBits = tileBits;
-    settings.dedup = dedup;
+    settings.output.cStyle = style;
+    settings.color.format = color;
+    settings.tiles = {depth, dedup};
     return settings;
 }
 
@@ -215,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "hero.bmp",
                     "hero",
                     Console(Settings(CSource, Background, false, true), CStyle::Modern,
-                            ColorFormat::Rgb565, 8, TileDedup::None),
+                            ColorFormat::Rgb565, TileDepth::Bits8, TileDedup::None),
                     {},
                     {"hero.c", "hero.h"},
                     "hero.c와 hero.h으로 변환이 완료 되었습니다"},
@@ -224,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "hero.bmp",
                     "hero",
                     Console(Settings(Binary, Background, false, true), CStyle::Classic,
-                            ColorFormat::Bgr555a, 8, TileDedup::None),
+                            ColorFormat::Bgr555a, TileDepth::Bits8, TileDedup::None),
                     {0x0F, 0x1E, 0x2D},
                     {"hero.bin"},
                     "hero.bin으로 변환이 완료 되었습니다"},
@@ -234,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
             "map.bmp",
             "map",
             Console(Settings(CSource, Background, false, false), CStyle::Modern,
-                    ColorFormat::Bgr555, 4, TileDedup::Flips),
+                    ColorFormat::Bgr555, TileDepth::Bits4, TileDedup::Flips),
             {},
             {"map.c", "map.h"},
             "map.c와 map.h으로 변환이 완료 되었습니다"},
@@ -243,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ball.bmp",
                     "ball",
                     Console(Settings(Binary, Sprite, false, false), CStyle::Classic,
-                            ColorFormat::Rgb565, 4, TileDedup::None),
+                            ColorFormat::Rgb565, TileDepth::Bits4, TileDedup::None),
                     {},
                     {"ball.bin", "ball.pal"},
                     "ball.bin\nball.pal\n변환이 완료 되었습니다"}));

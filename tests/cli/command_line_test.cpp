@@ -105,18 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineTest, DefaultsAreTheDialogsStartChoices) {
     const CommandLine parsed = ParseCommandLine({"hero.bmp"});
     ASSERT_EQ(parsed.action, CommandAction::Convert);
-    EXPECT_EQ(parsed.options.outputKind, OutputKind::CSource);
-    EXPECT_FALSE(parsed.options.imageKind.has_value());
-    EXPECT_FALSE(parsed.options.trueColor);
-    EXPECT_TRUE(parsed.options.transparent.IsNone());
-    EXPECT_FALSE(parsed.options.name.has_value());
-    EXPECT_EQ(parsed.options.outputDirectory, ".");
-    EXPECT_EQ(parsed.options.cStyle, CStyle::Classic);
-    EXPECT_EQ(parsed.options.colorFormat, ColorFormat::Rgb565);
-    EXPECT_EQ(parsed.options.tileBits, 8);
-    EXPECT_EQ(parsed.options.dedup, TileDedup::None);
-    EXPECT_FALSE(parsed.options.quiet);
-    EXPECT_EQ(parsed.options.files, std::vector<std::string>{"hero.bmp"});
+    EXPECT_EQ(parsed.conversion.settings, ExportSettings{});
+    EXPECT_EQ(parsed.conversion.kind, KindSource::Guessed);
+    EXPECT_TRUE(parsed.conversion.transparent.IsNone());
+    EXPECT_FALSE(parsed.conversion.name.has_value());
+    EXPECT_EQ(parsed.conversion.outputDirectory, ".");
+    EXPECT_FALSE(parsed.conversion.quiet);
+    EXPECT_EQ(parsed.conversion.files, std::vector<std::string>{"hero.bmp"});
 }
 
 TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
@@ -124,31 +119,33 @@ TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
         ParseCommandLine({"--format", "bin", "--kind=sprite", "--true-color", "--transparent",
                           "fF8001", "--name=ball", "--output-dir", "out", "--", "--odd.bmp"});
     ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
-    EXPECT_EQ(parsed.options.outputKind, OutputKind::Binary);
-    EXPECT_EQ(parsed.options.imageKind, ImageKind::Sprite);
-    EXPECT_TRUE(parsed.options.trueColor);
-    EXPECT_EQ(parsed.options.transparent, (TransparentColor{0xFF, 0x80, 0x01}));
-    EXPECT_EQ(parsed.options.name, "ball");
-    EXPECT_EQ(parsed.options.outputDirectory, "out");
-    EXPECT_EQ(parsed.options.files, std::vector<std::string>{"--odd.bmp"});
+    EXPECT_EQ(parsed.conversion.settings.outputKind, OutputKind::Binary);
+    EXPECT_EQ(parsed.conversion.kind, KindSource::Given);
+    EXPECT_EQ(parsed.conversion.settings.imageKind, ImageKind::Sprite);
+    EXPECT_TRUE(parsed.conversion.settings.trueColor);
+    EXPECT_EQ(parsed.conversion.transparent, (TransparentColor{0xFF, 0x80, 0x01}));
+    EXPECT_EQ(parsed.conversion.name, "ball");
+    EXPECT_EQ(parsed.conversion.outputDirectory, "out");
+    EXPECT_EQ(parsed.conversion.files, std::vector<std::string>{"--odd.bmp"});
 
     const CommandLine console =
         ParseCommandLine({"--c-style=modern", "--color", "bgr555a", "--tile-bits=4", "--dedup",
                           "flips", "--quiet", "--kind", "background", "a.png"});
     ASSERT_EQ(console.action, CommandAction::Convert) << console.problem;
-    EXPECT_EQ(console.options.cStyle, CStyle::Modern);
-    EXPECT_EQ(console.options.colorFormat, ColorFormat::Bgr555a);
-    EXPECT_EQ(console.options.tileBits, 4);
-    EXPECT_EQ(console.options.dedup, TileDedup::Flips);
-    EXPECT_TRUE(console.options.quiet);
+    EXPECT_EQ(console.conversion.settings.output.cStyle, CStyle::Modern);
+    EXPECT_EQ(console.conversion.settings.color.format, ColorFormat::Bgr555a);
+    EXPECT_EQ(console.conversion.settings.tiles.depth, TileDepth::Bits4);
+    EXPECT_EQ(console.conversion.settings.tiles.dedup, TileDedup::Flips);
+    EXPECT_TRUE(console.conversion.quiet);
 }
 
 TEST(CommandLineTest, FilesAndOptionsMayMix) {
     const CommandLine parsed =
         ParseCommandLine({"a.bmp", "--kind", "background", "pics/b.bmp", "-", "--format=c"});
     ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
-    EXPECT_EQ(parsed.options.imageKind, ImageKind::Background);
-    EXPECT_EQ(parsed.options.files, (std::vector<std::string>{"a.bmp", "pics/b.bmp", "-"}));
+    EXPECT_EQ(parsed.conversion.settings.imageKind, ImageKind::Background);
+    EXPECT_EQ(parsed.conversion.kind, KindSource::Given);
+    EXPECT_EQ(parsed.conversion.files, (std::vector<std::string>{"a.bmp", "pics/b.bmp", "-"}));
 }
 
 TEST(CommandLineTest, HelpAndVersionNeedNoFile) {

@@ -43,8 +43,8 @@ CPair PairHeading(const SourceImage& image, const ExportSettings& settings) {
     pair.height = image.height;
     pair.background = settings.imageKind == ImageKind::Background;
     pair.tileCount = TileCount(image);
-    if (settings.frame && image.IsIndexed()) {
-        const FrameSize frame = *settings.frame;
+    if (settings.tiles.frame && image.IsIndexed()) {
+        const FrameSize frame = *settings.tiles.frame;
         pair.frames = SpriteFrames{frame.width, frame.height,
                                    std::int64_t{image.width / frame.width} *
                                        (image.height / frame.height),
@@ -65,7 +65,7 @@ void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
                       const TileSet* tileSet, ExportTarget& target) {
     CheckConvertible(image);
     const CPair pair = PairFor(image, settings, tileSet);
-    const CFrame& frame = FrameFor(settings.cStyle);
+    const CFrame& frame = FrameFor(settings.output.cStyle);
 
     OutputFile& source = target.Create(image.name + ".c");
     OutputFile& header = target.Create(image.name + ".h");

@@ -36,7 +36,7 @@ OutputFile& RequireSourceFile(OutputFile* sourceFile) {
 }  // namespace
 
 std::int64_t PaletteWordCount(const SourceImage& image, const ExportSettings& settings) {
-    if (settings.tileBits == 4) return 16;
+    if (settings.tiles.depth == TileDepth::Bits4) return 16;
     const bool sprite = settings.imageKind == ImageKind::Sprite;
     // Below 8 bits a sprite's shifted indices reach paletteCount, so the
     // palette keeps every source entry after the transparent word.
@@ -54,13 +54,13 @@ void WritePalette(const SourceImage& image, const ExportSettings& settings, bool
 
     if (textMode) {
         OutputFile& file = RequireSourceFile(sourceFile);
-        const CFrame& frame = FrameFor(settings.cStyle);
+        const CFrame& frame = FrameFor(settings.output.cStyle);
         const CArray array{CArrayRole::Palette, CElement::U16, wordCount, false};
         frame.OpenArray(file, image.name, array);
         if (sprite) file.Append("0x0000,");
         // The reserved "0x0000," does not count towards the line breaks.
         for (std::size_t entry = 0; entry < sourceEntries; ++entry) {
-            file.AppendHexValue(PaletteWord(image, settings.colorFormat, entry));
+            file.AppendHexValue(PaletteWord(image, settings.color.format, entry));
             if ((entry + 1) % kPaletteValuesPerLine == 0) file.Put('\n');
         }
         frame.CloseArray(file, array);
@@ -70,7 +70,7 @@ void WritePalette(const SourceImage& image, const ExportSettings& settings, bool
     OutputFile& file = target.Create(image.name + ".pal");
     if (sprite) file.PutWord16(0);
     for (std::size_t entry = 0; entry < sourceEntries; ++entry) {
-        file.PutWord16(PaletteWord(image, settings.colorFormat, entry));
+        file.PutWord16(PaletteWord(image, settings.color.format, entry));
     }
 }
 
@@ -94,7 +94,7 @@ void WriteMap(const std::string& name, const std::vector<std::uint32_t>& entries
               ExportTarget& target) {
     if (textMode) {
         OutputFile& file = RequireSourceFile(sourceFile);
-        const CFrame& frame = FrameFor(settings.cStyle);
+        const CFrame& frame = FrameFor(settings.output.cStyle);
         const CArray array = MapArray(settings, static_cast<std::int64_t>(entries.size()));
         frame.OpenArray(file, name, array);
         for (std::size_t entry = 0; entry < entries.size(); ++entry) {

@@ -77,7 +77,7 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
         if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
         const TileSet* tiles = tileSet ? &*tileSet : nullptr;
         std::vector<std::string> warnings = ExportWarnings(image, settings, tiles);
-        if (settings.compression != CompressionMethod::None) {
+        if (settings.output.compression != CompressionMethod::None) {
             WriteCompressedExport(image, settings, tiles, target);
         } else if (settings.outputKind == OutputKind::CSource) {
             WriteCSourcePair(image, settings, tiles, target);

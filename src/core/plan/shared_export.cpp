@@ -24,7 +24,7 @@ namespace {
 
 void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings& settings) {
     if (images.empty()) Refuse("--shared needs at least one picture");
-    if (settings.compression != CompressionMethod::None) {
+    if (settings.output.compression != CompressionMethod::None) {
         Refuse("--shared writes its files uncompressed: not with --compress");
     }
     for (const SourceImage& image : images) {
@@ -58,8 +58,8 @@ CPair SharedPair(const std::vector<SourceImage>& images, const std::string& name
     if (pair.frames) {
         pair.frames->count = 0;
         for (const SourceImage& image : images) {
-            pair.frames->count += std::int64_t{image.width / settings.frame->width} *
-                                  (image.height / settings.frame->height);
+            pair.frames->count += std::int64_t{image.width / settings.tiles.frame->width} *
+                                  (image.height / settings.tiles.frame->height);
         }
     }
     pair.arrays.push_back(
@@ -88,7 +88,7 @@ void WriteShared(const std::vector<SourceImage>& images, const std::string& name
     OutputFile* header = nullptr;
     if (textMode) {
         pair = SharedPair(images, name, settings, tileSet);
-        const CFrame& frame = FrameFor(settings.cStyle);
+        const CFrame& frame = FrameFor(settings.output.cStyle);
         source = &target.Create(name + ".c");
         header = &target.Create(name + ".h");
         frame.BeginSource(*source, *pair);
@@ -110,7 +110,7 @@ void WriteShared(const std::vector<SourceImage>& images, const std::string& name
                      settings, textMode, source, target);
         }
     }
-    if (textMode) FrameFor(settings.cStyle).EndHeader(*header, *pair);
+    if (textMode) FrameFor(settings.output.cStyle).EndHeader(*header, *pair);
 }
 
 std::string CompletionText(const std::vector<SourceImage>& images, const std::string& name,

@@ -29,20 +29,20 @@ bool IsAffineSide(int side) {
 
 // The options that only a background's map takes, by name, or null.
 const char* MapOptionChosen(const ExportSettings& settings) {
-    if (settings.paletteBank) return "--palette-bank";
-    if (settings.tileOffset) return "--tile-offset";
-    if (settings.blankTile) return "--blank-tile";
-    if (settings.mapLayout != MapLayout::Rows) return "--map-layout screenblocks";
-    if (settings.mapFormat != MapFormat::Text) return "--map-format affine";
+    if (settings.map.paletteBank) return "--palette-bank";
+    if (settings.map.tileOffset) return "--tile-offset";
+    if (settings.tiles.blankTile) return "--blank-tile";
+    if (settings.map.layout != MapLayout::Rows) return "--map-layout screenblocks";
+    if (settings.map.format != MapFormat::Text) return "--map-format affine";
     return nullptr;
 }
 
 }  // namespace
 
 bool ConsoleOptionsChosen(const ExportSettings& settings) {
-    return settings.colorFormat != ColorFormat::Rgb565 || settings.tileBits == 4 ||
-           settings.dedup != TileDedup::None || MapOptionChosen(settings) != nullptr ||
-           settings.frame.has_value();
+    return settings.color.format != ColorFormat::Rgb565 || settings.tiles.depth == TileDepth::Bits4 ||
+           settings.tiles.dedup != TileDedup::None || MapOptionChosen(settings) != nullptr ||
+           settings.tiles.frame.has_value();
 }
 
 std::uint32_t TextMapEntry(std::uint32_t setEntry, int tileOffset, int paletteBank) {
@@ -97,14 +97,14 @@ bool IsSpriteShape(FrameSize frame) {
 void CheckConsoleLayout(const SourceImage& image, const ExportSettings& settings) {
     const char* mapOption = MapOptionChosen(settings);
     const bool sprite = settings.imageKind == ImageKind::Sprite;
-    if (!image.IsIndexed() && (mapOption != nullptr || settings.frame)) {
+    if (!image.IsIndexed() && (mapOption != nullptr || settings.tiles.frame)) {
         Refuse(std::string(mapOption != nullptr ? mapOption : "--frame") +
                " is for indexed pictures; this one has " + Decimal(image.bitsPerPixel) +
                " bits per pixel");
     }
-    if (settings.frame) {
+    if (settings.tiles.frame) {
         if (!sprite) Refuse("--frame cuts a sprite sheet into frames: not with --kind background");
-        const FrameSize frame = *settings.frame;
+        const FrameSize frame = *settings.tiles.frame;
         if (image.width % frame.width != 0 || image.height % frame.height != 0) {
             Refuse("a picture of " + Size(image) + " pixels is not a whole number of " +
                    Decimal(frame.width) + "x" + Decimal(frame.height) + " frames");
@@ -114,18 +114,18 @@ void CheckConsoleLayout(const SourceImage& image, const ExportSettings& settings
     if (sprite) {
         Refuse(std::string(mapOption) + " is for a background's map, and a sprite has none");
     }
-    if (settings.paletteBank && settings.tileBits != 4) {
+    if (settings.map.paletteBank && settings.tiles.depth != TileDepth::Bits4) {
         Refuse("--palette-bank needs --tile-bits 4: 256-colour tiles take the whole palette");
     }
-    if (settings.blankTile && settings.dedup == TileDedup::None) {
+    if (settings.tiles.blankTile && settings.tiles.dedup == TileDedup::None) {
         Refuse("--blank-tile needs --dedup exact or flips");
     }
-    if (settings.mapFormat == MapFormat::Affine) {
-        if (settings.mapLayout == MapLayout::Screenblocks) {
+    if (settings.map.format == MapFormat::Affine) {
+        if (settings.map.layout == MapLayout::Screenblocks) {
             Refuse("--map-layout screenblocks is for text maps; an affine map is one block in rows");
         }
-        if (settings.tileBits == 4) Refuse("--map-format affine needs 8-bit tiles, not --tile-bits 4");
-        if (settings.dedup == TileDedup::Flips) {
+        if (settings.tiles.depth == TileDepth::Bits4) Refuse("--map-format affine needs 8-bit tiles, not --tile-bits 4");
+        if (settings.tiles.dedup == TileDedup::Flips) {
             Refuse("--map-format affine has no mirror bits: use --dedup exact, not flips");
         }
         if (image.width != image.height || !IsAffineSide(image.width)) {
@@ -134,7 +134,7 @@ void CheckConsoleLayout(const SourceImage& image, const ExportSettings& settings
                    Size(image));
         }
     }
-    if (settings.mapLayout == MapLayout::Screenblocks &&
+    if (settings.map.layout == MapLayout::Screenblocks &&
         (image.width % kScreenblockPixels != 0 || image.height % kScreenblockPixels != 0)) {
         Refuse("--map-layout screenblocks needs sides that are multiples of 256 pixels; this "
                "picture is " +
@@ -144,9 +144,9 @@ void CheckConsoleLayout(const SourceImage& image, const ExportSettings& settings
 
 void CheckTileNumbers(std::size_t tileCount, const ExportSettings& settings) {
     if (settings.imageKind != ImageKind::Background || !ConsoleOptionsChosen(settings)) return;
-    const bool affine = settings.mapFormat == MapFormat::Affine;
+    const bool affine = settings.map.format == MapFormat::Affine;
     const std::size_t limit = affine ? kAffineMapTiles : kTextMapTiles;
-    const auto offset = static_cast<std::size_t>(settings.tileOffset.value_or(0));
+    const auto offset = static_cast<std::size_t>(settings.map.tileOffset.value_or(0));
     if (tileCount + offset <= limit) return;
     const std::string count = Decimal(static_cast<long long>(tileCount));
     std::string text = offset == 0 ? "the map needs " + count + " tile numbers"
@@ -156,8 +156,8 @@ void CheckTileNumbers(std::size_t tileCount, const ExportSettings& settings) {
                                          Decimal(static_cast<long long>(tileCount + offset - 1));
     text += affine ? ", but an affine map entry holds tile numbers 0 to 255"
                    : ", but a text map entry holds tile numbers 0 to 1023";
-    if (affine && settings.dedup == TileDedup::None) text += ": try --dedup exact";
-    if (!affine && settings.dedup != TileDedup::Flips) text += ": try --dedup flips";
+    if (affine && settings.tiles.dedup == TileDedup::None) text += ": try --dedup exact";
+    if (!affine && settings.tiles.dedup != TileDedup::Flips) text += ": try --dedup flips";
     Refuse(text);
 }
 
@@ -165,13 +165,13 @@ std::vector<std::uint32_t> MapEntries(const TileSet& tileSet, std::size_t firstT
                                       std::size_t tilesAcross, std::size_t tilesDown,
                                       const ExportSettings& settings) {
     std::vector<std::uint32_t> order;
-    if (settings.mapLayout == MapLayout::Screenblocks) {
+    if (settings.map.layout == MapLayout::Screenblocks) {
         order = ScreenblockOrder(tilesAcross, tilesDown);
     }
     const bool console = ConsoleOptionsChosen(settings);
-    const bool affine = settings.mapFormat == MapFormat::Affine;
-    const int offset = settings.tileOffset.value_or(0);
-    const int bank = settings.paletteBank.value_or(0);
+    const bool affine = settings.map.format == MapFormat::Affine;
+    const int offset = settings.map.tileOffset.value_or(0);
+    const int bank = settings.map.paletteBank.value_or(0);
     std::vector<std::uint32_t> entries(tilesAcross * tilesDown);
     for (std::size_t at = 0; at < entries.size(); ++at) {
         const std::uint32_t entry = tileSet.MapEntry(firstTile + (order.empty() ? at : order[at]));
@@ -187,7 +187,7 @@ std::vector<std::uint32_t> MapEntries(const TileSet& tileSet, std::size_t firstT
 }
 
 int MapEntryBytes(const ExportSettings& settings) {
-    return settings.mapFormat == MapFormat::Affine ? 1 : 2;
+    return settings.map.format == MapFormat::Affine ? 1 : 2;
 }
 
 }  // namespace kestrin

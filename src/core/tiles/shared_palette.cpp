@@ -58,7 +58,7 @@ void MergePalettes(std::vector<SourceImage>& images, const ExportSettings& setti
     const bool sprite = settings.imageKind == ImageKind::Sprite;
     // A sprite's indices move up by one past its transparent word, and its
     // index 255 has no value of its own.
-    const std::size_t capacity = (settings.tileBits == 4 ? 16 : kEntries) - (sprite ? 1 : 0);
+    const std::size_t capacity = (settings.tiles.depth == TileDepth::Bits4 ? 16 : kEntries) - (sprite ? 1 : 0);
 
     std::vector<std::vector<std::uint8_t>> indices;
     for (const SourceImage& image : images) indices.push_back(Indices(image));
@@ -112,7 +112,7 @@ void MergePalettes(std::vector<SourceImage>& images, const ExportSettings& setti
                     FormatText("the pictures' palettes together need %d colours, but %d-bit %s "
                                "tiles take at most %d",
                                {Decimal(static_cast<long long>(needed)),
-                                Decimal(settings.tileBits == 4 ? 4 : 8),
+                                Decimal(settings.tiles.depth == TileDepth::Bits4 ? 4 : 8),
                                 sprite ? "sprite" : "background",
                                 Decimal(static_cast<long long>(capacity))}));
     }

@@ -212,26 +212,26 @@ TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings)
 
 TileSet TileSet::Build(std::span<const SourceImage* const> images,
                        const ExportSettings& settings) {
-    if (settings.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
+    if (settings.tiles.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
         throw Error(ErrorKind::OptionMisfit, "같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
     }
-    TileSet set(settings.tileBits == 4 ? 4 : 8);
+    TileSet set(settings.tiles.depth);
     for (const SourceImage* image : images) {
         const std::array<std::uint8_t, 256> values = TileValues(*image, settings.imageKind);
         set.AddPart(*image, values);
-        if (set.tileBits_ == 4) CheckFitsFourBits(*image, settings.imageKind, values);
-        if (settings.frame) {
+        if (set.depth_ == TileDepth::Bits4) CheckFitsFourBits(*image, settings.imageKind, values);
+        if (settings.tiles.frame) {
             const Part& part = set.parts_.back();
             for (const std::uint32_t tile :
                  FrameTileOrder(part.tilesPerRow,
                                 static_cast<std::size_t>(image->height) / kTileSide,
-                                *settings.frame)) {
+                                *settings.tiles.frame)) {
                 set.order_.push_back(static_cast<std::uint32_t>(part.firstTile + tile));
             }
         }
     }
-    if (settings.dedup != TileDedup::None) {
-        set.Deduplicate(settings.dedup == TileDedup::Flips, settings.blankTile);
+    if (settings.tiles.dedup != TileDedup::None) {
+        set.Deduplicate(settings.tiles.dedup == TileDedup::Flips, settings.tiles.blankTile);
     }
     CheckTileNumbers(set.tileCount_, settings);
     return set;
@@ -264,13 +264,13 @@ void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) cons
 
 void TileSet::TileBytes(std::size_t tile, std::uint8_t* out) const {
     std::array<std::uint8_t, kTilePixels> values;
-    std::uint8_t* const target = tileBits_ == 4 ? values.data() : out;
+    std::uint8_t* const target = depth_ == TileDepth::Bits4 ? values.data() : out;
     if (map_.empty()) {
         PictureTileValues(order_.empty() ? tile : order_[tile], target);
     } else {
         std::memcpy(target, tiles_.data() + tile * kTilePixels, kTilePixels);
     }
-    if (tileBits_ == 4) PackTile4(values.data(), out);
+    if (depth_ == TileDepth::Bits4) PackTile4(values.data(), out);
 }
 
 void TileSet::Deduplicate(bool mirrors, bool blankTile) {

@@ -44,8 +44,9 @@ class TileSet {
 
     std::size_t TileCount() const { return tileCount_; }
     // 64 bytes at 8 bits a pixel, 32 at 4.
-    std::size_t BytesPerTile() const { return tileBits_ == 4 ? kTilePixels / 2 : kTilePixels; }
-    int TileBits() const { return tileBits_; }
+    std::size_t BytesPerTile() const {
+        return depth_ == TileDepth::Bits4 ? kTilePixels / 2 : kTilePixels;
+    }
     // Writes tile `tile`'s BytesPerTile() bytes at `out`, rows from the top.
     void TileBytes(std::size_t tile, std::uint8_t* out) const;
 
@@ -67,14 +68,14 @@ class TileSet {
         std::size_t firstTile;
     };
 
-    explicit TileSet(int tileBits) : tileBits_(tileBits) {}
+    explicit TileSet(TileDepth depth) : depth_(depth) {}
     void AddPart(const SourceImage& image, const std::array<std::uint8_t, 256>& values);
     // The written values of a picture tile, one byte a pixel.
     void PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const;
     void Deduplicate(bool mirrors, bool blankTile);
 
     std::vector<Part> parts_;
-    int tileBits_;
+    TileDepth depth_;
     std::size_t mapLength_ = 0;
     std::size_t tileCount_ = 0;
     // Only for a sprite sheet's frames: the picture tile each stored tile is.
