@@ -278,9 +278,10 @@ class Parser {
         } else if (option == "--frame") {
             settings.tiles.frame = ParseFrame(value);
             if (!settings.tiles.frame) {
-                Refuse("--frame must be one of the sprite shapes 8x8, 16x16, 32x32, 64x64, 16x8, "
-                       "32x8, 32x16, 64x32, 8x16, 8x32, 16x32 and 32x64, not " +
-                       quoted);
+                Refuse(
+                    "--frame must be one of the sprite shapes 8x8, 16x16, 32x32, 64x64, 16x8, "
+                    "32x8, 32x16, 64x32, 8x16, 8x32, 16x32 and 32x64, not " +
+                    quoted);
             }
         } else if (option == "--transparent") {
             const std::optional<TransparentColor> color = ParseColor(value);

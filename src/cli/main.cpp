@@ -131,7 +131,7 @@ Outcome Reported(const std::string& file, const kestrin::ExportResult& result,
     if (!result.written) {
         Report(file, "", result.message);
         return result.errorKind == kestrin::ErrorKind::OptionMisfit ? Outcome::DoesNotFit
-                                                                      : Outcome::Failed;
+                                                                    : Outcome::Failed;
     }
     for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
     // Flushed per file, so that reports and errors keep their order in a shared log.

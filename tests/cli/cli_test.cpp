@@ -783,17 +783,18 @@ TEST(CliTest, ASharedSetCommitsAsOneOrLeavesTheOlderFiles) {
     EXPECT_EQ(files.at("map.map"), files.at("other.map"));
 
     // A set with a misfit among its pictures writes none of its files.
-    const RunResult refused = RunCli({"--format", "bin", "--tile-bits", "4", "--shared", "set",
-                                      map, (pictures / "hero.bmp").string()},
+    const RunResult refused = RunCli({"--format", "bin", "--tile-bits", "4", "--shared", "set", map,
+                                      (pictures / "hero.bmp").string()},
                                      output.Path());
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(FilesIn(output.Path()), files);
-    const RunResult misfit = RunCli(
-        {"--format", "bin", "--map-layout", "screenblocks", "--shared", "set", map, other},
-        output.Path());
+    const RunResult misfit =
+        RunCli({"--format", "bin", "--map-layout", "screenblocks", "--shared", "set", map, other},
+               output.Path());
     EXPECT_EQ(misfit.status, 2);
-    EXPECT_EQ(misfit.err, "kestrin-cli: set: --map-layout screenblocks needs sides that are "
-                          "multiples of 256 pixels; this picture is 24x16\n");
+    EXPECT_EQ(misfit.err,
+              "kestrin-cli: set: --map-layout screenblocks needs sides that are "
+              "multiples of 256 pixels; this picture is 24x16\n");
     EXPECT_EQ(FilesIn(output.Path()), files);
 }
 

@@ -414,15 +414,21 @@ const std::vector<Case> kScreens = {
     {"bank_15_offset_1_blank_tile", Art::Tiles16,
      With(kTiles4,
           {"--dedup", "flips", "--palette-bank", "15", "--tile-offset", "1", "--blank-tile"})},
-    {"affine_256_mode2", Art::Tiles256, With(kTiles8, {"--dedup", "exact", "--map-format", "affine"})},
+    {"affine_256_mode2", Art::Tiles256,
+     With(kTiles8, {"--dedup", "exact", "--map-format", "affine"})},
     {"affine_512_offset_20_mode2", Art::Tiles256Wide,
      With(kTiles8, {"--dedup", "exact", "--map-format", "affine", "--tile-offset", "20"})},
-    {"sprite_sheet4_32x32_frames", Art::Sheet16,
+    {"sprite_sheet4_32x32_frames",
+     Art::Sheet16,
      {"--color", "bgr555", "--tile-bits", "4", "--frame", "32x32"}},
     {"sprite_sheet8_16x32_frames", Art::Sheet256, {"--color", "bgr555", "--frame", "16x32"}},
-    {"c_sprite_sheet4_8x16_frames", Art::Sheet16,
-     {"--color", "bgr555", "--tile-bits", "4", "--frame", "8x16"}, Unpack::Copy, Files::ModernC},
-    {"sprite_sheet4_64x32_frames_lz77_vram", Art::Sheet256,
+    {"c_sprite_sheet4_8x16_frames",
+     Art::Sheet16,
+     {"--color", "bgr555", "--tile-bits", "4", "--frame", "8x16"},
+     Unpack::Copy,
+     Files::ModernC},
+    {"sprite_sheet4_64x32_frames_lz77_vram",
+     Art::Sheet256,
      {"--kind", "sprite", "--color", "bgr555", "--frame", "64x32", "--compress", "lz77"},
      Unpack::Lz77Vram},
     // Two backgrounds of one tile set: palettes merged at 8 bits, or one
@@ -457,8 +463,11 @@ const std::vector<Case> kControls = {
     {"a_wrong_palette_bank", Art::Tiles16,
      With(kTiles4, {"--dedup", "exact", "--palette-bank", "5"}), Unpack::Copy, Files::Binary,
      Fault::WrongBank},
-    {"frame_tiles_in_the_sheets_rows", Art::Sheet16,
-     {"--color", "bgr555", "--tile-bits", "4", "--frame", "32x32"}, Unpack::Copy, Files::Binary,
+    {"frame_tiles_in_the_sheets_rows",
+     Art::Sheet16,
+     {"--color", "bgr555", "--tile-bits", "4", "--frame", "32x32"},
+     Unpack::Copy,
+     Files::Binary,
      Fault::FrameRowOrder},
     {"shared_maps_swapped", Art::SharedPair, With(kTiles8, {"--dedup", "flips", "--shared", "pic"}),
      Unpack::Copy, Files::Binary, Fault::SwapSharedMaps},
@@ -540,11 +549,11 @@ Bytes InSheetRows(const Bytes& tiles, const SourcePicture& picture, std::pair<in
         for (int left = 0; left < across; left += frameAcross) {
             for (int row = top; row < top + frameDown; ++row) {
                 for (int column = left; column < left + frameAcross; ++column, ++stored) {
-                    std::copy_n(tiles.begin() + static_cast<std::ptrdiff_t>(stored * tileBytes),
-                                tileBytes,
-                                rows.begin() + static_cast<std::ptrdiff_t>(
-                                                   static_cast<std::size_t>(row * across + column) *
-                                                   tileBytes));
+                    std::copy_n(
+                        tiles.begin() + static_cast<std::ptrdiff_t>(stored * tileBytes), tileBytes,
+                        rows.begin() +
+                            static_cast<std::ptrdiff_t>(
+                                static_cast<std::size_t>(row * across + column) * tileBytes));
                 }
             }
         }
@@ -719,8 +728,8 @@ std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::p
     const bool hasMap = layout != Layout::Bitmap && layout != Layout::Sprite;
     const bool hasPalette = layout != Layout::Bitmap;
     std::string tiles, map, palette, secondMap;
-    std::string frameCount = std::to_string((picture.width / frame.first) *
-                                            (picture.height / frame.second));
+    std::string frameCount =
+        std::to_string((picture.width / frame.first) * (picture.height / frame.second));
     std::string framesAcross = std::to_string(picture.width / frame.first);
     std::string frameWidth = std::to_string(frame.first);
     std::string frameHeight = std::to_string(frame.second);
@@ -765,33 +774,32 @@ std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::p
     };
     const std::string offset = OptionValue(c.options, "--tile-offset");
     const std::string bank = OptionValue(c.options, "--palette-bank");
-    text += "const struct Scene scene = {\n" + field("layout", LayoutName(layout)) +
-            field("tileBits", fourBits ? "4" : "8") +
-            field("spriteShape", std::to_string(shape.shape)) +
-            field("spriteSize", std::to_string(shape.size)) +
-            field("backdrop",
-                  std::to_string(layout == Layout::Sprite ? Bgr555(picture.transparent) : 0) +
-                      "u") +
-            field("frameCount", frameCount) + field("framesAcross", framesAcross) +
-            field("frameWidth", frameWidth) + field("frameHeight", frameHeight) +
-            field("frameTiles", frameTiles) +
-            field("backgroundSize", std::to_string(BackgroundSize(picture, layout))) +
-            field("paletteBank", bank.empty() ? "0" : bank) +
-            field("tileOffset", offset.empty() ? "0" : offset) + field("tiles", tiles) +
-            field("map", map.empty() ? none : map) +
-            field("palette", palette.empty() ? none : palette) +
-            field("secondMap", secondMap.empty() ? none : secondMap) + "};\n";
+    text +=
+        "const struct Scene scene = {\n" + field("layout", LayoutName(layout)) +
+        field("tileBits", fourBits ? "4" : "8") +
+        field("spriteShape", std::to_string(shape.shape)) +
+        field("spriteSize", std::to_string(shape.size)) +
+        field("backdrop",
+              std::to_string(layout == Layout::Sprite ? Bgr555(picture.transparent) : 0) + "u") +
+        field("frameCount", frameCount) + field("framesAcross", framesAcross) +
+        field("frameWidth", frameWidth) + field("frameHeight", frameHeight) +
+        field("frameTiles", frameTiles) +
+        field("backgroundSize", std::to_string(BackgroundSize(picture, layout))) +
+        field("paletteBank", bank.empty() ? "0" : bank) +
+        field("tileOffset", offset.empty() ? "0" : offset) + field("tiles", tiles) +
+        field("map", map.empty() ? none : map) +
+        field("palette", palette.empty() ? none : palette) +
+        field("secondMap", secondMap.empty() ? none : secondMap) + "};\n";
     return text;
 }
 
 // The binary files, word-aligned in the cartridge, as the BIOS calls want: a
 // shared set's two maps are the scene's map and second map.
 std::string IncludedFiles(const fs::path& folder, bool shared) {
-    const std::pair<const char*, const char*> files[] = {
-        {"pic_bin", "pic.bin"},
-        {"pic_map", shared ? "a.map" : "pic.map"},
-        {"pic_pal", "pic.pal"},
-        {"pic_map2", "b.map"}};
+    const std::pair<const char*, const char*> files[] = {{"pic_bin", "pic.bin"},
+                                                         {"pic_map", shared ? "a.map" : "pic.map"},
+                                                         {"pic_pal", "pic.pal"},
+                                                         {"pic_map2", "b.map"}};
     std::string text = "    .section .rodata\n";
     for (const auto& [symbol, name] : files) {
         const fs::path file = folder / name;
@@ -934,8 +942,7 @@ void Scroll(Emulator& emulator, Layout layout, std::size_t picture, const View& 
 // Runs the ROM until the viewer reports, then compares each view's screen;
 // with two backgrounds, the second picture on background 1 after the first.
 std::optional<Comparison> RunAndCompare(const fs::path& rom,
-                                        const std::vector<SourcePicture>& pictures,
-                                        Layout layout) {
+                                        const std::vector<SourcePicture>& pictures, Layout layout) {
     Comparison result;
     Emulator emulator(rom);
     std::uint32_t status = VIEWER_STATUS_RUNNING;
@@ -953,8 +960,7 @@ std::optional<Comparison> RunAndCompare(const fs::path& rom,
             Scroll(emulator, layout, picture, view);
             // The frame after the one in which the registers changed.
             emulator.RunFrames(2);
-            CompareScreen(emulator.CurrentScreen(), pictures[picture], layout, view, result,
-                          seen);
+            CompareScreen(emulator.CurrentScreen(), pictures[picture], layout, view, result, seen);
         }
         if (!std::all_of(seen.begin(), seen.end(), [](bool s) { return s; })) {
             ADD_FAILURE() << "some of picture " << picture << " never came into view";
@@ -1011,9 +1017,9 @@ class TargetFixture : public ::testing::Test {
         const bool shared = pictures.size() > 1;
         std::vector<fs::path> picturePaths;
         for (std::size_t k = 0; k < pictures.size(); ++k) {
-            picturePaths.push_back(folder_ / (shared ? std::string(1, static_cast<char>('a' + k)) +
-                                                           ".bmp"
-                                                     : std::string("pic.bmp")));
+            picturePaths.push_back(folder_ /
+                                   (shared ? std::string(1, static_cast<char>('a' + k)) + ".bmp"
+                                           : std::string("pic.bmp")));
             fixtures::WriteBytes(picturePaths.back(), pictures[k].bmp);
         }
 
@@ -1030,8 +1036,7 @@ class TargetFixture : public ::testing::Test {
         EXPECT_EQ(converted.status, 0) << converted.output;
         if (converted.status != 0) return std::nullopt;
         if (c.fault != Fault::None) {
-            EXPECT_TRUE(Corrupt(c, folder_.Path(), picture))
-                << "nothing in the files to corrupt";
+            EXPECT_TRUE(Corrupt(c, folder_.Path(), picture)) << "nothing in the files to corrupt";
         }
 
         fixtures::WriteBytes(folder_ / "scene.c", AsBytes(SceneSource(c, picture, folder_.Path())));
@@ -1043,7 +1048,8 @@ class TargetFixture : public ::testing::Test {
         if (c.files == Files::ModernC) {
             build.push_back((folder_ / "pic.c").string());
         } else {
-            fixtures::WriteBytes(folder_ / "files.S", AsBytes(IncludedFiles(folder_.Path(), shared)));
+            fixtures::WriteBytes(folder_ / "files.S",
+                                 AsBytes(IncludedFiles(folder_.Path(), shared)));
             build.push_back((folder_ / "files.S").string());
         }
         // The compiler's helpers, such as its switch tables in Thumb code.

@@ -60,8 +60,7 @@ class ClassicFrame : public CFrame {
         header.Append("typedef unsigned short u16;\n");
         if (HasPackedStream(pair)) header.Append("typedef unsigned int u32;\n");
         const CArray* data = Find(pair, CArrayRole::Data);
-        if (data != nullptr && !DefinedInHeader(*data))
-            header.Append(Declaration(pair, *data));
+        if (data != nullptr && !DefinedInHeader(*data)) header.Append(Declaration(pair, *data));
     }
 
     void EndHeader(OutputFile& header, const CPair& pair) const override {

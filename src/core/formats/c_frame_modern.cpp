@@ -59,8 +59,7 @@ class ModernFrame : public CFrame {
         if (pair.frames) header.Append(FrameDefines(id, *pair.frames));
         for (const CArray& array : pair.arrays) {
             header.Append(FormatText("#define %s%s %d\n",
-                                     {CIdentifierFor(OwnerOf(pair, array)),
-                                      SizeMacroOf(array.role),
+                                     {CIdentifierFor(OwnerOf(pair, array)), SizeMacroOf(array.role),
                                       Decimal(array.length * ElementBytes(array.element))}));
         }
         header.Append("\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n");

@@ -28,8 +28,7 @@ CPair PairFor(const SourceImage& image, const ExportSettings& settings, const Ti
     pair.arrays.push_back(
         {CArrayRole::Palette, CElement::U16, PaletteWordCount(image, settings), false});
     if (pair.background) {
-        pair.arrays.push_back(
-            MapArray(settings, static_cast<std::int64_t>(tileSet->MapLength())));
+        pair.arrays.push_back(MapArray(settings, static_cast<std::int64_t>(tileSet->MapLength())));
     }
     return pair;
 }
@@ -45,10 +44,10 @@ CPair PairHeading(const SourceImage& image, const ExportSettings& settings) {
     pair.tileCount = TileCount(image);
     if (settings.tiles.frame && image.IsIndexed()) {
         const FrameSize frame = *settings.tiles.frame;
-        pair.frames = SpriteFrames{frame.width, frame.height,
-                                   std::int64_t{image.width / frame.width} *
-                                       (image.height / frame.height),
-                                   std::int64_t{frame.width / 8} * (frame.height / 8)};
+        pair.frames =
+            SpriteFrames{frame.width, frame.height,
+                         std::int64_t{image.width / frame.width} * (image.height / frame.height),
+                         std::int64_t{frame.width / 8} * (frame.height / 8)};
     }
     return pair;
 }

@@ -62,9 +62,9 @@ CPair SharedPair(const std::vector<SourceImage>& images, const std::string& name
                                   (image.height / settings.tiles.frame->height);
         }
     }
-    pair.arrays.push_back(
-        {CArrayRole::Data, CElement::U8,
-         static_cast<std::int64_t>(tileSet.TileCount() * tileSet.BytesPerTile()), false});
+    pair.arrays.push_back({CArrayRole::Data, CElement::U8,
+                           static_cast<std::int64_t>(tileSet.TileCount() * tileSet.BytesPerTile()),
+                           false});
     pair.arrays.push_back(
         {CArrayRole::Palette, CElement::U16, PaletteWordCount(images.front(), settings), false});
     if (pair.background) {

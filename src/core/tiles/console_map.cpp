@@ -40,13 +40,14 @@ const char* MapOptionChosen(const ExportSettings& settings) {
 }  // namespace
 
 bool ConsoleOptionsChosen(const ExportSettings& settings) {
-    return settings.color.format != ColorFormat::Rgb565 || settings.tiles.depth == TileDepth::Bits4 ||
-           settings.tiles.dedup != TileDedup::None || MapOptionChosen(settings) != nullptr ||
-           settings.tiles.frame.has_value();
+    return settings.color.format != ColorFormat::Rgb565 ||
+           settings.tiles.depth == TileDepth::Bits4 || settings.tiles.dedup != TileDedup::None ||
+           MapOptionChosen(settings) != nullptr || settings.tiles.frame.has_value();
 }
 
 std::uint32_t TextMapEntry(std::uint32_t setEntry, int tileOffset, int paletteBank) {
-    const std::uint32_t number = (setEntry & kTileNumberBits) + static_cast<std::uint32_t>(tileOffset);
+    const std::uint32_t number =
+        (setEntry & kTileNumberBits) + static_cast<std::uint32_t>(tileOffset);
     return number | (setEntry & kMirrorBits) | static_cast<std::uint32_t>(paletteBank) << 12;
 }
 
@@ -85,9 +86,9 @@ std::vector<std::uint32_t> FrameTileOrder(std::size_t tilesAcross, std::size_t t
 }
 
 bool IsSpriteShape(FrameSize frame) {
-    static constexpr FrameSize kShapes[] = {{8, 8},   {16, 16}, {32, 32}, {64, 64},
-                                            {16, 8},  {32, 8},  {32, 16}, {64, 32},
-                                            {8, 16},  {8, 32},  {16, 32}, {32, 64}};
+    static constexpr FrameSize kShapes[] = {{8, 8},  {16, 16}, {32, 32}, {64, 64},
+                                            {16, 8}, {32, 8},  {32, 16}, {64, 32},
+                                            {8, 16}, {8, 32},  {16, 32}, {32, 64}};
     for (const FrameSize& shape : kShapes) {
         if (shape == frame) return true;
     }
@@ -122,23 +123,27 @@ void CheckConsoleLayout(const SourceImage& image, const ExportSettings& settings
     }
     if (settings.map.format == MapFormat::Affine) {
         if (settings.map.layout == MapLayout::Screenblocks) {
-            Refuse("--map-layout screenblocks is for text maps; an affine map is one block in rows");
+            Refuse(
+                "--map-layout screenblocks is for text maps; an affine map is one block in rows");
         }
-        if (settings.tiles.depth == TileDepth::Bits4) Refuse("--map-format affine needs 8-bit tiles, not --tile-bits 4");
+        if (settings.tiles.depth == TileDepth::Bits4)
+            Refuse("--map-format affine needs 8-bit tiles, not --tile-bits 4");
         if (settings.tiles.dedup == TileDedup::Flips) {
             Refuse("--map-format affine has no mirror bits: use --dedup exact, not flips");
         }
         if (image.width != image.height || !IsAffineSide(image.width)) {
-            Refuse("--map-format affine needs a square picture of 128, 256, 512 or 1024 pixels a "
-                   "side; this one is " +
-                   Size(image));
+            Refuse(
+                "--map-format affine needs a square picture of 128, 256, 512 or 1024 pixels a "
+                "side; this one is " +
+                Size(image));
         }
     }
     if (settings.map.layout == MapLayout::Screenblocks &&
         (image.width % kScreenblockPixels != 0 || image.height % kScreenblockPixels != 0)) {
-        Refuse("--map-layout screenblocks needs sides that are multiples of 256 pixels; this "
-               "picture is " +
-               Size(image));
+        Refuse(
+            "--map-layout screenblocks needs sides that are multiples of 256 pixels; this "
+            "picture is " +
+            Size(image));
     }
 }
 
@@ -149,11 +154,11 @@ void CheckTileNumbers(std::size_t tileCount, const ExportSettings& settings) {
     const auto offset = static_cast<std::size_t>(settings.map.tileOffset.value_or(0));
     if (tileCount + offset <= limit) return;
     const std::string count = Decimal(static_cast<long long>(tileCount));
-    std::string text = offset == 0 ? "the map needs " + count + " tile numbers"
-                                   : "the map's " + count + " tiles from --tile-offset " +
-                                         Decimal(static_cast<long long>(offset)) +
-                                         " reach tile number " +
-                                         Decimal(static_cast<long long>(tileCount + offset - 1));
+    std::string text = offset == 0
+                           ? "the map needs " + count + " tile numbers"
+                           : "the map's " + count + " tiles from --tile-offset " +
+                                 Decimal(static_cast<long long>(offset)) + " reach tile number " +
+                                 Decimal(static_cast<long long>(tileCount + offset - 1));
     text += affine ? ", but an affine map entry holds tile numbers 0 to 255"
                    : ", but a text map entry holds tile numbers 0 to 1023";
     if (affine && settings.tiles.dedup == TileDedup::None) text += ": try --dedup exact";

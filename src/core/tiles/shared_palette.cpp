@@ -32,7 +32,8 @@ std::uint32_t ColourOf(const SourceImage& image, std::size_t index) {
 // The picture's indices, one byte a pixel, row by row.
 std::vector<std::uint8_t> Indices(const SourceImage& image) {
     const auto width = static_cast<std::size_t>(image.width);
-    const auto bytesPerRow = static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
+    const auto bytesPerRow =
+        static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
     std::vector<std::uint8_t> indices(width * static_cast<std::size_t>(image.height));
     for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
         UnpackIndices(image.pixels->data() + y * bytesPerRow, image.bitsPerPixel, width,
@@ -58,7 +59,8 @@ void MergePalettes(std::vector<SourceImage>& images, const ExportSettings& setti
     const bool sprite = settings.imageKind == ImageKind::Sprite;
     // A sprite's indices move up by one past its transparent word, and its
     // index 255 has no value of its own.
-    const std::size_t capacity = (settings.tiles.depth == TileDepth::Bits4 ? 16 : kEntries) - (sprite ? 1 : 0);
+    const std::size_t capacity =
+        (settings.tiles.depth == TileDepth::Bits4 ? 16 : kEntries) - (sprite ? 1 : 0);
 
     std::vector<std::vector<std::uint8_t>> indices;
     for (const SourceImage& image : images) indices.push_back(Indices(image));
@@ -97,7 +99,8 @@ void MergePalettes(std::vector<SourceImage>& images, const ExportSettings& setti
                 if (!taken[s]) slot = s;
             }
             if (slot == kEntries) {
-                if (std::find(left.begin(), left.end(), colour) == left.end()) left.push_back(colour);
+                if (std::find(left.begin(), left.end(), colour) == left.end())
+                    left.push_back(colour);
                 continue;
             }
             if (!taken[slot]) ++needed;

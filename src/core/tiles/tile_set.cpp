@@ -210,8 +210,7 @@ TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings)
     return Build(images, settings);
 }
 
-TileSet TileSet::Build(std::span<const SourceImage* const> images,
-                       const ExportSettings& settings) {
+TileSet TileSet::Build(std::span<const SourceImage* const> images, const ExportSettings& settings) {
     if (settings.tiles.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
         throw Error(ErrorKind::OptionMisfit, "같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
     }
@@ -222,10 +221,9 @@ TileSet TileSet::Build(std::span<const SourceImage* const> images,
         if (set.depth_ == TileDepth::Bits4) CheckFitsFourBits(*image, settings.imageKind, values);
         if (settings.tiles.frame) {
             const Part& part = set.parts_.back();
-            for (const std::uint32_t tile :
-                 FrameTileOrder(part.tilesPerRow,
-                                static_cast<std::size_t>(image->height) / kTileSide,
-                                *settings.tiles.frame)) {
+            for (const std::uint32_t tile : FrameTileOrder(
+                     part.tilesPerRow, static_cast<std::size_t>(image->height) / kTileSide,
+                     *settings.tiles.frame)) {
                 set.order_.push_back(static_cast<std::uint32_t>(part.firstTile + tile));
             }
         }
@@ -239,8 +237,8 @@ TileSet TileSet::Build(std::span<const SourceImage* const> images,
 
 void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const {
     const Part* part = parts_.data();
-    while (pictureTile - part->firstTile >= part->tilesPerRow * static_cast<std::size_t>(
-                                                                    part->image->height / 8)) {
+    while (pictureTile - part->firstTile >=
+           part->tilesPerRow * static_cast<std::size_t>(part->image->height / 8)) {
         ++part;
     }
     const std::size_t tile = pictureTile - part->firstTile;

@@ -2,6 +2,8 @@
 // The console's map entries, screen blocks, affine maps and sprite-sheet
 // frames: the pure functions against entries worked out by hand, and the
 // exported files read back with the layouts' own rules.
+#include "core/tiles/console_map.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "core/files/export_target.h"
 #include "core/plan/export_command.h"
-#include "core/tiles/console_map.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -68,13 +69,13 @@ TEST(ConsoleMap, TextEntriesOfTheWorkedExamples) {
         std::uint32_t entry;
     };
     const Case cases[] = {
-        {0x005, 0, 0, 0x0005},      // as it stands
-        {0x005, 0, 3, 0x3005},      // bank 3 in bits 12-15
-        {0x405, 0, 3, 0x3405},      // the mirror across stays in bit 10
-        {0xC01, 16, 15, 0xFC11},    // both mirrors, offset 16, the last bank
-        {0x3FF, 0, 0, 0x03FF},      // the last tile number
-        {1000, 23, 1, 0x13FF},      // an offset up to the last tile number
-        {0x800, 1023, 0, 0x0BFF},   // tile 0 offset to 1023, mirrored upside down
+        {0x005, 0, 0, 0x0005},     // as it stands
+        {0x005, 0, 3, 0x3005},     // bank 3 in bits 12-15
+        {0x405, 0, 3, 0x3405},     // the mirror across stays in bit 10
+        {0xC01, 16, 15, 0xFC11},   // both mirrors, offset 16, the last bank
+        {0x3FF, 0, 0, 0x03FF},     // the last tile number
+        {1000, 23, 1, 0x13FF},     // an offset up to the last tile number
+        {0x800, 1023, 0, 0x0BFF},  // tile 0 offset to 1023, mirrored upside down
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TextMapEntry(c.setEntry, c.offset, c.bank), c.entry)
@@ -94,14 +95,18 @@ TEST(ConsoleMap, ScreenblocksFollowOneAnotherInReadingOrder) {
         {"512x256: left block, then right",
          64,
          32,
-         {{0, 0}, {31, 31}, {32, 64}, {1023, 31 * 64 + 31}, {1024, 32}, {1057, 64 + 33},
+         {{0, 0},
+          {31, 31},
+          {32, 64},
+          {1023, 31 * 64 + 31},
+          {1024, 32},
+          {1057, 64 + 33},
           {2047, 2047}}},
         {"256x512: top block, then bottom", 32, 64, {{1023, 1023}, {1024, 1024}, {2047, 2047}}},
         {"512x512: four blocks, the lower two last",
          64,
          64,
-         {{1024, 32}, {2048, 32 * 64}, {2049, 32 * 64 + 1}, {3072, 32 * 64 + 32},
-          {4095, 4095}}},
+         {{1024, 32}, {2048, 32 * 64}, {2049, 32 * 64 + 1}, {3072, 32 * 64 + 32}, {4095, 4095}}},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint32_t> order = ScreenblockOrder(c.across, c.down);
@@ -127,11 +132,7 @@ TEST(ConsoleMap, FramesTakeTheirTilesTogetherRowByRow) {
         {"one frame is the picture's rows", 4, 2, {32, 16}, {0, 1, 2, 3, 4, 5, 6, 7}},
         {"frames of one tile are the rows too", 2, 2, {8, 8}, {0, 1, 2, 3}},
         {"32x8 frames stacked", 4, 2, {32, 8}, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"16x8 frames, two rows of two",
-         4,
-         2,
-         {16, 8},
-         {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"16x8 frames, two rows of two", 4, 2, {16, 8}, {0, 1, 2, 3, 4, 5, 6, 7}},
         {"8x16 frames across a 32x16 sheet", 4, 2, {8, 16}, {0, 4, 1, 5, 2, 6, 3, 7}},
     };
     for (const Case& c : cases) {
@@ -157,8 +158,8 @@ TEST(ConsoleMap, TheTwelveSpriteShapes) {
 
 // Bank 2, offset 3: tile 0 at number 3, tile 1 at 4; the mirror bit stays.
 TEST(ConsoleMap, BankAndOffsetInTheBinaryMap) {
-    const SourceImage image =
-        NumberedTiles(3, 1, [](int column, int) { return column == 2 ? 0 : column; }, 4);
+    const SourceImage image = NumberedTiles(
+        3, 1, [](int column, int) { return column == 2 ? 0 : column; }, 4);
     ExportSettings settings = Console();
     settings.tiles.depth = TileDepth::Bits4;
     settings.tiles.dedup = TileDedup::Exact;
@@ -328,7 +329,8 @@ TEST(ConsoleMap, RefusesWhatTheConsoleWouldMisread) {
         change(settings);
         return settings;
     };
-    const SourceImage tiles16 = NumberedTiles(2, 2, [](int c, int) { return c; }, 4);
+    const SourceImage tiles16 = NumberedTiles(
+        2, 2, [](int c, int) { return c; }, 4);
     const RefusalCase cases[] = {
         {"512x512 of BGR555 words without de-duplication", distinct(64, 64), Console(),
          "the map needs 4096 tile numbers, but a text map entry holds tile numbers 0 to 1023: "
@@ -337,15 +339,13 @@ TEST(ConsoleMap, RefusesWhatTheConsoleWouldMisread) {
          with([](ExportSettings& s) { s.tiles.dedup = TileDedup::Exact; }),
          "the map needs 2048 tile numbers, but a text map entry holds tile numbers 0 to 1023: "
          "try --dedup flips"},
-        {"4-bit tiles alone are a console option", distinct(33, 32),
-         with([](ExportSettings& s) {
+        {"4-bit tiles alone are a console option", distinct(33, 32), with([](ExportSettings& s) {
              s.color.format = ColorFormat::Rgb565;
              s.tiles.depth = TileDepth::Bits4;
          }),
          "the map needs 1056 tile numbers, but a text map entry holds tile numbers 0 to 1023: "
          "try --dedup flips"},
-        {"an offset past the last tile number", distinct(6, 5),
-         with([](ExportSettings& s) {
+        {"an offset past the last tile number", distinct(6, 5), with([](ExportSettings& s) {
              s.tiles.dedup = TileDedup::Flips;
              s.map.tileOffset = 1000;
          }),
@@ -356,8 +356,7 @@ TEST(ConsoleMap, RefusesWhatTheConsoleWouldMisread) {
         {"a blank tile without de-duplication", tiles16,
          with([](ExportSettings& s) { s.tiles.blankTile = true; }),
          "--blank-tile needs --dedup exact or flips"},
-        {"screen blocks of a 384-pixel side", distinct(48, 32),
-         with([](ExportSettings& s) {
+        {"screen blocks of a 384-pixel side", distinct(48, 32), with([](ExportSettings& s) {
              s.tiles.dedup = TileDedup::Exact;
              s.map.layout = MapLayout::Screenblocks;
          }),
@@ -371,20 +370,17 @@ TEST(ConsoleMap, RefusesWhatTheConsoleWouldMisread) {
          with([](ExportSettings& s) { s.map.format = MapFormat::Affine; }),
          "--map-format affine needs a square picture of 128, 256, 512 or 1024 pixels a side; "
          "this one is 64x64"},
-        {"an affine map of 4-bit tiles", distinct(16, 16),
-         with([](ExportSettings& s) {
+        {"an affine map of 4-bit tiles", distinct(16, 16), with([](ExportSettings& s) {
              s.map.format = MapFormat::Affine;
              s.tiles.depth = TileDepth::Bits4;
          }),
          "--map-format affine needs 8-bit tiles, not --tile-bits 4"},
-        {"an affine map with mirrors", distinct(16, 16),
-         with([](ExportSettings& s) {
+        {"an affine map with mirrors", distinct(16, 16), with([](ExportSettings& s) {
              s.map.format = MapFormat::Affine;
              s.tiles.dedup = TileDedup::Flips;
          }),
          "--map-format affine has no mirror bits: use --dedup exact, not flips"},
-        {"an affine map in screen blocks", distinct(32, 32),
-         with([](ExportSettings& s) {
+        {"an affine map in screen blocks", distinct(32, 32), with([](ExportSettings& s) {
              s.map.format = MapFormat::Affine;
              s.map.layout = MapLayout::Screenblocks;
          }),
@@ -393,30 +389,31 @@ TEST(ConsoleMap, RefusesWhatTheConsoleWouldMisread) {
          with([](ExportSettings& s) { s.map.format = MapFormat::Affine; }),
          "the map needs 1024 tile numbers, but an affine map entry holds tile numbers 0 to 255: "
          "try --dedup exact"},
-        {"an affine map offset past 255", distinct(16, 16),
-         with([](ExportSettings& s) {
+        {"an affine map offset past 255", distinct(16, 16), with([](ExportSettings& s) {
              s.map.format = MapFormat::Affine;
              s.map.tileOffset = 1;
          }),
          "the map's 256 tiles from --tile-offset 1 reach tile number 256, but an affine map entry "
          "holds tile numbers 0 to 255: try --dedup exact"},
-        {"frames of a background", distinct(4, 2),
-         with([](ExportSettings& s) { s.tiles.frame = FrameSize{16, 16}; }),
+        {"frames of a background", distinct(4, 2), with([](ExportSettings& s) {
+             s.tiles.frame = FrameSize{16, 16};
+         }),
          "--frame cuts a sprite sheet into frames: not with --kind background"},
-        {"a sheet that is not whole frames", distinct(5, 2),
-         with([](ExportSettings& s) {
+        {"a sheet that is not whole frames", distinct(5, 2), with([](ExportSettings& s) {
              s.imageKind = ImageKind::Sprite;
              s.tiles.frame = FrameSize{16, 16};
          }),
          "a picture of 40x16 pixels is not a whole number of 16x16 frames"},
-        {"a sprite's map option", tiles16,
-         with([](ExportSettings& s) {
+        {"a sprite's map option", tiles16, with([](ExportSettings& s) {
              s.imageKind = ImageKind::Sprite;
              s.map.tileOffset = 4;
          }),
          "--tile-offset is for a background's map, and a sprite has none"},
         {"a direct-colour picture's map option",
-         test::Picture24(8, 8, [](int, int) { return test::Color{1, 2, 3}; }),
+         test::Picture24(8, 8,
+                         [](int, int) {
+                             return test::Color{1, 2, 3};
+                         }),
          with([](ExportSettings& s) { s.map.layout = MapLayout::Screenblocks; }),
          "--map-layout screenblocks is for indexed pictures; this one has 24 bits per pixel"},
     };

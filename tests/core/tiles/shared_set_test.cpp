@@ -21,7 +21,9 @@ SourceImage FilledTiles(const std::string& name, std::vector<int> fill, std::uin
                         const std::vector<Color>& colors = {}) {
     return test::PictureIndexed(
         static_cast<std::int32_t>(fill.size()) * 8, 8, bits,
-        [fill](int x, int) { return static_cast<std::uint8_t>(fill[static_cast<std::size_t>(x / 8)]); },
+        [fill](int x, int) {
+            return static_cast<std::uint8_t>(fill[static_cast<std::size_t>(x / 8)]);
+        },
         colors, name);
 }
 
@@ -112,9 +114,8 @@ TEST(SharedSet, PalettesThatDifferAreMergedKeepingTheFirstsOrder) {
 TEST(SharedSet, AColourTheFirstPaletteHoldsUnusedTakesThatIndex) {
     const Color red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
     // a holds blue at index 2 without using it; b's blue goes there.
-    std::vector<SourceImage> images = {
-        FilledTiles("a", {0, 1}, 2, {red, green, blue, white}),
-        FilledTiles("b", {0}, 1, {blue, white})};
+    std::vector<SourceImage> images = {FilledTiles("a", {0, 1}, 2, {red, green, blue, white}),
+                                       FilledTiles("b", {0}, 1, {blue, white})};
     MergePalettes(images, {});
     ASSERT_EQ(images[1].bitsPerPixel, 8);
     EXPECT_EQ(images[1].pixels->at(0), 2);
@@ -152,7 +153,12 @@ TEST(SharedSet, RefusesAUnionPastTheTileDepth) {
 }
 
 TEST(SharedSet, ARefusalOfAnyPictureWritesNothing) {
-    const SourceImage direct = test::Picture24(8, 8, [](int, int) { return Color{1, 2, 3}; }, "c");
+    const SourceImage direct = test::Picture24(
+        8, 8,
+        [](int, int) {
+            return Color{1, 2, 3};
+        },
+        "c");
     const auto run = RunShared({FilledTiles("a", {1}), direct}, {});
     EXPECT_FALSE(run->result.written);
     EXPECT_EQ(run->result.message, "--shared is for indexed pictures; c has 24 bits per pixel");
@@ -168,8 +174,8 @@ TEST(SharedSet, ARefusalOfAnyPictureWritesNothing) {
 TEST(SharedSet, TheCPairHoldsEveryArrayAndEachPicturesSize) {
     ExportSettings settings;
     settings.tiles.dedup = TileDedup::Exact;
-    const auto classic = RunShared({FilledTiles("a", {1, 2}), FilledTiles("b", {2})}, settings,
-                                   OutputKind::CSource);
+    const auto classic =
+        RunShared({FilledTiles("a", {1, 2}), FilledTiles("b", {2})}, settings, OutputKind::CSource);
     ASSERT_TRUE(classic->result.written) << classic->result.message;
     EXPECT_EQ(classic->result.message, "set.c와 set.h으로 변환이 완료 되었습니다");
     EXPECT_EQ(classic->File("set.h"),
@@ -183,8 +189,8 @@ TEST(SharedSet, TheCPairHoldsEveryArrayAndEachPicturesSize) {
     EXPECT_NE(source.find("extern const u16 b_map[1] = {\n0x1,\n};"), std::string::npos);
 
     settings.output.cStyle = CStyle::Modern;
-    const auto modern = RunShared({FilledTiles("a", {1, 2}), FilledTiles("b", {2})}, settings,
-                                  OutputKind::CSource);
+    const auto modern =
+        RunShared({FilledTiles("a", {1, 2}), FilledTiles("b", {2})}, settings, OutputKind::CSource);
     ASSERT_TRUE(modern->result.written);
     const std::string header = modern->File("set.h");
     EXPECT_NE(header.find("#define a_WIDTH 16\n#define a_HEIGHT 8\n#define b_WIDTH 8\n"
