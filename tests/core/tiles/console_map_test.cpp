@@ -12,6 +12,7 @@
 
 #include "core/files/export_target.h"
 #include "core/plan/export_command.h"
+#include "exported_files.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -35,11 +36,7 @@ struct Exported {
     ExportResult result;
     MemoryTarget target;
 
-    std::string File(const std::string& name) const {
-        const auto& names = target.FileNames();
-        return std::find(names.begin(), names.end(), name) != names.end() ? target.Contents(name)
-                                                                          : std::string();
-    }
+    std::string File(const std::string& name) const { return test::ContentsOrEmpty(target, name); }
 };
 
 std::unique_ptr<Exported> Export(SourceImage image, ExportSettings settings,

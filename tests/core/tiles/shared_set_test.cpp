@@ -8,6 +8,7 @@
 #include "core/files/export_target.h"
 #include "core/plan/shared_export.h"
 #include "core/tiles/shared_palette.h"
+#include "exported_files.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -30,11 +31,7 @@ SourceImage FilledTiles(const std::string& name, std::vector<int> fill, std::uin
 struct SharedRun {
     ExportResult result;
     MemoryTarget target;
-    std::string File(const std::string& name) const {
-        const auto& names = target.FileNames();
-        return std::find(names.begin(), names.end(), name) != names.end() ? target.Contents(name)
-                                                                          : std::string();
-    }
+    std::string File(const std::string& name) const { return test::ContentsOrEmpty(target, name); }
 };
 
 std::unique_ptr<SharedRun> RunShared(std::vector<SourceImage> images, ExportSettings settings,
