@@ -437,6 +437,8 @@ const std::vector<Case> kScreens = {
      With(kTiles8, {"--dedup", "flips", "--shared", "pic"})},
     {"shared_palette_tiles4_exact", Art::SharedPalette,
      With(kTiles4, {"--dedup", "exact", "--shared", "pic"})},
+    {"c_shared_pair_tiles8_exact", Art::SharedPair,
+     With(kTiles8, {"--dedup", "exact", "--shared", "pic"}), Unpack::Copy, Files::ModernC},
 };
 
 // Faults a wrong writer could make; the comparison must see each one.
@@ -739,7 +741,13 @@ std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::p
         text += "#include \"pic.h\"\n";
         text += "_Static_assert(sizeof pic_data == pic_DATA_SIZE, \"data size\");\n";
         tiles = BlockText("pic_data", "pic_DATA_SIZE", unpack);
-        if (hasMap) {
+        if (layout == Layout::TwoBackgrounds) {
+            text += "_Static_assert(sizeof a_map == a_MAP_SIZE, \"map size\");\n";
+            text += "_Static_assert(sizeof b_map == b_MAP_SIZE, \"map size\");\n";
+            text += "_Static_assert(a_WIDTH == 256 && b_HEIGHT == 256, \"sizes\");\n";
+            map = BlockText("a_map", "a_MAP_SIZE", unpack);
+            secondMap = BlockText("b_map", "b_MAP_SIZE", unpack);
+        } else if (hasMap) {
             text += "_Static_assert(sizeof pic_map == pic_MAP_SIZE, \"map size\");\n";
             map = BlockText("pic_map", "pic_MAP_SIZE", unpack);
         }
