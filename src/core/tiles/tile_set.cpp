@@ -191,16 +191,18 @@ std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind ima
 }
 
 void TileSet::AddPart(const SourceImage& image, const std::array<std::uint8_t, 256>& values) {
+    const auto tilesPerRow = static_cast<std::size_t>(image.width) / kTileSide;
     Part part{&image,
               values,
               true,
               static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel)),
-              static_cast<std::size_t>(image.width) / kTileSide,
-              mapLength_};
+              tilesPerRow,
+              mapLength_,
+              tilesPerRow * (static_cast<std::size_t>(image.height) / kTileSide)};
     for (std::size_t index = 0; index < values.size(); ++index) {
         part.identityValues = part.identityValues && values[index] == index;
     }
-    mapLength_ += part.tilesPerRow * (static_cast<std::size_t>(image.height) / kTileSide);
+    mapLength_ += part.tileCount;
     tileCount_ = mapLength_;
     parts_.push_back(part);
 }

@@ -66,6 +66,7 @@ class TileSet {
         std::size_t bytesPerRow;
         std::size_t tilesPerRow;
         std::size_t firstTile;
+        std::size_t tileCount;
     };
 
     explicit TileSet(TileDepth depth) : depth_(depth) {}
