@@ -22,6 +22,7 @@
 #include "core/picture/source_image.h"
 #include "core/plan/export_command.h"
 #include "core/plan/export_settings.h"
+#include "core/plan/validate.h"
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 #include "input/preview_image.h"
@@ -79,11 +80,15 @@ std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
 // (values past 4 bits, too many mirrored tiles, data past a stream's size).
 void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& settings,
                  bool mayRefuse = false) {
+    // RunExport takes settings that passed the validation, as the command line's do.
+    Require(!kestrin::SettingsMisfit(settings, kestrin::KindSource::Given, std::nullopt));
+    Require(!kestrin::PictureMisfit(image, kName, settings, kestrin::KindSource::Given));
     const std::optional<kestrin::Error> refusal = kestrin::ConversionRefusal(image);
     kestrin::MemoryTarget target;
     const kestrin::ExportResult result = kestrin::RunExport(image, kName, settings, target);
     Require(!result.message.empty());
     Require(result.written == target.Committed());
+    Require(result.written != result.failure.has_value());
     // A picture in memory that the check lets through has nothing left to fail on.
     if (refusal || !mayRefuse) Require(result.written == !refusal);
     if (!result.written) {

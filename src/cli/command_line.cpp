@@ -1,62 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_line.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <set>
 
-#include "core/files/temporary_names.h"
+#include "core/support/text_format.h"
 #include "core/tiles/console_map.h"
 #include "input/picture_loader.h"
 
 namespace kestrin::cli {
-
-const char* const kUsageText =
-    "Usage: kestrin-cli [options] FILE...\n"
-    "Converts each BMP or PNG picture (told apart by its first bytes) into a C source pair\n"
-    "or binary files, as the dialog does.\n"
-    "\n"
-    "  --format c|bin           C source pair (default) or binary files\n"
-    "  --kind sprite|background default: sprite for widths 8, 16, 32 and 64, else background\n"
-    "  --true-color             24-bit values instead of RGB565 (the \"16bit 출력?!\" box)\n"
-    "  --transparent RRGGBB     a sprite's transparent colour in hex (000000, the default, is\n"
-    "                           none); with --color bgr555a, the direct-colour pixels left\n"
-    "                           undrawn\n"
-    "  --name NAME              output base name (only with one FILE; default: the FILE's name\n"
-    "                           without folder and extension)\n"
-    "  --output-dir DIR         where the files go, an existing folder (default: the current\n"
-    "                           directory)\n"
-    "  --c-style classic|modern the dialog's C pair (default), or one with include guards,\n"
-    "                           <stdint.h> types and aligned arrays that compiles cleanly\n"
-    "  --color rgb565|bgr555|bgr555a\n"
-    "                           colour words: RGB565 (default), the handheld's BGR555, or\n"
-    "                           BGR555 with bit 15 set on every direct-colour pixel\n"
-    "  --tile-bits 8|4          tile pixels of one byte (default) or packed two a byte, the\n"
-    "                           left one in the low nibble, with a 16-word palette\n"
-    "  --dedup exact|flips      a background's repeated tiles stored once; with flips also\n"
-    "                           mirrored ones, flagged 0x400 and 0x800 in the map\n"
-    "  --compress none|lz77|rle|huffman8|huffman4\n"
-    "                           the data and the map as streams the handheld's BIOS unpacks\n"
-    "                           (the palette stays raw); in C, arrays of u32 words\n"
-    "  --palette-bank N         palette bank 0-15 in bits 12-15 of every map entry (with\n"
-    "                           --tile-bits 4)\n"
-    "  --tile-offset N          N (0-1023) added to every tile number of the map, for tiles\n"
-    "                           loaded after others\n"
-    "  --blank-tile             with --dedup: tile 0 is all zeros, used by every blank tile\n"
-    "  --map-layout rows|screenblocks\n"
-    "                           map entries row by row (default), or in 32x32-entry screen\n"
-    "                           blocks for backgrounds of sides that are multiples of 256\n"
-    "  --map-format text|affine 16-bit entries (default), or one byte a tile for an affine\n"
-    "                           background of 128, 256, 512 or 1024 pixels square\n"
-    "  --frame WxH              a sprite sheet of WxH frames, a sprite shape (8x8 16x16 32x32\n"
-    "                           64x64 16x8 32x8 32x16 64x32 8x16 8x32 16x32 32x64), each\n"
-    "                           frame's tiles together\n"
-    "  --shared NAME            one tile set and palette for every FILE, in NAME's files, and\n"
-    "                           a map for each background\n"
-    "  --quiet                  no report on success; warnings and errors still go to\n"
-    "                           standard error\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit status: 0 when every FILE was converted, 1 when any failed, 2 for bad usage\n"
-    "(including an option that does not fit a FILE's picture).\n";
 
 namespace {
 
@@ -79,62 +33,62 @@ std::optional<TransparentColor> ParseColor(std::string_view text) {
     return TransparentColor{channels[0], channels[1], channels[2]};
 }
 
-bool TakesValue(std::string_view option) {
-    return option == "--format" || option == "--kind" || option == "--transparent" ||
-           option == "--name" || option == "--output-dir" || option == "--c-style" ||
-           option == "--color" || option == "--tile-bits" || option == "--dedup" ||
-           option == "--compress" || option == "--palette-bank" || option == "--tile-offset" ||
-           option == "--map-layout" || option == "--map-format" || option == "--frame" ||
-           option == "--shared";
-}
-
-bool IsFlag(std::string_view option) {
-    return option == "--true-color" || option == "--help" || option == "--version" ||
-           option == "--quiet" || option == "--blank-tile";
-}
-
-// An option whose value is one of a few words.
+// A word an option takes, and the value it stands for.
 template <typename Value>
-struct Choice {
-    std::string_view word;
+struct Word {
+    std::string_view text;
     Value value;
 };
 
+// The words alone, in the same order, for the usage text and the problems.
+template <const auto& kWords>
+constexpr auto kTextsOf = [] {
+    std::array<std::string_view, std::size(kWords)> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kWords[i].text;
+    return texts;
+}();
+
 template <typename Value, std::size_t N>
-std::optional<Value> Choose(const Choice<Value> (&choices)[N], std::string_view word) {
-    for (const Choice<Value>& choice : choices) {
-        if (choice.word == word) return choice.value;
+bool Pick(const Word<Value> (&words)[N], std::string_view text, Value& target) {
+    for (const Word<Value>& word : words) {
+        if (word.text == text) {
+            target = word.value;
+            return true;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
-constexpr Choice<OutputKind> kFormats[] = {{"c", OutputKind::CSource}, {"bin", OutputKind::Binary}};
-constexpr Choice<ImageKind> kKinds[] = {{"sprite", ImageKind::Sprite},
-                                        {"background", ImageKind::Background}};
-constexpr Choice<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", CStyle::Modern}};
-constexpr Choice<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
-                                                 {"bgr555", ColorFormat::Bgr555},
-                                                 {"bgr555a", ColorFormat::Bgr555a}};
-constexpr Choice<TileDepth> kTileDepths[] = {{"4", TileDepth::Bits4}, {"8", TileDepth::Bits8}};
-constexpr Choice<CompressionMethod> kCompressions[] = {{"none", CompressionMethod::None},
-                                                       {"lz77", CompressionMethod::Lz77},
-                                                       {"rle", CompressionMethod::Rle},
-                                                       {"huffman8", CompressionMethod::Huffman8},
-                                                       {"huffman4", CompressionMethod::Huffman4}};
-constexpr Choice<MapLayout> kMapLayouts[] = {{"rows", MapLayout::Rows},
-                                             {"screenblocks", MapLayout::Screenblocks}};
-constexpr Choice<MapFormat> kMapFormats[] = {{"text", MapFormat::Text},
-                                             {"affine", MapFormat::Affine}};
+// The default first in each list.
+constexpr Word<OutputKind> kFormats[] = {{"c", OutputKind::CSource}, {"bin", OutputKind::Binary}};
+constexpr Word<ImageKind> kKinds[] = {{"sprite", ImageKind::Sprite},
+                                      {"background", ImageKind::Background}};
+constexpr Word<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
+                                               {"bgr555", ColorFormat::Bgr555},
+                                               {"bgr555a", ColorFormat::Bgr555a}};
+constexpr Word<TileDepth> kTileDepths[] = {{"8", TileDepth::Bits8}, {"4", TileDepth::Bits4}};
+constexpr Word<TileDedup> kDedups[] = {
+    {"none", TileDedup::None}, {"exact", TileDedup::Exact}, {"flips", TileDedup::Flips}};
+constexpr Word<MapLayout> kMapLayouts[] = {{"rows", MapLayout::Rows},
+                                           {"screenblocks", MapLayout::Screenblocks}};
+constexpr Word<MapFormat> kMapFormats[] = {{"text", MapFormat::Text},
+                                           {"affine", MapFormat::Affine}};
+constexpr Word<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", CStyle::Modern}};
+constexpr Word<CompressionMethod> kCompressions[] = {{"none", CompressionMethod::None},
+                                                     {"lz77", CompressionMethod::Lz77},
+                                                     {"rle", CompressionMethod::Rle},
+                                                     {"huffman8", CompressionMethod::Huffman8},
+                                                     {"huffman4", CompressionMethod::Huffman4}};
 
-// A decimal number from `least` to `most`, in digits only.
-std::optional<int> ParseNumber(std::string_view text, int least, int most) {
+// A decimal number from 0 to `most`, in digits only.
+std::optional<int> ParseNumber(std::string_view text, int most) {
     if (text.empty() || text.size() > 4) return std::nullopt;
     int value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < least || value > most) return std::nullopt;
+    if (value > most) return std::nullopt;
     return value;
 }
 
@@ -142,13 +96,229 @@ std::optional<int> ParseNumber(std::string_view text, int least, int most) {
 std::optional<FrameSize> ParseFrame(std::string_view text) {
     const std::size_t by = text.find('x');
     if (by == std::string_view::npos) return std::nullopt;
-    const std::optional<int> width = ParseNumber(text.substr(0, by), 8, 64);
-    const std::optional<int> height = ParseNumber(text.substr(by + 1), 8, 64);
+    const std::optional<int> width = ParseNumber(text.substr(0, by), 64);
+    const std::optional<int> height = ParseNumber(text.substr(by + 1), 64);
     if (!width || !height || !IsSpriteShape({*width, *height})) return std::nullopt;
     return FrameSize{*width, *height};
 }
 
-constexpr Choice<TileDedup> kDedups[] = {{"exact", TileDedup::Exact}, {"flips", TileDedup::Flips}};
+using enum OptionGroup;
+
+const Option kOptions[] = {
+    {.name = "--true-color",
+     .group = Colour,
+     .help = "24-bit values instead of RGB565 (the \"16bit 출력?!\" box)",
+     .take = [](CommandLine& c,
+                std::string_view) { return c.conversion.settings.trueColor = true; }},
+    {.name = "--transparent",
+     .group = Colour,
+     .placeholder = "RRGGBB",
+     .requirement = "must be six hexadecimal digits RRGGBB",
+     .help = "a sprite's transparent colour in hex (000000, the default, is\n"
+             "none); with --color bgr555a, the direct-colour pixels left\n"
+             "undrawn",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             const std::optional<TransparentColor> color = ParseColor(value);
+             if (color) c.conversion.transparent = *color;
+             return color.has_value();
+         }},
+    {.name = "--color",
+     .group = Colour,
+     .words = kTextsOf<kColorFormats>,
+     .help = "colour words: RGB565 (default), the handheld's BGR555, or\n"
+             "BGR555 with bit 15 set on every direct-colour pixel",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kColorFormats, value, c.conversion.settings.color.format);
+         }},
+    {.name = "--kind",
+     .group = Tiles,
+     .words = kTextsOf<kKinds>,
+     .help = "default: sprite for widths 8, 16, 32 and 64, else background",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.kind = KindSource::Given;
+             return Pick(kKinds, value, c.conversion.settings.imageKind);
+         }},
+    {.name = "--tile-bits",
+     .group = Tiles,
+     .words = kTextsOf<kTileDepths>,
+     .help = "tile pixels of one byte (default) or packed two a byte, the\n"
+             "left one in the low nibble, with a 16-word palette",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kTileDepths, value, c.conversion.settings.tiles.depth);
+         }},
+    {.name = "--dedup",
+     .group = Tiles,
+     .words = kTextsOf<kDedups>,
+     .help = "a background's repeated tiles stored once; with flips also\n"
+             "mirrored ones, flagged 0x400 and 0x800 in the map",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kDedups, value, c.conversion.settings.tiles.dedup);
+         }},
+    {.name = "--blank-tile",
+     .group = Tiles,
+     .help = "with --dedup: tile 0 is all zeros, used by every blank tile",
+     .take = [](CommandLine& c,
+                std::string_view) { return c.conversion.settings.tiles.blankTile = true; }},
+    {.name = "--frame",
+     .group = Tiles,
+     .placeholder = "WxH",
+     .requirement = "must be one of the sprite shapes 8x8, 16x16, 32x32, 64x64, 16x8, 32x8, "
+                    "32x16, 64x32, 8x16, 8x32, 16x32 and 32x64",
+     .help = "a sprite sheet of WxH frames, a sprite shape (8x8 16x16 32x32\n"
+             "64x64 16x8 32x8 32x16 64x32 8x16 8x32 16x32 32x64), each\n"
+             "frame's tiles together",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.settings.tiles.frame = ParseFrame(value);
+             return c.conversion.settings.tiles.frame.has_value();
+         }},
+    {.name = "--palette-bank",
+     .group = Map,
+     .placeholder = "N",
+     .requirement = "must be a number from 0 to 15",
+     .help = "palette bank 0-15 in bits 12-15 of every map entry (with\n"
+             "--tile-bits 4)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.settings.map.paletteBank = ParseNumber(value, kPaletteBanks - 1);
+             return c.conversion.settings.map.paletteBank.has_value();
+         }},
+    {.name = "--tile-offset",
+     .group = Map,
+     .placeholder = "N",
+     .requirement = "must be a number from 0 to 1023",
+     .help = "N (0-1023) added to every tile number of the map, for tiles\n"
+             "loaded after others",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.settings.map.tileOffset =
+                 ParseNumber(value, static_cast<int>(kTextMapTiles) - 1);
+             return c.conversion.settings.map.tileOffset.has_value();
+         }},
+    {.name = "--map-layout",
+     .group = Map,
+     .words = kTextsOf<kMapLayouts>,
+     .help = "map entries row by row (default), or in 32x32-entry screen\n"
+             "blocks for backgrounds of sides that are multiples of 256",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kMapLayouts, value, c.conversion.settings.map.layout);
+         }},
+    {.name = "--map-format",
+     .group = Map,
+     .words = kTextsOf<kMapFormats>,
+     .help = "16-bit entries (default), or one byte a tile for an affine\n"
+             "background of 128, 256, 512 or 1024 pixels square",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kMapFormats, value, c.conversion.settings.map.format);
+         }},
+    {.name = "--format",
+     .group = Output,
+     .words = kTextsOf<kFormats>,
+     .help = "C source pair (default) or binary files",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kFormats, value, c.conversion.settings.outputKind);
+         }},
+    {.name = "--c-style",
+     .group = Output,
+     .words = kTextsOf<kCStyles>,
+     .help = "the dialog's C pair (default), or one with include guards,\n"
+             "<stdint.h> types and aligned arrays that compiles cleanly",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kCStyles, value, c.conversion.settings.output.cStyle);
+         }},
+    {.name = "--compress",
+     .group = Output,
+     .words = kTextsOf<kCompressions>,
+     .help = "the data and the map as streams the handheld's BIOS unpacks\n"
+             "(the palette stays raw); in C, arrays of u32 words",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kCompressions, value, c.conversion.settings.output.compression);
+         }},
+    {.name = "--name",
+     .group = Output,
+     .placeholder = "NAME",
+     .help = "output base name (only with one FILE; default: the FILE's name\n"
+             "without folder and extension)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.name = std::string(value);
+             return true;
+         }},
+    {.name = "--shared",
+     .group = Output,
+     .placeholder = "NAME",
+     .help = "one tile set and palette for every FILE, in NAME's files, and\n"
+             "a map for each background",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.shared = std::string(value);
+             return true;
+         }},
+    {.name = "--output-dir",
+     .shortName = 'o',
+     .group = Output,
+     .placeholder = "DIR",
+     .requirement = "must name a folder",
+     .help = "where the files go, an existing folder (default: the current\n"
+             "directory)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             if (value.empty()) return false;
+             c.conversion.outputDirectory = std::string(value);
+             return true;
+         }},
+    {.name = "--quiet",
+     .help = "no report on success; warnings and errors still go to\n"
+             "standard error",
+     .take = [](CommandLine& c, std::string_view) { return c.conversion.quiet = true; }},
+    {.name = "--help",
+     .shortName = 'h',
+     .help = "this text",
+     .take =
+         [](CommandLine& c, std::string_view) {
+             c.action = CommandAction::ShowHelp;
+             return true;
+         }},
+    {.name = "--version",
+     .shortName = 'V',
+     .help = "the program's version",
+     .take =
+         [](CommandLine& c, std::string_view) {
+             // --help wins, wherever it stands.
+             if (c.action != CommandAction::ShowHelp) c.action = CommandAction::ShowVersion;
+             return true;
+         }},
+};
+
+// "a, b or c"
+std::string Listed(std::span<const std::string_view> words) {
+    std::string listed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) listed += i + 1 == words.size() ? " or " : ", ";
+        listed += words[i];
+    }
+    return listed;
+}
+
+const Option* FindLong(std::string_view name) {
+    const auto found = std::ranges::find(kOptions, name, &Option::name);
+    return found == std::end(kOptions) ? nullptr : &*found;
+}
+
+const Option* FindShort(char letter) {
+    const auto found = std::ranges::find(kOptions, letter, &Option::shortName);
+    return found == std::end(kOptions) ? nullptr : &*found;
+}
 
 class Parser {
   public:
@@ -158,47 +328,18 @@ class Parser {
             const std::string_view argument = arguments[i];
             if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
                 result_.conversion.files.emplace_back(argument);
-                continue;
-            }
-            if (argument == "--") {
+            } else if (argument == "--") {
                 optionsEnded = true;
-                continue;
-            }
-            std::string_view option = argument;
-            std::optional<std::string_view> value;
-            if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
-                option = argument.substr(0, equals);
-                value = argument.substr(equals + 1);
-            }
-            if (IsFlag(option)) {
-                if (value) {
-                    Refuse(std::string(option) + " takes no value");
-                    break;
-                }
-                TakeFlag(option);
-            } else if (TakesValue(option)) {
-                if (!value) {
-                    if (i + 1 == arguments.size()) {
-                        Refuse(std::string(option) + " needs a value");
-                        break;
-                    }
-                    value = arguments[++i];
-                }
-                TakeValue(option, *value);
+            } else if (argument.starts_with("--")) {
+                TakeLong(argument, arguments, i);
             } else {
-                Refuse("unknown option " + std::string(argument));
+                TakeShort(argument, arguments, i);
             }
         }
-        if (problem_.empty()) CheckTogether();
+        if (problem_.empty() && result_.action == CommandAction::Convert) CheckFiles();
         if (!problem_.empty()) {
             result_.action = CommandAction::BadUsage;
             result_.problem = problem_;
-        } else if (help_) {
-            result_.action = CommandAction::ShowHelp;
-        } else if (version_) {
-            result_.action = CommandAction::ShowVersion;
-        } else {
-            result_.action = CommandAction::Convert;
         }
         return result_;
     }
@@ -208,172 +349,135 @@ class Parser {
         if (problem_.empty()) problem_ = std::move(problem);
     }
 
-    bool FirstTime(std::string_view option) {
-        if (seen_.insert(std::string(option)).second) return true;
-        Refuse(std::string(option) + " given more than once");
-        return false;
-    }
-
-    void TakeFlag(std::string_view option) {
-        if (!FirstTime(option)) return;
-        if (option == "--true-color") {
-            result_.conversion.settings.trueColor = true;
-        } else if (option == "--quiet") {
-            result_.conversion.quiet = true;
-        } else if (option == "--blank-tile") {
-            result_.conversion.settings.tiles.blankTile = true;
-        } else if (option == "--help") {
-            help_ = true;
-        } else {
-            version_ = true;
+    // --name VALUE or --name=VALUE.
+    void TakeLong(std::string_view argument, const std::vector<std::string_view>& arguments,
+                  std::size_t& i) {
+        std::string_view name = argument;
+        std::optional<std::string_view> value;
+        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
         }
+        const Option* option = FindLong(name);
+        if (option == nullptr) return Refuse("unknown option " + OneLine(argument));
+        if (option->IsFlag() && value) return Refuse(std::string(name) + " takes no value");
+        Take(*option, name, value, arguments, i);
     }
 
-    void TakeValue(std::string_view option, std::string_view value) {
-        if (!FirstTime(option)) return;
-        Conversion& options = result_.conversion;
-        ExportSettings& settings = options.settings;
+    // -o DIR, -oDIR, -h.
+    void TakeShort(std::string_view argument, const std::vector<std::string_view>& arguments,
+                   std::size_t& i) {
+        const Option* option = FindShort(argument[1]);
+        if (option == nullptr || (option->IsFlag() && argument.size() > 2)) {
+            return Refuse("unknown option " + OneLine(argument));
+        }
+        std::optional<std::string_view> value;
+        if (argument.size() > 2) value = argument.substr(2);
+        Take(*option, argument.substr(0, 2), value, arguments, i);
+    }
+
+    void Take(const Option& option, std::string_view spelled, std::optional<std::string_view> value,
+              const std::vector<std::string_view>& arguments, std::size_t& i) {
+        if (!option.IsFlag() && !value) {
+            if (i + 1 == arguments.size()) return Refuse(std::string(spelled) + " needs a value");
+            value = arguments[++i];
+        }
+        if (option.take(result_, value.value_or(""))) return;
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
         // about operator+ on a one-character literal.
-        std::string quoted = "'";
-        quoted.append(value).append("'");
-        if (option == "--format") {
-            Take(kFormats, value, settings.outputKind, "--format must be c or bin, not " + quoted);
-        } else if (option == "--kind") {
-            if (Take(kKinds, value, settings.imageKind,
-                     "--kind must be sprite or background, not " + quoted)) {
-                options.kind = KindSource::Given;
-            }
-        } else if (option == "--c-style") {
-            Take(kCStyles, value, settings.output.cStyle,
-                 "--c-style must be classic or modern, not " + quoted);
-        } else if (option == "--color") {
-            Take(kColorFormats, value, settings.color.format,
-                 "--color must be rgb565, bgr555 or bgr555a, not " + quoted);
-        } else if (option == "--tile-bits") {
-            Take(kTileDepths, value, settings.tiles.depth,
-                 "--tile-bits must be 4 or 8, not " + quoted);
-        } else if (option == "--dedup") {
-            Take(kDedups, value, settings.tiles.dedup,
-                 "--dedup must be exact or flips, not " + quoted);
-        } else if (option == "--compress") {
-            Take(kCompressions, value, settings.output.compression,
-                 "--compress must be none, lz77, rle, huffman8 or huffman4, not " + quoted);
-        } else if (option == "--map-layout") {
-            Take(kMapLayouts, value, settings.map.layout,
-                 "--map-layout must be rows or screenblocks, not " + quoted);
-        } else if (option == "--map-format") {
-            Take(kMapFormats, value, settings.map.format,
-                 "--map-format must be text or affine, not " + quoted);
-        } else if (option == "--palette-bank") {
-            settings.map.paletteBank = ParseNumber(value, 0, kPaletteBanks - 1);
-            if (!settings.map.paletteBank) {
-                Refuse("--palette-bank must be a number from 0 to 15, not " + quoted);
-            }
-        } else if (option == "--tile-offset") {
-            settings.map.tileOffset = ParseNumber(value, 0, static_cast<int>(kTextMapTiles) - 1);
-            if (!settings.map.tileOffset) {
-                Refuse("--tile-offset must be a number from 0 to 1023, not " + quoted);
-            }
-        } else if (option == "--frame") {
-            settings.tiles.frame = ParseFrame(value);
-            if (!settings.tiles.frame) {
-                Refuse(
-                    "--frame must be one of the sprite shapes 8x8, 16x16, 32x32, 64x64, 16x8, "
-                    "32x8, 32x16, 64x32, 8x16, 8x32, 16x32 and 32x64, not " +
-                    quoted);
-            }
-        } else if (option == "--transparent") {
-            const std::optional<TransparentColor> color = ParseColor(value);
-            if (color) {
-                options.transparent = *color;
-            } else {
-                Refuse("--transparent must be six hexadecimal digits RRGGBB, not " + quoted);
-            }
-        } else if (option == "--name" || option == "--shared") {
-            // The name becomes file names in the output folder and C identifiers:
-            // an empty one would make hidden files ".c" and ".h", a slash
-            // would put them somewhere else, and the temporaries' prefix is
-            // kept for them.
-            const std::string what(option);
-            if (value.empty() || value.find('/') != std::string_view::npos) {
-                Refuse(what + " must be a file name without a folder, not " + quoted);
-            } else if (value.starts_with(kTemporaryPrefix)) {
-                Refuse(what + " must not begin with .kestrin-, which marks temporary files, not " +
-                       quoted);
-            } else {
-                (option == "--name" ? options.name : options.shared) = std::string(value);
-            }
+        std::string problem(spelled);
+        problem.append(" ");
+        if (option.words.empty()) {
+            problem.append(option.requirement);
         } else {
-            if (value.empty()) {
-                Refuse("--output-dir must name a folder");
-            } else {
-                options.outputDirectory = std::string(value);
-            }
+            problem.append("must be ").append(Listed(option.words));
         }
+        problem.append(", not '").append(OneLine(*value)).append("'");
+        Refuse(std::move(problem));
     }
 
-    template <typename Value, std::size_t N>
-    bool Take(const Choice<Value> (&choices)[N], std::string_view word, Value& target,
-              std::string problem) {
-        const std::optional<Value> chosen = Choose(choices, word);
-        if (!chosen) {
-            Refuse(std::move(problem));
-            return false;
-        }
-        target = *chosen;
-        return true;
-    }
-
-    void CheckTogether() {
-        const Conversion& options = result_.conversion;
-        const ExportSettings& settings = options.settings;
-        if (help_ || version_) return;
-        if (settings.trueColor && settings.color.format != ColorFormat::Rgb565) {
-            Refuse(
-                "--true-color writes 24-bit values; it cannot go with --color bgr555 or bgr555a");
-            return;
-        }
-        if (settings.tiles.dedup != TileDedup::None && options.kind == KindSource::Given &&
-            settings.imageKind == ImageKind::Sprite) {
-            Refuse("--dedup is for backgrounds only, not with --kind sprite");
-            return;
-        }
-        if (options.files.empty()) {
-            Refuse("no FILE given");
-            return;
-        }
-        if (options.name && options.shared) {
-            Refuse("--shared names the set's files; it cannot go with --name");
-            return;
-        }
-        if (options.name) {
-            if (options.files.size() > 1) Refuse("--name takes only one FILE");
+    // What the FILEs must be together: at least one, one only with --name,
+    // and no two writing the same files.
+    void CheckFiles() {
+        const Conversion& conversion = result_.conversion;
+        if (conversion.files.empty()) return Refuse("no FILE given");
+        if (conversion.name) {
+            if (conversion.files.size() > 1) Refuse("--name takes only one FILE");
             return;
         }
         // Two pictures of the same name would write the same files, the second
         // replacing the first without a word.
         std::set<std::string> names;
-        for (const std::string& file : options.files) {
+        for (const std::string& file : conversion.files) {
             const std::string name = NameFromPath(file);
             if (!names.insert(name).second) {
-                Refuse("two FILEs would both write the files of '" + name + "'");
-                return;
+                return Refuse("two FILEs would both write the files of '" + OneLine(name) + "'");
             }
         }
     }
 
     CommandLine result_;
     std::string problem_;
-    std::set<std::string> seen_;
-    bool help_ = false;
-    bool version_ = false;
 };
+
+constexpr std::size_t kHelpColumn = 27;
+
+// "  -o, --output-dir DIR"
+std::string Synopsis(const Option& option) {
+    std::string synopsis = "  ";
+    if (option.shortName != 0) synopsis.append("-").append(1, option.shortName).append(", ");
+    synopsis.append(option.name);
+    if (!option.words.empty()) {
+        synopsis.append(" ");
+        for (std::size_t i = 0; i < option.words.size(); ++i) {
+            synopsis.append(i == 0 ? "" : "|").append(option.words[i]);
+        }
+    } else if (!option.placeholder.empty()) {
+        synopsis.append(" ").append(option.placeholder);
+    }
+    return synopsis;
+}
+
+constexpr std::pair<OptionGroup, std::string_view> kGroupHeadings[] = {
+    {Colour, "Colour:"}, {Tiles, "Tiles:"}, {Map, "Map:"}, {Output, "Output:"}, {Run, "The run:"}};
 
 }  // namespace
 
+std::span<const Option> Options() {
+    return kOptions;
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return Parser().Parse(arguments);
+}
+
+std::string UsageText() {
+    std::string text =
+        "Usage: kestrin-cli [options] FILE...\n"
+        "Converts each BMP or PNG picture (told apart by its first bytes) into a C source pair\n"
+        "or binary files, as the dialog does.\n";
+    for (const auto& [group, heading] : kGroupHeadings) {
+        bool headed = false;
+        for (const Option& option : kOptions) {
+            if (option.group != group) continue;
+            if (!headed) text.append("\n").append(heading).append("\n");
+            headed = true;
+            std::string line = Synopsis(option);
+            if (line.size() >= kHelpColumn) line.append("\n").append(kHelpColumn, ' ');
+            line.resize(std::max(line.size(), kHelpColumn), ' ');
+            std::string_view help = option.help;
+            for (std::size_t end; (end = help.find('\n')) != std::string_view::npos;
+                 help.remove_prefix(end + 1)) {
+                line.append(help.substr(0, end)).append("\n").append(kHelpColumn, ' ');
+            }
+            text.append(line).append(help).append("\n");
+        }
+    }
+    return text +
+           "\n"
+           "A repeated option takes its last value. Exit status: 0 when every FILE was converted,\n"
+           "1 when any failed, 2 for bad usage (including an option that does not fit a FILE's\n"
+           "picture or another option).\n";
 }
 
 }  // namespace kestrin::cli

@@ -43,6 +43,17 @@ RunResult RunCli(const std::vector<std::string>& arguments, const fs::path& work
     return result;
 }
 
+// What the program prints about `file` for a reason of one or more lines:
+// each line names the file.
+std::string Reported(const std::string& file, const std::string& reason) {
+    std::string lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = reason.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines += "kestrin-cli: " + file + ": " + reason.substr(start, end - start) + "\n";
+    }
+    return lines + "kestrin-cli: " + file + ": " + reason.substr(start) + "\n";
+}
+
 std::map<std::string, std::string> FilesIn(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -315,7 +326,9 @@ TEST_P(CliRefusals, FailTheFileWithTheLoadersText) {
     fixtures::WriteBytes(path, row.bytes);
     const RunResult run = RunCli({path}, output.Path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "kestrin-cli: " + path + ": " + path + row.textAfterPath + "\n");
+    EXPECT_EQ(run.err, Reported(path, path + row.textAfterPath));
+    EXPECT_NE(row.textAfterPath.find('\n'), std::string::npos)
+        << "every refusal has a line of detail, so every row shows the prefixed lines";
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(FilesIn(output.Path()).empty());
 }
@@ -332,9 +345,8 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     const std::string notBmp = (pictures / "notes.bmp").string();
     const std::string expectedErrors =
         "kestrin-cli: " + missing + ": " + FileErrorText(ENOENT, missing) + "\n" +
-        "kestrin-cli: " + notBmp + ": " + notBmp +
-        "은(는) BMP나 PNG 파일이 아닙니다.\n파일이 BMP 서명(BM)이나 PNG 서명으로 시작하지 "
-        "않습니다.\n";
+        "kestrin-cli: " + notBmp + ": " + notBmp + "은(는) BMP나 PNG 파일이 아닙니다.\n" +
+        "kestrin-cli: " + notBmp + ": 파일이 BMP 서명(BM)이나 PNG 서명으로 시작하지 않습니다.\n";
 
     const RunResult run = RunCli({"--format", "bin", (pictures / "hero.bmp").string(), missing,
                                   notBmp, (pictures / "map.bmp").string()},
@@ -440,8 +452,8 @@ TEST(CliTest, RefusesADamagedPngWithItsReason) {
     fixtures::WriteBytes(path, png);
     const RunResult run = RunCli({path}, output.Path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "kestrin-cli: " + path + ": " + path +
-                           "은(는) 손상된 PNG 파일입니다.\n청크의 CRC가 내용과 맞지 않습니다.\n");
+    EXPECT_EQ(run.err, "kestrin-cli: " + path + ": " + path + "은(는) 손상된 PNG 파일입니다.\n" +
+                           "kestrin-cli: " + path + ": 청크의 CRC가 내용과 맞지 않습니다.\n");
     EXPECT_TRUE(FilesIn(output.Path()).empty());
 }
 
@@ -516,6 +528,93 @@ TEST(CliTest, AnOptionThatDoesNotFitAPictureIsBadUsageForThatFile) {
                                ": --dedup is for backgrounds, and a picture 16 pixels wide is "
                                "taken for a sprite: add --kind background\n");
     EXPECT_EQ(FilesIn(output.Path()).size(), 3u);
+}
+
+// A misfit that only the tile set finds, as it writes: status 2 too, from
+// the error's kind.
+TEST(CliTest, TileValuesPastFourBitsAreBadUsageForThatFile) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    const std::string wide = (pictures / "wide.bmp").string();
+    fixtures::WriteBytes(
+        wide, BuildPictureBmp({24, 8, 8, fixtures::RampPalette(256), [](int x, int y) {
+                                   return static_cast<std::uint32_t>(x == 17 && y == 2 ? 16 : 3);
+                               }}));
+    const std::string map = (pictures / "map.bmp").string();
+    const RunResult run = RunCli({"--format", "bin", "--tile-bits", "4", wide, map}, output.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "kestrin-cli: " + wide +
+                           ": (17, 2) 픽셀의 값이 16입니다. 4비트 타일에는 0부터 15까지의 값만 "
+                           "들어갑니다.\n");
+    EXPECT_EQ(run.out, "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n");
+    EXPECT_EQ(FilesIn(output.Path()).size(), 3u);
+}
+
+TEST(CliTest, AnOptionThatChangesNothingForAFileIsWarnedAbout) {
+    const ScratchFolder pictures;
+    WritePictures(pictures.Path());
+    const std::string map = (pictures / "map.bmp").string();
+    const std::string ball = (pictures / "ball.bmp").string();
+    const std::string hero = (pictures / "hero.bmp").string();
+    const ScratchFolder plain;
+    ASSERT_EQ(RunCli({"--format", "bin", map, hero}, plain.Path()).status, 0);
+
+    const ScratchFolder idle;
+    const RunResult run =
+        RunCli({"--format", "bin", "--true-color", "--transparent", "00FF00", map, hero, ball},
+               idle.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "kestrin-cli: " + map +
+                  ": warning: --true-color does nothing for an indexed picture, whose tiles hold "
+                  "palette indices\n"
+                  "kestrin-cli: " +
+                  map +
+                  ": warning: --transparent does nothing for a background: only a sprite gives "
+                  "its transparent colour index 0\n"
+                  "kestrin-cli: " +
+                  hero +
+                  ": warning: --transparent does nothing for a direct-colour picture without "
+                  "--color bgr555a, which alone leaves pixels undrawn\n"
+                  "kestrin-cli: " +
+                  ball +
+                  ": warning: --true-color does nothing for an indexed picture, whose tiles hold "
+                  "palette indices\n");
+    EXPECT_EQ(run.out,
+              "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n"
+              "hero.bin으로 변환이 완료 되었습니다\nball.bin\nball.pal\n변환이 완료 되었습니다\n");
+    std::map<std::string, std::string> written = FilesIn(idle.Path());
+    EXPECT_EQ(written.at("map.bin"), FilesIn(plain.Path()).at("map.bin"));
+    EXPECT_EQ(written.at("map.pal"), FilesIn(plain.Path()).at("map.pal"));
+    EXPECT_NE(written.at("hero.bin"), FilesIn(plain.Path()).at("hero.bin"))
+        << "--true-color changes a direct-colour picture's files, so it is not idle there";
+}
+
+TEST(CliTest, ShortFormsAndRepeatedOptions) {
+    const ScratchFolder pictures;
+    const ScratchFolder working;
+    WritePictures(pictures.Path());
+    fs::create_directory(working / "out");
+    const std::string map = (pictures / "map.bmp").string();
+
+    // The last --format and the last folder win; --kind background, given
+    // last, lets --dedup fit.
+    const RunResult run = RunCli({"--format", "c", "-o", "elsewhere", "--kind", "sprite", "--dedup",
+                                  "exact", "--kind=background", "--format=bin", "-oout", map},
+                                 working.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n");
+    const ScratchFolder once;
+    ASSERT_EQ(RunCli({"--format=bin", "--dedup", "exact", map}, once.Path()).status, 0);
+    EXPECT_EQ(FilesIn(working / "out"), FilesIn(once.Path()));
+
+    const RunResult help = RunCli({"-h"}, working.Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, cli::UsageText());
+    const RunResult version = RunCli({"-V"}, working.Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kestrin-cli " KESTRIN_VERSION "\n");
 }
 
 struct ModernNameCase {
@@ -651,7 +750,7 @@ TEST(CliTest, HelpAndVersionGoToStandardOutput) {
     const ScratchFolder working;
     const RunResult help = RunCli({"--help"}, working.Path());
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, cli::kUsageText);
+    EXPECT_EQ(help.out, cli::UsageText());
     EXPECT_EQ(help.err, "");
     const RunResult version = RunCli({"--version"}, working.Path());
     EXPECT_EQ(version.status, 0);
@@ -682,64 +781,85 @@ TEST_P(UsageTest, RefusesWithStatus2AndConvertsNothing) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "kestrin-cli: " + std::string(GetParam().problem) + "\n\n" + cli::kUsageText);
+              "kestrin-cli: " + std::string(GetParam().problem) + "\nTry 'kestrin-cli --help'\n");
     EXPECT_TRUE(FilesIn(working.Path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BadUsage, UsageTest,
-                         ::testing::Values(UsageCase{"no file", {}, "no FILE given"},
-                                           UsageCase{"a bad value after a good file",
-                                                     {"hero.bmp", "--format", "asm"},
-                                                     "--format must be c or bin, not 'asm'"},
-                                           UsageCase{"--name with two files",
-                                                     {"--name", "x", "hero.bmp", "ball.bmp"},
-                                                     "--name takes only one FILE"},
-                                           UsageCase{
-                                               "--name with the temporaries' prefix",
-                                               {"--name", ".kestrin-1-abcdefghij", "hero.bmp"},
-                                               "--name must not begin with .kestrin-, which "
-                                               "marks temporary files, not "
-                                               "'.kestrin-1-abcdefghij'"},
-                                           UsageCase{"an unknown option",
-                                                     {"--verbose", "hero.bmp"},
-                                                     "unknown option --verbose"},
-                                           UsageCase{"a palette bank past 15",
-                                                     {"--palette-bank", "16", "map.bmp"},
-                                                     "--palette-bank must be a number from 0 to "
-                                                     "15, not '16'"},
-                                           UsageCase{"a tile offset with a sign",
-                                                     {"--tile-offset", "+5", "map.bmp"},
-                                                     "--tile-offset must be a number from 0 to "
-                                                     "1023, not '+5'"},
-                                           UsageCase{"a tile offset past 1023",
-                                                     {"--tile-offset=1024", "map.bmp"},
-                                                     "--tile-offset must be a number from 0 to "
-                                                     "1023, not '1024'"},
-                                           UsageCase{"a frame that is no sprite shape",
-                                                     {"--frame", "64x8", "map.bmp"},
-                                                     "--frame must be one of the sprite shapes "
-                                                     "8x8, 16x16, 32x32, 64x64, 16x8, 32x8, "
-                                                     "32x16, 64x32, 8x16, 8x32, 16x32 and 32x64, "
-                                                     "not '64x8'"},
-                                           UsageCase{"an unknown map layout",
-                                                     {"--map-layout", "columns", "map.bmp"},
-                                                     "--map-layout must be rows or screenblocks, "
-                                                     "not 'columns'"},
-                                           UsageCase{"an unknown map format",
-                                                     {"--map-format", "rotscale", "map.bmp"},
-                                                     "--map-format must be text or affine, not "
-                                                     "'rotscale'"},
-                                           UsageCase{"--blank-tile with a value",
-                                                     {"--blank-tile=yes", "map.bmp"},
-                                                     "--blank-tile takes no value"},
-                                           UsageCase{"--shared with --name",
-                                                     {"--shared", "set", "--name", "x", "map.bmp"},
-                                                     "--shared names the set's files; it cannot "
-                                                     "go with --name"},
-                                           UsageCase{"--shared of two pictures of one name",
-                                                     {"--shared", "set", "map.bmp", "./map.bmp"},
-                                                     "two FILEs would both write the files of "
-                                                     "'map'"}));
+INSTANTIATE_TEST_SUITE_P(
+    BadUsage, UsageTest,
+    ::testing::Values(
+        UsageCase{"no file", {}, "no FILE given"},
+        UsageCase{"a bad value after a good file",
+                  {"hero.bmp", "--format", "asm"},
+                  "--format must be c or bin, not 'asm'"},
+        UsageCase{"--name with two files",
+                  {"--name", "x", "hero.bmp", "ball.bmp"},
+                  "--name takes only one FILE"},
+        UsageCase{"--name with the temporaries' prefix",
+                  {"--name", ".kestrin-1-abcdefghij", "hero.bmp"},
+                  "--name must not begin with .kestrin-, which "
+                  "marks temporary files, not "
+                  "'.kestrin-1-abcdefghij'"},
+        UsageCase{"an unknown option", {"--verbose", "hero.bmp"}, "unknown option --verbose"},
+        UsageCase{"an unknown short option", {"-v", "hero.bmp"}, "unknown option -v"},
+        UsageCase{"24-bit values have no BGR555 form",
+                  {"--color", "bgr555", "hero.bmp", "--true-color"},
+                  "--true-color writes 24-bit values; it "
+                  "cannot go with --color bgr555 or bgr555a"},
+        UsageCase{"a named sprite cannot be de-duplicated",
+                  {"--kind", "sprite", "--dedup", "exact", "ball.bmp"},
+                  "--dedup is for backgrounds only, not with "
+                  "--kind sprite"},
+        UsageCase{"the last value is the one "
+                  "checked",
+                  {"--dedup", "exact", "--kind", "background", "--kind", "sprite", "map.bmp"},
+                  "--dedup is for backgrounds only, not with "
+                  "--kind sprite"},
+        UsageCase{"--name with a folder, shown in one line",
+                  {"--name", "out/x\ny", "hero.bmp"},
+                  "--name must be a file name without a "
+                  "folder, not 'out/x\\x0Ay'"},
+        UsageCase{"a palette bank past 15",
+                  {"--palette-bank", "16", "map.bmp"},
+                  "--palette-bank must be a number from 0 to "
+                  "15, not '16'"},
+        UsageCase{"a tile offset with a sign",
+                  {"--tile-offset", "+5", "map.bmp"},
+                  "--tile-offset must be a number from 0 to "
+                  "1023, not '+5'"},
+        UsageCase{"a tile offset past 1023",
+                  {"--tile-offset=1024", "map.bmp"},
+                  "--tile-offset must be a number from 0 to "
+                  "1023, not '1024'"},
+        UsageCase{"a frame that is no sprite shape",
+                  {"--frame", "64x8", "map.bmp"},
+                  "--frame must be one of the sprite shapes "
+                  "8x8, 16x16, 32x32, 64x64, 16x8, 32x8, "
+                  "32x16, 64x32, 8x16, 8x32, 16x32 and 32x64, "
+                  "not '64x8'"},
+        UsageCase{"an unknown map layout",
+                  {"--map-layout", "columns", "map.bmp"},
+                  "--map-layout must be rows or screenblocks, "
+                  "not 'columns'"},
+        UsageCase{"an unknown map format",
+                  {"--map-format", "rotscale", "map.bmp"},
+                  "--map-format must be text or affine, not "
+                  "'rotscale'"},
+        UsageCase{"--blank-tile with a value",
+                  {"--blank-tile=yes", "map.bmp"},
+                  "--blank-tile takes no value"},
+        UsageCase{"--shared with --name",
+                  {"--shared", "set", "--name", "x", "map.bmp"},
+                  "--shared names the set's files; it cannot "
+                  "go with --name"},
+        UsageCase{"--shared with a folder",
+                  {"--shared", "gfx/set", "map.bmp"},
+                  "--shared must be a file name without a "
+                  "folder, not 'gfx/set'"},
+        UsageCase{"--shared of two pictures of one name",
+                  {"--shared", "set", "map.bmp", "./map.bmp"},
+                  "two FILEs would both write the files of "
+                  "'map'"}));
 
 // 2,048 distinct tiles: the text map's tile numbers would pass 1023.
 TEST(CliTest, AMapPastTheTileNumbersIsBadUsageWithAnyConsoleOption) {
@@ -792,9 +912,9 @@ TEST(CliTest, ASharedSetCommitsAsOneOrLeavesTheOlderFiles) {
         RunCli({"--format", "bin", "--map-layout", "screenblocks", "--shared", "set", map, other},
                output.Path());
     EXPECT_EQ(misfit.status, 2);
-    EXPECT_EQ(misfit.err,
-              "kestrin-cli: set: --map-layout screenblocks needs sides that are "
-              "multiples of 256 pixels; this picture is 24x16\n");
+    EXPECT_EQ(misfit.err, "kestrin-cli: " + map +
+                              ": --map-layout screenblocks needs sides that are multiples of 256 "
+                              "pixels; this picture is 24x16\n");
     EXPECT_EQ(FilesIn(output.Path()), files);
 }
 

@@ -13,7 +13,6 @@
 #include "core/formats/direct_color_writer.h"
 #include "core/formats/image_data_writer.h"
 #include "core/formats/palette_writer.h"
-#include "core/picture/picture_check.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
 
@@ -143,7 +142,6 @@ void WriteFile(ExportTarget& target, const std::string& name, std::span<const st
 
 void WriteCompressedExport(const SourceImage& image, const ExportSettings& settings,
                            const TileSet* tileSet, ExportTarget& target) {
-    CheckConvertible(image);
     RawFiles raw;
     RawExport(image, settings, tileSet, raw);
     if (settings.outputKind == OutputKind::CSource) {

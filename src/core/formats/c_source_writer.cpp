@@ -62,7 +62,6 @@ void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
 
 void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
                       const TileSet* tileSet, ExportTarget& target) {
-    CheckConvertible(image);
     const CPair pair = PairFor(image, settings, tileSet);
     const CFrame& frame = FrameFor(settings.output.cStyle);
 

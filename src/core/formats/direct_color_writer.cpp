@@ -234,7 +234,6 @@ CArray PixelArray(const SourceImage& image, const ExportSettings& settings) {
 
 void WriteDirectColorData(const SourceImage& image, const ExportSettings& settings,
                           OutputFile& firstFile, OutputFile* secondFile, bool textMode) {
-    CheckConvertible(image);
     if (image.IsIndexed()) throw std::logic_error("direct-colour writer given an indexed picture");
     if (!textMode) {
         WriteBinary(image, settings, firstFile);

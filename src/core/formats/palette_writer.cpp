@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "core/formats/c_frame.h"
-#include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
 #include "core/tiles/console_map.h"
 
@@ -46,7 +45,6 @@ std::int64_t PaletteWordCount(const SourceImage& image, const ExportSettings& se
 
 void WritePalette(const SourceImage& image, const ExportSettings& settings, bool textMode,
                   OutputFile* sourceFile, ExportTarget& target) {
-    CheckConvertible(image);
     if (!image.IsIndexed()) throw std::logic_error("palette of a direct-colour picture");
     const bool sprite = settings.imageKind == ImageKind::Sprite;
     const std::int64_t wordCount = PaletteWordCount(image, settings);
@@ -77,7 +75,6 @@ void WritePalette(const SourceImage& image, const ExportSettings& settings, bool
 // Called for backgrounds only.
 void WriteTileMap(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
                   bool textMode, OutputFile* sourceFile, ExportTarget& target) {
-    CheckConvertible(image);
     WriteMap(image.name,
              MapEntries(tileSet, 0, static_cast<std::size_t>(image.width) / kTileSide,
                         static_cast<std::size_t>(image.height) / kTileSide, settings),

@@ -20,15 +20,17 @@ struct ExportResult {
     // Of a written export: what the target project may not get as it expects
     // (ExportWarnings). The dialog shows none of them.
     std::vector<std::string> warnings;
-    // Of a refusal that came as an Error: its kind, for callers that act on
-    // the cause (an option that does not fit is bad usage on the command line).
-    std::optional<ErrorKind> errorKind = {};
+    // Of an export not written: why, for callers that act on the cause (the
+    // command line's exit status).
+    std::optional<ErrorKind> failure = std::nullopt;
 };
 
 // What "Data Output" does: the picture test, `name` taken from the name box,
 // the writers for the chosen output kind, and the report. Only `image.name`
 // changes. Files go to `target` and are committed there only when all of them
-// were written.
+// were written. `settings` must pass the validation (validate.h), as the
+// dialog's always do; the name box's text is checked here, in the dialog's
+// words.
 ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
                        const ExportSettings& settings, ExportTarget& target);
 

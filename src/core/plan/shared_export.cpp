@@ -8,6 +8,7 @@
 #include "core/formats/palette_writer.h"
 #include "core/formats/tile_writer.h"
 #include "core/picture/picture_check.h"
+#include "core/plan/validate.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
 #include "core/tiles/console_map.h"
@@ -33,7 +34,7 @@ void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings&
             Refuse("--shared is for indexed pictures; " + image.name + " has " +
                    Decimal(image.bitsPerPixel) + " bits per pixel");
         }
-        CheckConsoleLayout(image, settings);
+        if (std::optional<Error> misfit = LayoutMisfit(image, settings)) throw *misfit;
     }
 }
 

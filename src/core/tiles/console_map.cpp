@@ -13,21 +13,13 @@ namespace {
 
 constexpr std::uint32_t kTileNumberBits = 0x3FF;
 constexpr std::uint32_t kMirrorBits = kMapFlipHorizontal | kMapFlipVertical;
-constexpr int kScreenblockPixels = static_cast<int>(kScreenblockSide * kTileSide);
 
 [[noreturn]] void Refuse(const std::string& text) {
     throw Error(ErrorKind::OptionMisfit, text);
 }
 
-std::string Size(const SourceImage& image) {
-    return Decimal(image.width) + "x" + Decimal(image.height);
-}
+}  // namespace
 
-bool IsAffineSide(int side) {
-    return side == 128 || side == 256 || side == 512 || side == 1024;
-}
-
-// The options that only a background's map takes, by name, or null.
 const char* MapOptionChosen(const ExportSettings& settings) {
     if (settings.map.paletteBank) return "--palette-bank";
     if (settings.map.tileOffset) return "--tile-offset";
@@ -36,8 +28,6 @@ const char* MapOptionChosen(const ExportSettings& settings) {
     if (settings.map.format != MapFormat::Text) return "--map-format affine";
     return nullptr;
 }
-
-}  // namespace
 
 bool ConsoleOptionsChosen(const ExportSettings& settings) {
     return settings.color.format != ColorFormat::Rgb565 ||
@@ -93,58 +83,6 @@ bool IsSpriteShape(FrameSize frame) {
         if (shape == frame) return true;
     }
     return false;
-}
-
-void CheckConsoleLayout(const SourceImage& image, const ExportSettings& settings) {
-    const char* mapOption = MapOptionChosen(settings);
-    const bool sprite = settings.imageKind == ImageKind::Sprite;
-    if (!image.IsIndexed() && (mapOption != nullptr || settings.tiles.frame)) {
-        Refuse(std::string(mapOption != nullptr ? mapOption : "--frame") +
-               " is for indexed pictures; this one has " + Decimal(image.bitsPerPixel) +
-               " bits per pixel");
-    }
-    if (settings.tiles.frame) {
-        if (!sprite) Refuse("--frame cuts a sprite sheet into frames: not with --kind background");
-        const FrameSize frame = *settings.tiles.frame;
-        if (image.width % frame.width != 0 || image.height % frame.height != 0) {
-            Refuse("a picture of " + Size(image) + " pixels is not a whole number of " +
-                   Decimal(frame.width) + "x" + Decimal(frame.height) + " frames");
-        }
-    }
-    if (mapOption == nullptr) return;
-    if (sprite) {
-        Refuse(std::string(mapOption) + " is for a background's map, and a sprite has none");
-    }
-    if (settings.map.paletteBank && settings.tiles.depth != TileDepth::Bits4) {
-        Refuse("--palette-bank needs --tile-bits 4: 256-colour tiles take the whole palette");
-    }
-    if (settings.tiles.blankTile && settings.tiles.dedup == TileDedup::None) {
-        Refuse("--blank-tile needs --dedup exact or flips");
-    }
-    if (settings.map.format == MapFormat::Affine) {
-        if (settings.map.layout == MapLayout::Screenblocks) {
-            Refuse(
-                "--map-layout screenblocks is for text maps; an affine map is one block in rows");
-        }
-        if (settings.tiles.depth == TileDepth::Bits4)
-            Refuse("--map-format affine needs 8-bit tiles, not --tile-bits 4");
-        if (settings.tiles.dedup == TileDedup::Flips) {
-            Refuse("--map-format affine has no mirror bits: use --dedup exact, not flips");
-        }
-        if (image.width != image.height || !IsAffineSide(image.width)) {
-            Refuse(
-                "--map-format affine needs a square picture of 128, 256, 512 or 1024 pixels a "
-                "side; this one is " +
-                Size(image));
-        }
-    }
-    if (settings.map.layout == MapLayout::Screenblocks &&
-        (image.width % kScreenblockPixels != 0 || image.height % kScreenblockPixels != 0)) {
-        Refuse(
-            "--map-layout screenblocks needs sides that are multiples of 256 pixels; this "
-            "picture is " +
-            Size(image));
-    }
 }
 
 void CheckTileNumbers(std::size_t tileCount, const ExportSettings& settings) {

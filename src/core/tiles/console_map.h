@@ -46,9 +46,9 @@ std::vector<std::uint32_t> FrameTileOrder(std::size_t tilesAcross, std::size_t t
 // The twelve sprite shapes of the console, in pixels.
 bool IsSpriteShape(FrameSize frame);
 
-// Throws Error (OptionMisfit) when the map and sprite settings do not fit
-// the picture or each other, before any tile is made.
-void CheckConsoleLayout(const SourceImage& image, const ExportSettings& settings);
+// The first of the options that only a background's map takes, as the
+// command line names it, or null.
+const char* MapOptionChosen(const ExportSettings& settings);
 
 // Throws Error (OptionMisfit) when a background's map would need tile
 // numbers past what its entries hold: `tileCount` tiles from the offset on.

@@ -213,9 +213,6 @@ TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings)
 }
 
 TileSet TileSet::Build(std::span<const SourceImage* const> images, const ExportSettings& settings) {
-    if (settings.tiles.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
-        throw Error(ErrorKind::OptionMisfit, "같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
-    }
     TileSet set(settings.tiles.depth);
     for (const SourceImage* image : images) {
         const std::array<std::uint8_t, 256> values = TileValues(*image, settings.imageKind);

@@ -36,7 +36,8 @@ class TileSet {
   public:
     // Throws Error with the user's text when the picture's values do not fit
     // the tile depth, or a mirrored set needs more tile numbers than a map
-    // entry holds. `image` must be convertible and indexed, and outlive the set.
+    // entry holds. `image` must be convertible and indexed, and outlive the
+    // set; `settings` must pass the validation (validate.h).
     static TileSet Build(const SourceImage& image, const ExportSettings& settings);
     // The same for one set over several pictures of one palette.
     static TileSet Build(std::span<const SourceImage* const> images,

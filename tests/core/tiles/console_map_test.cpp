@@ -418,7 +418,7 @@ TEST(ConsoleMap, RefusesWhatTheConsoleWouldMisread) {
         const auto exported = Export(c.image, c.settings);
         EXPECT_FALSE(exported->result.written) << c.reason;
         EXPECT_EQ(exported->result.message, c.message) << c.reason;
-        EXPECT_EQ(exported->result.errorKind, ErrorKind::OptionMisfit) << c.reason;
+        EXPECT_EQ(exported->result.failure, ErrorKind::OptionMisfit) << c.reason;
         EXPECT_FALSE(exported->target.Committed()) << c.reason;
     }
 }

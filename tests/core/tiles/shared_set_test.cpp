@@ -136,7 +136,7 @@ TEST(SharedSet, RefusesAUnionPastTheTileDepth) {
     EXPECT_EQ(run->result.message,
               "the pictures' palettes together need 18 colours, but 4-bit background tiles take "
               "at most 16");
-    EXPECT_EQ(run->result.errorKind, ErrorKind::OptionMisfit);
+    EXPECT_EQ(run->result.failure, ErrorKind::OptionMisfit);
     EXPECT_FALSE(run->target.Committed());
 
     // A sprite gives one up to its transparent word.
@@ -165,7 +165,7 @@ TEST(SharedSet, ARefusalOfAnyPictureWritesNothing) {
     settings.map.layout = MapLayout::Screenblocks;
     const auto misfit = RunShared({FilledTiles("a", {1}), FilledTiles("b", {1})}, settings);
     EXPECT_FALSE(misfit->target.Committed());
-    EXPECT_EQ(misfit->result.errorKind, ErrorKind::OptionMisfit);
+    EXPECT_EQ(misfit->result.failure, ErrorKind::OptionMisfit);
 }
 
 TEST(SharedSet, TheCPairHoldsEveryArrayAndEachPicturesSize) {

@@ -240,9 +240,6 @@ TEST(TileSet, RefusesWhatItCannotHold) {
     fourBitSprite.imageKind = ImageKind::Sprite;
     ExportSettings flips;
     flips.tiles.dedup = TileDedup::Flips;
-    ExportSettings spriteDedup;
-    spriteDedup.tiles.dedup = TileDedup::Exact;
-    spriteDedup.imageKind = ImageKind::Sprite;
     const RefusalCase cases[] = {
         {"a value of 16 at (5, 9)",
          test::PictureIndexed(16, 16, 8,
@@ -275,9 +272,6 @@ TEST(TileSet, RefusesWhatItCannotHold) {
          flips,
          "같은 타일을 합쳐도 타일이 1025개입니다. 뒤집기를 쓰는 타일 맵에는 타일 번호가 10비트라 "
          "1024개까지만 들어갑니다."},
-        {"de-duplication of a sprite",
-         test::PictureIndexed(8, 8, 8, [](int, int) { return std::uint8_t{1}; }), spriteDedup,
-         "같은 타일 합치기는 배경 그림에만 쓸 수 있습니다."},
     };
     for (const RefusalCase& c : cases) {
         SourceImage image = c.image;
