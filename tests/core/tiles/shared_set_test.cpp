@@ -42,6 +42,11 @@ std::unique_ptr<SharedRun> RunShared(std::vector<SourceImage> images, ExportSett
     return run;
 }
 
+unsigned Word16(const std::string& bytes, std::size_t index) {
+    return static_cast<std::uint8_t>(bytes.at(2 * index)) |
+           static_cast<unsigned>(static_cast<std::uint8_t>(bytes.at(2 * index + 1))) << 8;
+}
+
 // Tile k of an 8-bit set, as its single fill value.
 int Fill(const std::string& bin, std::size_t tile) {
     const std::string bytes = bin.substr(tile * 64, 64);
@@ -196,6 +201,41 @@ TEST(SharedSet, TheCPairHoldsEveryArrayAndEachPicturesSize) {
               std::string::npos)
         << header;
     EXPECT_NE(header.find("extern const uint16_t b_map[1];\n"), std::string::npos);
+}
+
+// Sprite sheets share a palette: each sheet's frames in turn, the transparent
+// word first in the palette, and no map.
+TEST(SharedSet, SpriteSheetsKeepTheirFramesOneSheetAfterAnother) {
+    ExportSettings settings;
+    settings.imageKind = ImageKind::Sprite;
+    settings.tiles.frame = FrameSize{8, 16};
+    // a: 16x16, tiles 1 2 / 3 4 -> frames (1 3) (2 4); b: 8x16, tiles 5 / 6.
+    const auto picture = [](const std::string& name, int columns, std::vector<int> fill) {
+        return test::PictureIndexed(
+            columns * 8, 16, 8,
+            [=](int x, int y) {
+                return static_cast<std::uint8_t>(
+                    fill[static_cast<std::size_t>(y / 8 * columns + x / 8)]);
+            },
+            {}, name);
+    };
+    const auto run = RunShared({picture("a", 2, {1, 2, 3, 4}), picture("b", 1, {5, 6})}, settings);
+    ASSERT_TRUE(run->result.written) << run->result.message;
+    EXPECT_EQ(run->target.FileNames(), (std::vector<std::string>{"set.bin", "set.pal"}));
+    const std::string bin = run->File("set.bin");
+    ASSERT_EQ(bin.size(), 6u * 64);
+    // A sprite writes each index one higher.
+    const int order[] = {2, 4, 3, 5, 6, 7};
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(Fill(bin, k), order[k]) << k;
+    EXPECT_EQ(Word16(run->File("set.pal"), 0), 0u);
+
+    const auto c = RunShared({picture("a", 2, {1, 2, 3, 4}), picture("b", 1, {5, 6})}, settings,
+                             OutputKind::CSource);
+    ASSERT_TRUE(c->result.written);
+    EXPECT_NE(c->File("set.h").find("#define set_FRAME_WIDTH 8\n#define set_FRAME_HEIGHT 16\n"
+                                    "#define set_FRAME_COUNT 3\n#define set_FRAME_TILES 2\n"),
+              std::string::npos)
+        << c->File("set.h");
 }
 
 }  // namespace
