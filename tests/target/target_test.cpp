@@ -437,6 +437,12 @@ const std::vector<Case> kScreens = {
      With(kTiles8, {"--dedup", "flips", "--shared", "pic"})},
     {"shared_palette_tiles4_exact", Art::SharedPalette,
      With(kTiles4, {"--dedup", "exact", "--shared", "pic"})},
+    {"shared_pair_tiles8_flips_lz77_vram", Art::SharedPair,
+     With(kTiles8, {"--dedup", "flips", "--shared", "pic", "--compress", "lz77"}),
+     Unpack::Lz77Vram},
+    {"c_shared_palette_tiles4_flips_huffman4", Art::SharedPalette,
+     With(kTiles4, {"--dedup", "flips", "--shared", "pic", "--compress", "huffman4"}),
+     Unpack::Huffman, Files::ModernC},
     {"c_shared_pair_tiles8_exact", Art::SharedPair,
      With(kTiles8, {"--dedup", "exact", "--shared", "pic"}), Unpack::Copy, Files::ModernC},
 };

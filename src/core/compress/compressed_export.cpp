@@ -22,9 +22,44 @@ namespace {
 
 constexpr int kWordsPerLine = 8;
 
+}  // namespace
+
 std::span<const std::uint8_t> BytesOf(std::string_view contents) {
     return {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()};
 }
+
+std::vector<std::uint8_t> StreamFor(CompressionMethod method, std::string_view bytes,
+                                    const std::string& fileName) {
+    if (bytes.size() > kLargestStreamInput) {
+        throw Error(
+            ErrorKind::Unsupported,
+            FormatText(
+                "%s에 들어갈 데이터가 %d바이트입니다. 압축 스트림에는 %d바이트까지만 들어갑니다.",
+                {fileName, Decimal(static_cast<long long>(bytes.size())),
+                 Decimal(static_cast<long long>(kLargestStreamInput))}));
+    }
+    return Compress(method, BytesOf(bytes));
+}
+
+void WriteStreamWords(OutputFile& file, const std::vector<std::uint8_t>& stream) {
+    // Streams are padded to whole words.
+    for (std::size_t word = 0; word * 4 < stream.size(); ++word) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, stream.data() + word * 4, 4);
+        file.AppendHexValue(value);
+        if ((word + 1) % kWordsPerLine == 0) file.Put('\n');
+    }
+}
+
+CArray StreamArray(CArrayRole role, const std::vector<std::uint8_t>& stream) {
+    return {role, CElement::U32, static_cast<std::int64_t>(stream.size() / 4), true};
+}
+
+void WriteFile(ExportTarget& target, const std::string& name, std::span<const std::uint8_t> bytes) {
+    target.Create(name).AppendBlock({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+namespace {
 
 // The uncompressed export in binary form, file by file: views of the files
 // that `memory` holds, so that the data is not copied again.
@@ -61,35 +96,6 @@ std::string TrueColorWords(std::string_view triples) {
         words += '\0';
     }
     return words;
-}
-
-// The stream of the bytes for `fileName`, refused with the file's name before
-// any work when its header cannot hold their size.
-std::vector<std::uint8_t> StreamFor(CompressionMethod method, std::string_view bytes,
-                                    const std::string& fileName) {
-    if (bytes.size() > kLargestStreamInput) {
-        throw Error(
-            ErrorKind::Unsupported,
-            FormatText(
-                "%s에 들어갈 데이터가 %d바이트입니다. 압축 스트림에는 %d바이트까지만 들어갑니다.",
-                {fileName, Decimal(static_cast<long long>(bytes.size())),
-                 Decimal(static_cast<long long>(kLargestStreamInput))}));
-    }
-    return Compress(method, BytesOf(bytes));
-}
-
-void WriteStreamWords(OutputFile& file, const std::vector<std::uint8_t>& stream) {
-    // Streams are padded to whole words.
-    for (std::size_t word = 0; word * 4 < stream.size(); ++word) {
-        std::uint32_t value = 0;
-        std::memcpy(&value, stream.data() + word * 4, 4);
-        file.AppendHexValue(value);
-        if ((word + 1) % kWordsPerLine == 0) file.Put('\n');
-    }
-}
-
-CArray StreamArray(CArrayRole role, const std::vector<std::uint8_t>& stream) {
-    return {role, CElement::U32, static_cast<std::int64_t>(stream.size() / 4), true};
 }
 
 void WriteCompressedPair(const SourceImage& image, const ExportSettings& settings,
@@ -130,12 +136,6 @@ void WriteCompressedPair(const SourceImage& image, const ExportSettings& setting
         frame.CloseArray(source, pair.arrays.back());
     }
     frame.EndHeader(header, pair);
-}
-
-// As one block: a file on disk writes it out as it stands, without growing
-// its buffer to the whole file.
-void WriteFile(ExportTarget& target, const std::string& name, std::span<const std::uint8_t> bytes) {
-    target.Create(name).AppendBlock({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 }  // namespace

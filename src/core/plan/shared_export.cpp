@@ -2,7 +2,10 @@
 #include "core/plan/shared_export.h"
 
 #include <new>
+#include <span>
+#include <string_view>
 
+#include "core/compress/compressed_export.h"
 #include "core/formats/c_frame.h"
 #include "core/formats/c_source_writer.h"
 #include "core/formats/palette_writer.h"
@@ -25,9 +28,6 @@ namespace {
 
 void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings& settings) {
     if (images.empty()) Refuse("--shared needs at least one picture");
-    if (settings.output.compression != CompressionMethod::None) {
-        Refuse("--shared writes its files uncompressed: not with --compress");
-    }
     for (const SourceImage& image : images) {
         CheckConvertible(image);
         if (!image.IsIndexed()) {
@@ -78,12 +78,16 @@ CPair SharedPair(const std::vector<SourceImage>& images, const std::string& name
     return pair;
 }
 
+// The palette is the set's: the first picture's, merged, under the set's name.
+SourceImage PaletteOwner(const std::vector<SourceImage>& images, const std::string& name) {
+    SourceImage owner = images.front();
+    owner.name = name;
+    return owner;
+}
+
 void WriteShared(const std::vector<SourceImage>& images, const std::string& name,
                  const ExportSettings& settings, const TileSet& tileSet, ExportTarget& target) {
     const bool textMode = settings.outputKind == OutputKind::CSource;
-    // The palette is the set's: the first picture's, merged, under the set's name.
-    SourceImage paletteOwner = images.front();
-    paletteOwner.name = name;
     OutputFile* source = nullptr;
     std::optional<CPair> pair;
     OutputFile* header = nullptr;
@@ -99,7 +103,7 @@ void WriteShared(const std::vector<SourceImage>& images, const std::string& name
     } else {
         WriteTiles(tileSet, settings, target.Create(name + ".bin"), false);
     }
-    WritePalette(paletteOwner, settings, textMode, source, target);
+    WritePalette(PaletteOwner(images, name), settings, textMode, source, target);
     if (settings.imageKind == ImageKind::Background) {
         const std::vector<std::size_t> firstTiles = FirstTiles(images);
         for (std::size_t picture = 0; picture < images.size(); ++picture) {
@@ -112,6 +116,58 @@ void WriteShared(const std::vector<SourceImage>& images, const std::string& name
         }
     }
     if (textMode) FrameFor(settings.output.cStyle).EndHeader(*header, *pair);
+}
+
+// The set's files with the tiles and every map as streams: the uncompressed
+// binary files first, in memory, then each one packed (the palette stays raw).
+void WriteSharedCompressed(const std::vector<SourceImage>& images, const std::string& name,
+                           const ExportSettings& settings, const TileSet& tileSet,
+                           ExportTarget& target) {
+    ExportSettings binary = settings;
+    binary.outputKind = OutputKind::Binary;
+    binary.output.compression = CompressionMethod::None;
+    MemoryTarget raw;
+    WriteShared(images, name, binary, tileSet, raw);
+    const CompressionMethod method = settings.output.compression;
+    if (settings.outputKind != OutputKind::CSource) {
+        for (const std::string& file : raw.FileNames()) {
+            const std::string_view bytes = raw.Contents(file);
+            if (file == name + ".pal") {
+                WriteFile(target, file, BytesOf(bytes));
+            } else {
+                WriteFile(target, file, StreamFor(method, bytes, file));
+            }
+        }
+        return;
+    }
+    const std::string sourceName = name + ".c";
+    CPair pair = SharedPair(images, name, settings, tileSet);
+    std::vector<std::vector<std::uint8_t>> streams;
+    for (CArray& array : pair.arrays) {
+        if (array.role == CArrayRole::Palette) continue;
+        const std::string file =
+            array.role == CArrayRole::Data ? name + ".bin" : array.owner + ".map";
+        streams.push_back(StreamFor(method, raw.Contents(file), sourceName));
+        CArray stream = StreamArray(array.role, streams.back());
+        stream.owner = array.owner;
+        array = stream;
+    }
+    const CFrame& frame = FrameFor(settings.output.cStyle);
+    OutputFile& source = target.Create(sourceName);
+    OutputFile& header = target.Create(name + ".h");
+    frame.BeginSource(source, pair);
+    frame.BeginHeader(header, pair);
+    std::size_t stream = 0;
+    for (const CArray& array : pair.arrays) {
+        if (array.role == CArrayRole::Palette) {
+            WritePalette(PaletteOwner(images, name), settings, true, &source, target);
+            continue;
+        }
+        frame.OpenArray(source, OwnerOf(pair, array), array);
+        WriteStreamWords(source, streams[stream++]);
+        frame.CloseArray(source, array);
+    }
+    frame.EndHeader(header, pair);
 }
 
 std::string CompletionText(const std::vector<SourceImage>& images, const std::string& name,
@@ -136,7 +192,11 @@ ExportResult RunSharedExport(std::vector<SourceImage>& images, const std::string
         std::vector<const SourceImage*> pictures;
         for (const SourceImage& image : images) pictures.push_back(&image);
         const TileSet tileSet = TileSet::Build(pictures, settings);
-        WriteShared(images, name, settings, tileSet, target);
+        if (settings.output.compression == CompressionMethod::None) {
+            WriteShared(images, name, settings, tileSet, target);
+        } else {
+            WriteSharedCompressed(images, name, settings, tileSet, target);
+        }
         target.Commit();
         return {true, CompletionText(images, name, settings), {}};
     } catch (const Error& error) {
