@@ -29,6 +29,15 @@ struct Conversion {
     std::optional<std::string> shared;
     std::filesystem::path outputDirectory = ".";
     std::vector<std::string> files;
+    // The manifest that lists the pictures instead of FILEs (manifest.h).
+    std::optional<std::string> manifest;
+    // With a manifest: only its asset of this number, counted from 1.
+    std::optional<int> asset;
+    // Where a Make rule goes, every output against every file read.
+    std::optional<std::string> depfile;
+    // The files an export would write, one path a line and an empty line
+    // after each FILE's (or asset's); nothing is written.
+    bool printOutputs = false;
 };
 
 enum class CommandAction { Convert, ShowHelp, ShowVersion, BadUsage };

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/depfile.h"
+#include "cli/manifest.h"
 #include "core/files/export_target.h"
 #include "core/files/stop_signals.h"
 #include "core/picture/image_kind_guess.h"
@@ -24,8 +26,14 @@
 namespace {
 
 using kestrin::cli::Conversion;
+using kestrin::cli::Dependencies;
 
 enum class Outcome { Converted, Failed, DoesNotFit };
+
+struct RunStatus {
+    bool anyFailed = false;
+    bool anyMisfit = false;
+};
 
 // An option that does not fit is bad usage (status 2); every other failure
 // fails its FILE (status 1).
@@ -92,23 +100,49 @@ kestrin::ExportSettings SettingsFor(const kestrin::SourceImage& image,
     return settings;
 }
 
-// The report of an export: its warnings, and the completion text or the
-// reason it failed.
-Outcome Reported(const std::string& file, const kestrin::ExportResult& result,
-                 const std::vector<std::string>& idle, const Conversion& conversion) {
+// Runs `exportInto` on the output folder (or on memory, when only the files'
+// paths are asked for) and reports: the warnings, and the completion text or
+// the files' paths, or the reason it failed. `inputs` are the pictures read,
+// `file` what the lines name.
+template <typename ExportInto>
+Outcome ExportAndReport(const std::string& file, const std::vector<std::string>& inputs,
+                        const std::vector<std::string>& idle, const Conversion& conversion,
+                        Dependencies& dependencies, ExportInto&& exportInto) {
+    kestrin::ExportResult result;
+    std::vector<std::string> outputs;
+    {
+        // Gone, with the older files' extra names it removes, before a word
+        // is printed: a report that waits on a full pipe, or fails, must
+        // not find them still in the folder.
+        kestrin::FolderTarget folder(conversion.outputDirectory);
+        kestrin::MemoryTarget memory;
+        kestrin::cli::RecordingTarget target(
+            conversion.printOutputs ? static_cast<kestrin::ExportTarget&>(memory) : folder,
+            conversion.outputDirectory);
+        result = exportInto(target);
+        outputs = target.Paths();
+    }
     if (!result.written) {
         Report(file, "", result.message);
         return FailureOf(result.failure.value_or(kestrin::ErrorKind::Unsupported));
     }
+    for (const std::string& input : inputs) dependencies.AddInput(input);
+    for (const std::string& output : outputs) dependencies.AddOutput(output);
     for (const std::string& warning : idle) Report(file, "warning: ", warning);
     for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
     // Flushed per file, so that reports and errors keep their order in a shared log.
-    if (!conversion.quiet) std::cout << result.message << std::endl;
+    if (conversion.printOutputs) {
+        for (const std::string& output : outputs) std::cout << output << '\n';
+        std::cout << std::endl;
+    } else if (!conversion.quiet) {
+        std::cout << result.message << std::endl;
+    }
     return Outcome::Converted;
 }
 
 // Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const Conversion& conversion) {
+Outcome ConvertFile(const std::string& file, const Conversion& conversion,
+                    Dependencies& dependencies) {
     Outcome outcome = Outcome::Converted;
     std::optional<kestrin::SourceImage> image = Load(file, conversion, outcome);
     if (!image) return outcome;
@@ -119,21 +153,15 @@ Outcome ConvertFile(const std::string& file, const Conversion& conversion) {
         Report(file, "", misfit->what());
         return FailureOf(misfit->Kind());
     }
-
-    kestrin::ExportResult result;
-    {
-        // Gone, with the older files' extra names it removes, before a word
-        // is printed: a report that waits on a full pipe, or fails, must
-        // not find them still in the folder.
-        kestrin::FolderTarget target(conversion.outputDirectory);
-        result = kestrin::RunExport(*image, name, settings, target);
-    }
-    return Reported(file, result, kestrin::IdleOptions(*image, settings), conversion);
+    return ExportAndReport(file, {file}, kestrin::IdleOptions(*image, settings), conversion,
+                           dependencies, [&](kestrin::ExportTarget& target) {
+                               return kestrin::RunExport(*image, name, settings, target);
+                           });
 }
 
 // Loads every picture and exports them as one set; a line names the FILE it
 // is about, or the set for what concerns them all.
-Outcome ConvertShared(const Conversion& conversion) {
+Outcome ConvertShared(const Conversion& conversion, Dependencies& dependencies) {
     const std::string& name = *conversion.shared;
     std::vector<kestrin::SourceImage> images;
     std::optional<kestrin::ExportSettings> settings;
@@ -160,12 +188,68 @@ Outcome ConvertShared(const Conversion& conversion) {
         settings = own;
         images.push_back(std::move(*image));
     }
-    kestrin::ExportResult result;
-    {
-        kestrin::FolderTarget target(conversion.outputDirectory);
-        result = kestrin::RunSharedExport(images, name, *settings, target);
+    return ExportAndReport(name, conversion.files, idle, conversion, dependencies,
+                           [&](kestrin::ExportTarget& target) {
+                               return kestrin::RunSharedExport(images, name, *settings, target);
+                           });
+}
+
+// The FILEs of one command line, or of one asset of a manifest.
+void ConvertFiles(const Conversion& conversion, Dependencies& dependencies, RunStatus& status) {
+    // A missing folder is the user's to make: files are never put anywhere else.
+    std::error_code folderError;
+    const std::filesystem::file_status folder =
+        std::filesystem::status(conversion.outputDirectory, folderError);
+    if (!std::filesystem::is_directory(folder)) {
+        std::cerr << "kestrin-cli: " << conversion.outputDirectory.string() << ": "
+                  << OutputFolderProblem(folder, folderError) << '\n';
+        status.anyFailed = true;
+        return;
     }
-    return Reported(name, result, idle, conversion);
+    const auto tally = [&status](Outcome outcome) {
+        status.anyFailed = status.anyFailed || outcome == Outcome::Failed;
+        status.anyMisfit = status.anyMisfit || outcome == Outcome::DoesNotFit;
+    };
+    if (conversion.shared) {
+        tally(ConvertShared(conversion, dependencies));
+        return;
+    }
+    for (const std::string& file : conversion.files) {
+        tally(ConvertFile(file, conversion, dependencies));
+    }
+}
+
+// Every asset of the manifest (or the one --asset picks), each with its own
+// options and then the run's. A fault in the manifest, or options that do not
+// go together in any asset, stop the run before any picture.
+void ConvertManifest(const std::vector<std::string_view>& arguments, const Conversion& run,
+                     Dependencies& dependencies, RunStatus& status) {
+    const std::string& manifest = *run.manifest;
+    std::vector<kestrin::cli::ManifestAsset> assets;
+    try {
+        assets = kestrin::cli::LoadManifest(manifest);
+        if (run.asset) assets = {kestrin::cli::PickAsset(assets, *run.asset, manifest)};
+    } catch (const kestrin::Error& failure) {
+        std::cerr << "kestrin-cli: " << failure.what() << '\n';
+        (failure.Kind() == kestrin::ErrorKind::FileSystem ? status.anyFailed : status.anyMisfit) =
+            true;
+        return;
+    }
+    dependencies.AddInput(manifest);
+    const std::vector<std::string> runArguments = kestrin::cli::RunArguments(arguments);
+    std::vector<Conversion> conversions;
+    for (const kestrin::cli::ManifestAsset& asset : assets) {
+        kestrin::cli::CommandLine line = kestrin::cli::ParseAsset(asset, runArguments);
+        if (line.action != kestrin::cli::CommandAction::Convert) {
+            std::cerr << "kestrin-cli: " << line.problem << '\n';
+            status.anyMisfit = true;
+        }
+        conversions.push_back(std::move(line.conversion));
+    }
+    if (status.anyMisfit) return;
+    for (const Conversion& conversion : conversions) {
+        ConvertFiles(conversion, dependencies, status);
+    }
 }
 
 }  // namespace
@@ -191,41 +275,42 @@ int main(int argc, char** argv) {
     }
 
     const Conversion& options = commandLine.conversion;
-    if (const std::optional<kestrin::Error> misfit =
-            kestrin::SettingsMisfit(options.settings, options.kind, options.name)) {
-        return BadUsage(misfit->what());
+    if (const std::string misfit = kestrin::cli::RunMisfit(options); !misfit.empty()) {
+        return BadUsage(misfit);
     }
-    if (options.shared) {
+    Dependencies dependencies;
+    RunStatus status;
+    if (options.manifest) {
+        // Each asset's settings are checked with its own options.
+        ConvertManifest(arguments, options, dependencies, status);
+    } else {
         if (const std::optional<kestrin::Error> misfit =
-                kestrin::SharedNameMisfit(*options.shared, options.name)) {
+                kestrin::SettingsMisfit(options.settings, options.kind, options.name)) {
             return BadUsage(misfit->what());
         }
-    }
-    // A missing folder is the user's to make: files are never put anywhere else.
-    std::error_code folderError;
-    const std::filesystem::file_status folder =
-        std::filesystem::status(options.outputDirectory, folderError);
-    if (!std::filesystem::is_directory(folder)) {
-        std::cerr << "kestrin-cli: " << options.outputDirectory.string() << ": "
-                  << OutputFolderProblem(folder, folderError) << '\n';
-        return 1;
-    }
-
-    bool anyFailed = false;
-    bool anyMisfit = false;
-    const auto tally = [&](Outcome outcome) {
-        anyFailed = anyFailed || outcome == Outcome::Failed;
-        anyMisfit = anyMisfit || outcome == Outcome::DoesNotFit;
-    };
-    if (options.shared) {
-        tally(ConvertShared(options));
-    } else {
-        for (const std::string& file : options.files) tally(ConvertFile(file, options));
+        if (options.shared) {
+            if (const std::optional<kestrin::Error> misfit =
+                    kestrin::SharedNameMisfit(*options.shared, options.name)) {
+                return BadUsage(misfit->what());
+            }
+        }
+        ConvertFiles(options, dependencies, status);
     }
     if (!std::cout.flush()) {
         std::cerr << "kestrin-cli: the report could not be written to standard output\n";
         return 1;
     }
-    if (anyMisfit) return 2;
-    return anyFailed ? 1 : 0;
+    if (status.anyMisfit) return 2;
+    if (status.anyFailed) return 1;
+    // Only after a complete run, so that a build tool never takes a failed
+    // run's outputs for up to date.
+    if (options.depfile && !options.printOutputs) {
+        try {
+            kestrin::cli::WriteWholeFile(*options.depfile, kestrin::cli::MakeRule(dependencies));
+        } catch (const kestrin::Error& failure) {
+            std::cerr << "kestrin-cli: " << *options.depfile << ": " << failure.what() << '\n';
+            return 1;
+        }
+    }
+    return 0;
 }
