@@ -877,6 +877,17 @@ TEST(CliTest, ASharedSetCommitsAsOneOrLeavesTheOlderFiles) {
     ASSERT_EQ(files.size(), 4u);
     // One picture twice: the second map names the first's tiles.
     EXPECT_EQ(files.at("map.map"), files.at("other.map"));
+    // Only the names, for a build tool; and its dependency file, both pictures in it.
+    const ScratchFolder named;
+    const RunResult printed =
+        RunCli({"--format", "bin", "--print-outputs", "--shared", "set", map, other}, named.Path());
+    EXPECT_EQ(printed.out, "set.bin\nset.pal\nmap.map\nother.map\n\n");
+    EXPECT_TRUE(FilesIn(named.Path()).empty());
+    const RunResult depfile = RunCli(
+        {"--format", "bin", "--depfile", "set.d", "--shared", "set", map, other}, named.Path());
+    EXPECT_EQ(depfile.status, 0) << depfile.err;
+    EXPECT_EQ(FilesIn(named.Path()).at("set.d"),
+              "set.bin set.pal map.map other.map: \\\n  " + map + " \\\n  " + other + "\n");
 
     // A set with a misfit among its pictures writes none of its files.
     const RunResult refused = RunCli({"--format", "bin", "--tile-bits", "4", "--shared", "set", map,
