@@ -371,8 +371,11 @@ TEST(OptionTable, TheManualAndTheReadmeNameEveryOptionAndNoOther) {
         if (option.shortName != 0) {
             EXPECT_TRUE(tagged(std::string{'-', option.shortName})) << "nor for its short form";
         }
-        EXPECT_NE(readme.find("`" + std::string(option.name)), std::string::npos)
-            << "the README does not name it";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+        // about operator+ on a one-character literal.
+        std::string quoted = "`";
+        quoted.append(option.name);
+        EXPECT_NE(readme.find(quoted), std::string::npos) << "the README does not name it";
     }
     // The other way round: an entry for an option the program does not take.
     const std::regex named(R"((^|[ "])\\-(\\-[a-z]+(\\-[a-z]+)*|[a-zA-Z])\b)");
