@@ -371,10 +371,9 @@ TEST(OptionTable, TheManualAndTheReadmeNameEveryOptionAndNoOther) {
         if (option.shortName != 0) {
             EXPECT_TRUE(tagged(std::string{'-', option.shortName})) << "nor for its short form";
         }
-        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
-        // about operator+ on a one-character literal.
+        // Appended rather than joined with +, which GCC 12 misreads as an overlapping copy.
         std::string quoted = "`";
-        quoted.append(option.name);
+        quoted += option.name;
         EXPECT_NE(readme.find(quoted), std::string::npos) << "the README does not name it";
     }
     // The other way round: an entry for an option the program does not take.
