@@ -263,7 +263,16 @@ INSTANTIATE_TEST_SUITE_P(
                     }(),
                     {},
                     {"map.c", "map.h"},
-                    "map.c와 map.h으로 변환이 완료 되었습니다"}));
+                    "map.c와 map.h으로 변환이 완료 되었습니다"},
+        ConvertCase{"assembly source of a background, with the modern pair's header",
+                    {"--format", "asm", "--tile-bits", "4"},
+                    "map.bmp",
+                    "map",
+                    Console(Settings(Assembly, Background, false, false), CStyle::Classic,
+                            ColorFormat::Rgb565, TileDepth::Bits4, TileDedup::None),
+                    {},
+                    {"map.s", "map.h"},
+                    "map.s와 map.h으로 변환이 완료 되었습니다"}));
 
 TEST(CliTest, TransparentColourChangesASpritesFiles) {
     const ScratchFolder pictures;
@@ -658,6 +667,12 @@ TEST(CliTest, RefusesAModernPairWhoseIncludeLineWouldNotCompile) {
          0,
          "",
          {"공 튀기기.c", "공 튀기기.h"}},
+        {"the assembly source includes nothing",
+         {"--format", "asm", "--name", "a\"b"},
+         "hero.bmp",
+         0,
+         "",
+         {"a\"b.h", "a\"b.s"}},
         {"binary files have no #include",
          {"--c-style", "modern", "--format", "bin", "--name", "a\"b"},
          "hero.bmp",
@@ -766,8 +781,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"no file", {}, "no FILE given"},
         UsageCase{"a bad value after a good file",
-                  {"hero.bmp", "--format", "asm"},
-                  "--format must be c or bin, not 'asm'"},
+                  {"hero.bmp", "--format", "png"},
+                  "--format must be c, bin or asm, not 'png'"},
         UsageCase{"--name with two files",
                   {"--name", "x", "hero.bmp", "ball.bmp"},
                   "--name takes only one FILE"},
@@ -872,7 +887,7 @@ TEST(CliTest, ASharedSetCommitsAsOneOrLeavesTheOlderFiles) {
     const RunResult run = RunCli(
         {"--format", "bin", "--dedup", "exact", "--shared", "set", map, other}, output.Path());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "set.bin\nset.pal\nmap.map\nother.map\n변환이 완료 되었습니다\n");
+    EXPECT_EQ(run.out, "map.map\nother.map\nset.bin\nset.pal\n변환이 완료 되었습니다\n");
     const std::map<std::string, std::string> files = FilesIn(output.Path());
     ASSERT_EQ(files.size(), 4u);
     // One picture twice: the second map names the first's tiles.

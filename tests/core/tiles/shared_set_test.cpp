@@ -61,7 +61,7 @@ TEST(SharedSet, TilesOnceAcrossThePicturesAndAMapForEach) {
     ASSERT_TRUE(run->result.written) << run->result.message;
     EXPECT_EQ(run->target.FileNames(),
               (std::vector<std::string>{"set.bin", "set.pal", "a.map", "b.map"}));
-    EXPECT_EQ(run->result.message, "set.bin\nset.pal\na.map\nb.map\n변환이 완료 되었습니다");
+    EXPECT_EQ(run->result.message, "a.map\nb.map\nset.bin\nset.pal\n변환이 완료 되었습니다");
     const std::string bin = run->File("set.bin");
     ASSERT_EQ(bin.size(), 3u * 64);
     EXPECT_EQ(Fill(bin, 0), 1);
