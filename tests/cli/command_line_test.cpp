@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--dedup", "mirror", "a.bmp"},
                     "--dedup must be none, exact or flips, not 'mirror'"},
         RefusedCase{"--quiet is a flag", {"--quiet=yes", "a.bmp"}, "--quiet takes no value"},
+        RefusedCase{"--preview is a flag", {"--preview=png", "a.bmp"}, "--preview takes no value"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
                     "--format must be c, bin or asm, not 'x'"},
@@ -139,13 +140,14 @@ TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
 
     const CommandLine console =
         ParseCommandLine({"--c-style=modern", "--color", "bgr555a", "--tile-bits=4", "--dedup",
-                          "flips", "--quiet", "--kind", "background", "a.png"});
+                          "flips", "--quiet", "--kind", "background", "--preview", "a.png"});
     ASSERT_EQ(console.action, CommandAction::Convert) << console.problem;
     EXPECT_EQ(console.conversion.settings.output.cStyle, CStyle::Modern);
     EXPECT_EQ(console.conversion.settings.color.format, ColorFormat::Bgr555a);
     EXPECT_EQ(console.conversion.settings.tiles.depth, TileDepth::Bits4);
     EXPECT_EQ(console.conversion.settings.tiles.dedup, TileDedup::Flips);
     EXPECT_TRUE(console.conversion.quiet);
+    EXPECT_TRUE(console.conversion.settings.output.preview);
 }
 
 TEST(CommandLineTest, FilesAndOptionsMayMix) {

@@ -11,6 +11,7 @@
 #include "core/picture/picture_check.h"
 #include "core/plan/export_warnings.h"
 #include "core/plan/validate.h"
+#include "core/preview/export_preview.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
 
@@ -85,6 +86,11 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
         const ExportPlan plan = PlanExport(image, settings);
         std::vector<std::string> warnings = ExportWarnings(image, plan);
         WriteFiles(plan, target);
+        if (settings.output.preview) {
+            const std::vector<std::uint8_t> png = PreviewPng(plan, settings);
+            target.Create(PreviewFileName(name))
+                .AppendBlock({reinterpret_cast<const char*>(png.data()), png.size()});
+        }
         target.Commit();
         return {true, CompletionText(plan, settings), std::move(warnings)};
     } catch (const Error& error) {

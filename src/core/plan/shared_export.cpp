@@ -20,6 +20,9 @@ namespace {
 
 void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings& settings) {
     if (images.empty()) Refuse("--shared needs at least one picture");
+    if (settings.output.preview) {
+        Refuse("--preview rebuilds one picture from its files: not with --shared");
+    }
     for (const SourceImage& image : images) {
         CheckConvertible(image);
         if (!image.IsIndexed()) {

@@ -171,6 +171,13 @@ TEST(SharedSet, ARefusalOfAnyPictureWritesNothing) {
     const auto misfit = RunShared({FilledTiles("a", {1}), FilledTiles("b", {1})}, settings);
     EXPECT_FALSE(misfit->target.Committed());
     EXPECT_EQ(misfit->result.failure, ErrorKind::OptionMisfit);
+
+    ExportSettings preview;
+    preview.output.preview = true;
+    const auto rebuilt = RunShared({FilledTiles("a", {1}), FilledTiles("b", {1})}, preview);
+    EXPECT_EQ(rebuilt->result.message,
+              "--preview rebuilds one picture from its files: not with --shared");
+    EXPECT_FALSE(rebuilt->target.Committed());
 }
 
 TEST(SharedSet, TheCPairHoldsEveryArrayAndEachPicturesSize) {
