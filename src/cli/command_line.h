@@ -25,6 +25,8 @@ struct Conversion {
     bool quiet = false;
     // None: each picture's own name, as the load step takes it.
     std::optional<std::string> name;
+    // One tile set and palette for every FILE, under this name.
+    std::optional<std::string> shared;
     std::filesystem::path outputDirectory = ".";
     std::vector<std::string> files;
     // The manifest that lists the pictures instead of FILEs (manifest.h).

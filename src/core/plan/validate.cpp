@@ -6,6 +6,8 @@
 #include "core/formats/c_identifier.h"
 #include "core/preview/export_preview.h"
 #include "core/support/text_format.h"
+#include "core/tiles/console_map.h"
+#include "core/tiles/tile_set.h"
 
 namespace kestrin {
 
@@ -50,6 +52,16 @@ std::optional<Error> FileNameMisfit(std::string_view option, const std::string& 
     return std::nullopt;
 }
 
+std::string Size(const SourceImage& image) {
+    return Decimal(image.width) + "x" + Decimal(image.height);
+}
+
+bool IsAffineSide(int side) {
+    return side == 128 || side == 256 || side == 512 || side == 1024;
+}
+
+constexpr int kScreenblockPixels = static_cast<int>(kScreenblockSide * kTileSide);
+
 }  // namespace
 
 std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource kind,
@@ -64,6 +76,67 @@ std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource k
     }
     if (givenName) {
         if (std::optional<Error> misfit = FileNameMisfit("--name", *givenName)) return misfit;
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> SharedNameMisfit(const std::string& sharedName,
+                                      const std::optional<std::string>& givenName) {
+    if (givenName) return Misfit("--shared names the set's files; it cannot go with --name");
+    return FileNameMisfit("--shared", sharedName);
+}
+
+std::optional<Error> LayoutMisfit(const SourceImage& image, const ExportSettings& settings) {
+    const char* mapOption = MapOptionChosen(settings);
+    const bool sprite = settings.imageKind == ImageKind::Sprite;
+    if (!image.IsIndexed() && (mapOption != nullptr || settings.tiles.frame)) {
+        return Misfit(std::string(mapOption != nullptr ? mapOption : "--frame") +
+                      " is for indexed pictures; this one has " + Decimal(image.bitsPerPixel) +
+                      " bits per pixel");
+    }
+    if (settings.tiles.frame) {
+        if (!sprite)
+            return Misfit("--frame cuts a sprite sheet into frames: not with --kind background");
+        const FrameSize frame = *settings.tiles.frame;
+        if (image.width % frame.width != 0 || image.height % frame.height != 0) {
+            return Misfit("a picture of " + Size(image) + " pixels is not a whole number of " +
+                          Decimal(frame.width) + "x" + Decimal(frame.height) + " frames");
+        }
+    }
+    if (mapOption == nullptr) return std::nullopt;
+    if (sprite) {
+        return Misfit(std::string(mapOption) + " is for a background's map, and a sprite has none");
+    }
+    if (settings.map.paletteBank && settings.tiles.depth != TileDepth::Bits4) {
+        return Misfit(
+            "--palette-bank needs --tile-bits 4: 256-colour tiles take the whole palette");
+    }
+    if (settings.tiles.blankTile && settings.tiles.dedup == TileDedup::None) {
+        return Misfit("--blank-tile needs --dedup exact or flips");
+    }
+    if (settings.map.format == MapFormat::Affine) {
+        if (settings.map.layout == MapLayout::Screenblocks) {
+            return Misfit(
+                "--map-layout screenblocks is for text maps; an affine map is one block in rows");
+        }
+        if (settings.tiles.depth == TileDepth::Bits4)
+            return Misfit("--map-format affine needs 8-bit tiles, not --tile-bits 4");
+        if (settings.tiles.dedup == TileDedup::Flips) {
+            return Misfit("--map-format affine has no mirror bits: use --dedup exact, not flips");
+        }
+        if (image.width != image.height || !IsAffineSide(image.width)) {
+            return Misfit(
+                "--map-format affine needs a square picture of 128, 256, 512 or 1024 pixels a "
+                "side; this one is " +
+                Size(image));
+        }
+    }
+    if (settings.map.layout == MapLayout::Screenblocks &&
+        (image.width % kScreenblockPixels != 0 || image.height % kScreenblockPixels != 0)) {
+        return Misfit(
+            "--map-layout screenblocks needs sides that are multiples of 256 pixels; this "
+            "picture is " +
+            Size(image));
     }
     return std::nullopt;
 }
@@ -90,7 +163,7 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
                           ": choose another with --name");
         }
     }
-    return std::nullopt;
+    return LayoutMisfit(image, settings);
 }
 
 std::optional<Error> OutputMisfit(const SourceImage& image, std::string_view name,
