@@ -16,25 +16,31 @@ std::vector<std::uint8_t> HugePageBuffer(std::size_t size) {
     const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
     const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-    if (end > first) {
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-        // The kernel clears each new page as it is first touched, and that
-        // clearing, on one thread, would take longer than reading the file:
-        // the pages are asked for up front in pieces, on several threads.
-        // Older kernels refuse MADV_POPULATE_WRITE, and the pages then come
-        // as they are touched. Past a few threads the kernel's page taking
-        // contends with itself: more make it slower, not faster.
-        constexpr std::uintptr_t kPiece = kHugePage;
-        constexpr unsigned kMaxThreads = 4;
-        const std::size_t pieces = (end - first + kPiece - 1) / kPiece;
-        ParallelFor(pieces, std::min(kMaxThreads, LoopThreads(pieces)),
-                    [&](std::size_t piece, unsigned /*thread*/) {
-                        const std::uintptr_t from = first + piece * kPiece;
-                        ::madvise(reinterpret_cast<void*>(from), std::min(kPiece, end - from),
-                                  MADV_POPULATE_WRITE);
-                    });
+    if (end <= first) {
+        buffer.resize(size);
+        return buffer;
     }
-    buffer.resize(size);
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    // The kernel clears each new page as it is first touched, and that
+    // clearing, on one thread, would take longer than reading the file:
+    // while one thread fills the buffer with its zeros from the front, the
+    // others ask for its pages from the back, a piece at a time, and the
+    // filling finds them there. Older kernels refuse MADV_POPULATE_WRITE,
+    // and the pages then come as they are touched. Past a few threads the
+    // kernel's page taking contends with itself: more make it slower.
+    constexpr std::uintptr_t kPiece = kHugePage;
+    constexpr unsigned kMaxThreads = 4;
+    const std::size_t pieces = (end - first + kPiece - 1) / kPiece;
+    ParallelFor(pieces + 1, std::min(kMaxThreads, LoopThreads(pieces + 1)),
+                [&](std::size_t item, unsigned /*thread*/) {
+                    if (item == 0) {
+                        buffer.resize(size);
+                        return;
+                    }
+                    const std::uintptr_t from = first + (pieces - item) * kPiece;
+                    ::madvise(reinterpret_cast<void*>(from), std::min(kPiece, end - from),
+                              MADV_POPULATE_WRITE);
+                });
     return buffer;
 }
 
