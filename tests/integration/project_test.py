@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """Builds a small game project that converts its pictures with kestrin-cli,
 then builds it again and checks that nothing was redone, then touches one
-picture and checks that only its files were made again.
+picture and checks that only its files were made again: for a shared set,
+any of its pictures remakes the set's pair alone.
 
     project_test.py cmake GENERATOR KESTRIN_DIR CMAKE_MINIMUM_VERSION SCRATCH
     project_test.py make KESTRIN_CLI MANUAL_PAGE SCRATCH
@@ -10,8 +11,9 @@ picture and checks that only its files were made again.
 
 The cmake form converts the pictures twice, once through a manifest and once
 through FILES; the make form through the pattern rule that the manual page
-shows, taken from the page itself; the make-manifest form through a manifest,
-one rule an asset, as the manual shows too.
+shows and its rule for a shared set, taken from the page itself; the
+make-manifest form through a manifest, one rule an asset, as the manual
+shows too.
 """
 
 import os
@@ -45,7 +47,7 @@ def background_4bit(path):
 
 
 def sky_4bit(path):
-    """32x16, two kinds of tile."""
+    """32x16: a tile repeated, and rows of one colour each."""
     indexed_4bit(path, 32, 16, lambda x, y: x % 8 + y % 8 if x < 16 else y)
 
 
