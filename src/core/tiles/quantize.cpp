@@ -37,6 +37,12 @@ constexpr int kSplitRounds = 4;
 // Rounds of k-means among words after the entries are rounded.
 constexpr int kWordPasses = 4;
 constexpr int kMergeIterations = 6;
+// Attempts to leave a settled grouping for a better one (see ChoosePalettes);
+// past about ten they rarely find one.
+constexpr int kEscapes = 10;
+// Each palette is built from where it was and from this many fresh seeds
+// less one, and the best kept: k-means stops in a local optimum.
+constexpr int kPaletteStarts = 3;
 
 // A fixed-seed generator of our own: the standard distributions differ
 // between libraries, and the output must not.
@@ -736,6 +742,27 @@ std::vector<Oklab> EntriesOf(std::span<const Oklab> fixed, const std::vector<std
     return entries;
 }
 
+// The best of BuildPalette from `warm` and from kPaletteStarts - 1 fresh seeds.
+Palette BestPalette(const std::vector<Point>& points, std::size_t slots,
+                    std::span<const Oklab> fixed, const std::vector<Oklab>& warm,
+                    const WordSpace& space, std::uint64_t seed, unsigned threads) {
+    const auto cost = [&](const Palette& palette) {
+        const std::vector<Oklab> entries = EntriesOf(fixed, palette.words, space);
+        double sum = 0;
+        for (const Point& p : points) sum += p.weight * NearestDistance(p.lab, entries);
+        return sum;
+    };
+    Palette best = BuildPalette(points, slots, fixed, warm, space, seed, threads);
+    double bestCost = cost(best);
+    for (int start = 1; start < kPaletteStarts; ++start) {
+        Palette tried = BuildPalette(points, slots, fixed, {}, space,
+                                     seed + static_cast<std::uint64_t>(start) * 0x9E37, threads);
+        const double c = cost(tried);
+        if (c < bestCost) bestCost = c, best = std::move(tried);
+    }
+    return best;
+}
+
 // Each tile to the palette that rebuilds it best (the first of equals).
 // Returns whether any tile moved.
 // Given `only`, just the tiles of those two groups choose, between them.
@@ -846,62 +873,127 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     std::vector<double> weight;
     const std::vector<Oklab> mean = TileMeans(colors, space, weight);
 
+    const auto showEntries = [&](std::size_t g) {
+        entries[g] = palettes[g].words.empty() && fixed.empty()
+                         ? std::vector<Oklab>{}
+                         : EntriesOf(fixed, palettes[g].words, space);
+    };
     const auto build = [&](const std::vector<std::size_t>& which) {
         const unsigned inner = which.size() == 1 ? threads : 1;
         ForEachIndex(which.size(), which.size() == 1 ? 1 : threads, [&](std::size_t i) {
             const std::size_t g = which[i];
             const std::vector<Point> points = GroupPoints(colors, choice.bank, g, space, fixed);
             palettes[g] = points.empty() ? Palette{}
-                                         : BuildPalette(points, slots, fixed, palettes[g].centres,
-                                                        space, 0x4b657374'00000000ull + g, inner);
+                                         : BestPalette(points, slots, fixed, palettes[g].centres,
+                                                       space, 0x4b657374'00000000ull + g, inner);
         });
-        for (const std::size_t g : which) {
-            entries[g] = palettes[g].words.empty() && fixed.empty()
-                             ? std::vector<Oklab>{}
-                             : EntriesOf(fixed, palettes[g].words, space);
-        }
+        for (const std::size_t g : which) showEntries(g);
     };
     std::vector<std::size_t> everyGroup(groups);
     std::iota(everyGroup.begin(), everyGroup.end(), 0);
 
-    build({0});
-    Reassign(colors, entries, space, choice.bank, error, threads);
-    for (std::size_t next = 1; next < groups; ++next) {
-        std::vector<double> groupError(next, 0.0);
-        for (std::size_t t = 0; t < tiles; ++t) groupError[choice.bank[t]] += error[t];
-        const std::size_t worst = static_cast<std::size_t>(
-            std::max_element(groupError.begin(), groupError.end()) - groupError.begin());
-        if (groupError[worst] <= 0) break;
-        if (!SplitGroup(mean, weight, choice.bank, worst, next)) break;
-        palettes[worst].centres.clear();
+    // Group `from` splits in two, the second half becoming group `to`, and
+    // the tiles of the two settle between them.
+    const auto split = [&](std::size_t from, std::size_t to) {
+        if (!SplitGroup(mean, weight, choice.bank, from, to)) return false;
+        palettes[from].centres.clear();
+        palettes[to].centres.clear();
         for (int round = 0; round < kSplitRounds; ++round) {
-            build({worst, next});
+            build({from, to});
             // Only the two halves' tiles choose, between the two.
             std::vector<std::vector<Oklab>> pair(groups);
-            pair[worst] = entries[worst];
-            pair[next] = entries[next];
-            if (!Reassign(colors, pair, space, choice.bank, error, threads,
-                          std::pair{worst, next})) {
+            pair[from] = entries[from];
+            pair[to] = entries[to];
+            if (!Reassign(colors, pair, space, choice.bank, error, threads, std::pair{from, to})) {
                 break;
             }
         }
+        return true;
+    };
+    const auto worstGroup = [&](std::size_t count) {
+        std::vector<double> groupError(count, 0.0);
+        for (std::size_t t = 0; t < tiles; ++t) {
+            if (choice.bank[t] < count) groupError[choice.bank[t]] += error[t];
+        }
+        const auto worst = static_cast<std::size_t>(
+            std::max_element(groupError.begin(), groupError.end()) - groupError.begin());
+        return std::pair{worst, groupError[worst]};
+    };
+
+    build({0});
+    Reassign(colors, entries, space, choice.bank, error, threads);
+    for (std::size_t next = 1; next < groups; ++next) {
+        const auto [worst, worstError] = worstGroup(next);
+        if (worstError <= 0 || !split(worst, next)) break;
         build({worst, next});
         Reassign(colors, entries, space, choice.bank, error, threads);
     }
-    // Moves can cycle between two states: the best one seen is kept.
-    double bestError = std::numeric_limits<double>::infinity();
-    std::vector<std::uint8_t> bestBank;
-    std::vector<Palette> bestPalettes;
-    for (int round = 0; round < kGroupRounds; ++round) {
-        build(everyGroup);
-        const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
-        const double total = std::accumulate(error.begin(), error.end(), 0.0);
-        if (total < bestError) bestError = total, bestBank = choice.bank, bestPalettes = palettes;
-        if (!moved) break;
+    // Rounds until the total stops falling by a ten-thousandth; moves can
+    // cycle between two states, so the best one seen is kept.
+    struct State {
+        double error = std::numeric_limits<double>::infinity();
+        std::vector<std::uint8_t> bank;
+        std::vector<Palette> palettes;
+    };
+    const auto settle = [&] {
+        State best;
+        int stale = 0;
+        for (int round = 0; round < kGroupRounds; ++round) {
+            build(everyGroup);
+            const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
+            const double total = std::accumulate(error.begin(), error.end(), 0.0);
+            stale = total < best.error * (1 - 1e-4) ? 0 : stale + 1;
+            if (total < best.error) best = {total, choice.bank, palettes};
+            if (!moved || stale == 2) break;
+        }
+        return best;
+    };
+    State best = settle();
+    // Escapes from a local optimum: the group whose tiles lose least by moving
+    // to their next best palettes gives way, and the worst group splits in
+    // two. A better grouping is kept; after a worse one the next candidate
+    // gives way instead.
+    std::size_t skip = 0;
+    for (int attempt = 0; attempt < kEscapes && groups > 1; ++attempt) {
+        choice.bank = best.bank;
+        palettes = best.palettes;
+        for (std::size_t g = 0; g < groups; ++g) showEntries(g);
+        std::vector<std::uint8_t> second(tiles, 0);
+        std::vector<float> secondError(tiles, 0.0f);
+        ForEachIndex(tiles, threads, [&](std::size_t t) {
+            const auto own = colors.Of(t);
+            const std::uint8_t mine = choice.bank[t];
+            error[t] = TileError(own, space, entries[mine], kInfinity);
+            float bestOther = kInfinity;
+            for (std::size_t p = 0; p < groups; ++p) {
+                if (p == mine || entries[p].empty()) continue;
+                const float e = TileError(own, space, entries[p], bestOther);
+                if (e < bestOther) bestOther = e, second[t] = static_cast<std::uint8_t>(p);
+            }
+            secondError[t] = bestOther;
+        });
+        std::vector<double> loss(groups, 0.0);
+        for (std::size_t t = 0; t < tiles; ++t) loss[choice.bank[t]] += secondError[t] - error[t];
+        std::vector<std::size_t> order(everyGroup);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return loss[a] < loss[b]; });
+        if (skip >= groups) break;
+        const std::size_t gone = order[skip];
+        for (std::size_t t = 0; t < tiles; ++t) {
+            if (choice.bank[t] == gone) choice.bank[t] = second[t], error[t] = secondError[t];
+        }
+        const auto [worst, worstError] = worstGroup(groups);
+        if (worstError <= 0 || !split(worst, gone)) break;
+        State tried = settle();
+        if (tried.error < best.error) {
+            best = std::move(tried), skip = 0;
+        } else {
+            ++skip;
+        }
     }
-    choice.bank = std::move(bestBank);
+    choice.bank = std::move(best.bank);
     choice.words.resize(groups);
-    for (std::size_t g = 0; g < groups; ++g) choice.words[g] = bestPalettes[g].words;
+    for (std::size_t g = 0; g < groups; ++g) choice.words[g] = best.palettes[g].words;
     return choice;
 }
 
