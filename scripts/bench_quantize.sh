@@ -69,4 +69,4 @@ fi
 shopt -s nullglob
 pictures=("$work"/*.bmp)
 [ ${#pictures[@]} -gt 0 ] || { echo "no pictures: run scripts/setup.sh" >&2; exit 1; }
-taskset -c 0,1 "$bench" --threads 2 "${pictures[@]}"
+OMP_WAIT_POLICY=passive taskset -c 0,1 "$bench" --threads 2 "${pictures[@]}"

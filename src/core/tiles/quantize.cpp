@@ -40,9 +40,13 @@ constexpr int kMergeIterations = 6;
 // Attempts to leave a settled grouping for a better one (see ChoosePalettes);
 // past about ten they rarely find one.
 constexpr int kEscapes = 10;
-// Each palette is built from where it was and from this many fresh seeds
-// less one, and the best kept: k-means stops in a local optimum.
-constexpr int kPaletteStarts = 3;
+// The groups first grow to this many times the palettes wanted, then shrink
+// back one at a time, settling this many rounds after each.
+constexpr std::size_t kGrowth = 2;
+constexpr int kShrinkRounds = 2;
+// Moves of a palette's least useful entry to its worst rebuilt colour, each
+// kept if it lowers the palette's error: k-means stops in a local optimum.
+constexpr int kPaletteSwaps = 2;
 
 // A fixed-seed generator of our own: the standard distributions differ
 // between libraries, and the output must not.
@@ -601,36 +605,72 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
             }
         });
     };
-    for (int iteration = 0; iteration < kPaletteIterations; ++iteration) {
-        assign(centres);
-        std::vector<std::array<double, 4>> sums(k, {0, 0, 0, 0});
-        for (std::size_t i = 0; i < n; ++i) {
-            if (owner[i] < fixed.size()) continue;
-            auto& sum = sums[owner[i] - fixed.size()];
-            const double w = points[i].weight;
-            sum[0] += w * points[i].lab.l;
-            sum[1] += w * points[i].lab.a;
-            sum[2] += w * points[i].lab.b;
-            sum[3] += w;
-        }
-        bool moved = false;
-        for (std::size_t c = 0; c < k; ++c) {
-            Oklab next = centres[c];
-            if (sums[c][3] > 0) {
-                next = {static_cast<float>(sums[c][0] / sums[c][3]),
-                        static_cast<float>(sums[c][1] / sums[c][3]),
-                        static_cast<float>(sums[c][2] / sums[c][3])};
-            } else {
-                // An entry nobody uses restarts at the worst rebuilt colour.
-                const std::size_t worst = static_cast<std::size_t>(
-                    std::max_element(distance.begin(), distance.end()) - distance.begin());
-                next = points[worst].lab;
-                distance[worst] = 0;
+    // Lloyd's rounds from `centres`; returns the weighted error.
+    const auto lloyd = [&](std::vector<Oklab>& at, int iterations) {
+        for (int iteration = 0; iteration < iterations; ++iteration) {
+            assign(at);
+            std::vector<std::array<double, 4>> sums(k, {0, 0, 0, 0});
+            for (std::size_t i = 0; i < n; ++i) {
+                if (owner[i] < fixed.size()) continue;
+                auto& sum = sums[owner[i] - fixed.size()];
+                const double w = points[i].weight;
+                sum[0] += w * points[i].lab.l;
+                sum[1] += w * points[i].lab.a;
+                sum[2] += w * points[i].lab.b;
+                sum[3] += w;
             }
-            moved = moved || SquaredDistance(next, centres[c]) > 1e-10f;
-            centres[c] = next;
+            bool moved = false;
+            for (std::size_t c = 0; c < k; ++c) {
+                Oklab next = at[c];
+                if (sums[c][3] > 0) {
+                    next = {static_cast<float>(sums[c][0] / sums[c][3]),
+                            static_cast<float>(sums[c][1] / sums[c][3]),
+                            static_cast<float>(sums[c][2] / sums[c][3])};
+                } else {
+                    // An entry nobody uses restarts at the worst rebuilt colour.
+                    const std::size_t worst = static_cast<std::size_t>(
+                        std::max_element(distance.begin(), distance.end()) - distance.begin());
+                    next = points[worst].lab;
+                    distance[worst] = 0;
+                }
+                moved = moved || SquaredDistance(next, at[c]) > 1e-10f;
+                at[c] = next;
+            }
+            if (!moved) break;
         }
-        if (!moved) break;
+        assign(at);
+        return std::accumulate(distance.begin(), distance.end(), 0.0);
+    };
+    double spent = lloyd(centres, kPaletteIterations);
+    // Swaps: the entry whose points lose least by going to their next
+    // nearest entries moves to the colour rebuilt worst, kept if better.
+    for (int swap = 0; swap < kPaletteSwaps && k > 1; ++swap) {
+        std::vector<double> loss(k, 0.0);
+        std::size_t worst = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (distance[i] > distance[worst]) worst = i;
+            if (owner[i] < fixed.size()) continue;
+            float second = kInfinity;
+            for (std::size_t f = 0; f < fixed.size(); ++f) {
+                second = std::min(second, SquaredDistance(points[i].lab, fixed[f]));
+            }
+            for (std::size_t c = 0; c < k; ++c) {
+                if (c + fixed.size() != owner[i]) {
+                    second = std::min(second, SquaredDistance(points[i].lab, centres[c]));
+                }
+            }
+            loss[owner[i] - fixed.size()] += double{second} * points[i].weight - distance[i];
+        }
+        const auto cheapest =
+            static_cast<std::size_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
+        std::vector<Oklab> tried = centres;
+        tried[cheapest] = points[worst].lab;
+        const double after = lloyd(tried, kPaletteIterations / 4);
+        if (after < spent) {
+            spent = after, centres = std::move(tried);
+        } else {
+            assign(centres);
+        }
     }
     palette.centres = centres;
 
@@ -742,27 +782,6 @@ std::vector<Oklab> EntriesOf(std::span<const Oklab> fixed, const std::vector<std
     return entries;
 }
 
-// The best of BuildPalette from `warm` and from kPaletteStarts - 1 fresh seeds.
-Palette BestPalette(const std::vector<Point>& points, std::size_t slots,
-                    std::span<const Oklab> fixed, const std::vector<Oklab>& warm,
-                    const WordSpace& space, std::uint64_t seed, unsigned threads) {
-    const auto cost = [&](const Palette& palette) {
-        const std::vector<Oklab> entries = EntriesOf(fixed, palette.words, space);
-        double sum = 0;
-        for (const Point& p : points) sum += p.weight * NearestDistance(p.lab, entries);
-        return sum;
-    };
-    Palette best = BuildPalette(points, slots, fixed, warm, space, seed, threads);
-    double bestCost = cost(best);
-    for (int start = 1; start < kPaletteStarts; ++start) {
-        Palette tried = BuildPalette(points, slots, fixed, {}, space,
-                                     seed + static_cast<std::uint64_t>(start) * 0x9E37, threads);
-        const double c = cost(tried);
-        if (c < bestCost) bestCost = c, best = std::move(tried);
-    }
-    return best;
-}
-
 // Each tile to the palette that rebuilds it best (the first of equals).
 // Returns whether any tile moved.
 // Given `only`, just the tiles of those two groups choose, between them.
@@ -862,19 +881,21 @@ bool SplitGroup(const std::vector<Oklab>& mean, const std::vector<double>& weigh
 // The groups grow by splitting: the group rebuilt worst splits in two, and
 // the tiles of the two settle between them, until there are `groups`; then
 // every tile may move to any palette, round after round.
-Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t groups,
+Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t wanted,
                       std::size_t slots, std::span<const Oklab> fixed, unsigned threads) {
+    const std::size_t groups = wanted > 1 ? std::min<std::size_t>(wanted * kGrowth, 256) : 1;
     const std::size_t tiles = colors.start.size() - 1;
     Choice choice;
     choice.bank.assign(tiles, 0);
     std::vector<Palette> palettes(groups);
     std::vector<std::vector<Oklab>> entries(groups);
+    std::vector<bool> retired(groups, false);
     std::vector<float> error(tiles, 0.0f);
     std::vector<double> weight;
     const std::vector<Oklab> mean = TileMeans(colors, space, weight);
 
     const auto showEntries = [&](std::size_t g) {
-        entries[g] = palettes[g].words.empty() && fixed.empty()
+        entries[g] = retired[g] || (palettes[g].words.empty() && fixed.empty())
                          ? std::vector<Oklab>{}
                          : EntriesOf(fixed, palettes[g].words, space);
     };
@@ -884,8 +905,8 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
             const std::size_t g = which[i];
             const std::vector<Point> points = GroupPoints(colors, choice.bank, g, space, fixed);
             palettes[g] = points.empty() ? Palette{}
-                                         : BestPalette(points, slots, fixed, palettes[g].centres,
-                                                       space, 0x4b657374'00000000ull + g, inner);
+                                         : BuildPalette(points, slots, fixed, palettes[g].centres,
+                                                        space, 0x4b657374'00000000ull + g, inner);
         });
         for (const std::size_t g : which) showEntries(g);
     };
@@ -919,45 +940,10 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
             std::max_element(groupError.begin(), groupError.end()) - groupError.begin());
         return std::pair{worst, groupError[worst]};
     };
-
-    build({0});
-    Reassign(colors, entries, space, choice.bank, error, threads);
-    for (std::size_t next = 1; next < groups; ++next) {
-        const auto [worst, worstError] = worstGroup(next);
-        if (worstError <= 0 || !split(worst, next)) break;
-        build({worst, next});
-        Reassign(colors, entries, space, choice.bank, error, threads);
-    }
-    // Rounds until the total stops falling by a ten-thousandth; moves can
-    // cycle between two states, so the best one seen is kept.
-    struct State {
-        double error = std::numeric_limits<double>::infinity();
-        std::vector<std::uint8_t> bank;
-        std::vector<Palette> palettes;
-    };
-    const auto settle = [&] {
-        State best;
-        int stale = 0;
-        for (int round = 0; round < kGroupRounds; ++round) {
-            build(everyGroup);
-            const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
-            const double total = std::accumulate(error.begin(), error.end(), 0.0);
-            stale = total < best.error * (1 - 1e-4) ? 0 : stale + 1;
-            if (total < best.error) best = {total, choice.bank, palettes};
-            if (!moved || stale == 2) break;
-        }
-        return best;
-    };
-    State best = settle();
-    // Escapes from a local optimum: the group whose tiles lose least by moving
-    // to their next best palettes gives way, and the worst group splits in
-    // two. A better grouping is kept; after a worse one the next candidate
-    // gives way instead.
-    std::size_t skip = 0;
-    for (int attempt = 0; attempt < kEscapes && groups > 1; ++attempt) {
-        choice.bank = best.bank;
-        palettes = best.palettes;
-        for (std::size_t g = 0; g < groups; ++g) showEntries(g);
+    // The tiles of the group that loses least by their moving to their next
+    // best palettes (or, given `skip`, of the skip-th cheapest) move there.
+    // Returns the emptied group, if there was one to empty.
+    const auto empty = [&](std::size_t skip) -> std::optional<std::size_t> {
         std::vector<std::uint8_t> second(tiles, 0);
         std::vector<float> secondError(tiles, 0.0f);
         ForEachIndex(tiles, threads, [&](std::size_t t) {
@@ -974,26 +960,94 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         });
         std::vector<double> loss(groups, 0.0);
         for (std::size_t t = 0; t < tiles; ++t) loss[choice.bank[t]] += secondError[t] - error[t];
-        std::vector<std::size_t> order(everyGroup);
+        std::vector<std::size_t> order;
+        for (std::size_t g = 0; g < groups; ++g) {
+            if (!retired[g]) order.push_back(g);
+        }
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return loss[a] < loss[b]; });
-        if (skip >= groups) break;
+        if (skip >= order.size() || !(loss[order[skip]] < kInfinity)) return std::nullopt;
         const std::size_t gone = order[skip];
         for (std::size_t t = 0; t < tiles; ++t) {
             if (choice.bank[t] == gone) choice.bank[t] = second[t], error[t] = secondError[t];
         }
+        palettes[gone] = Palette{};
+        showEntries(gone);
+        return gone;
+    };
+
+    build({0});
+    Reassign(colors, entries, space, choice.bank, error, threads);
+    for (std::size_t next = 1; next < groups; ++next) {
+        const auto [worst, worstError] = worstGroup(next);
+        if (worstError <= 0 || !split(worst, next)) break;
+        build({worst, next});
+        Reassign(colors, entries, space, choice.bank, error, threads);
+    }
+    // Rounds until the total stops falling by a ten-thousandth; moves can
+    // cycle between two states, so the best one seen is kept.
+    struct State {
+        double error = std::numeric_limits<double>::infinity();
+        std::vector<std::uint8_t> bank;
+        std::vector<Palette> palettes;
+    };
+    const auto settle = [&](int rounds) {
+        State best;
+        int stale = 0;
+        for (int round = 0; round < rounds; ++round) {
+            build(everyGroup);
+            const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
+            const double total = std::accumulate(error.begin(), error.end(), 0.0);
+            stale = total < best.error * (1 - 1e-4) ? 0 : stale + 1;
+            if (total < best.error) best = {total, choice.bank, palettes};
+            if (!moved || stale == 2) break;
+        }
+        return best;
+    };
+    const auto restore = [&](const State& state) {
+        choice.bank = state.bank;
+        palettes = state.palettes;
+        for (std::size_t g = 0; g < groups; ++g) showEntries(g);
+    };
+    State best = settle(kGroupRounds);
+    // Grown past the count wanted, the groups shrink back by retiring the
+    // cheapest one at a time.
+    for (std::size_t active = groups; active > wanted; --active) {
+        restore(best);
+        const std::optional<std::size_t> gone = empty(0);
+        if (!gone) break;
+        retired[*gone] = true;
+        showEntries(*gone);
+        best = settle(kShrinkRounds);
+    }
+    // Escapes from a local optimum: the cheapest group gives way and the
+    // worst group splits in two. A better grouping is kept; after a worse one
+    // the next candidate gives way instead.
+    std::size_t skip = 0;
+    for (int attempt = 0; attempt < kEscapes && wanted > 1; ++attempt) {
+        restore(best);
+        const std::optional<std::size_t> gone = empty(skip);
+        if (!gone) break;
         const auto [worst, worstError] = worstGroup(groups);
-        if (worstError <= 0 || !split(worst, gone)) break;
-        State tried = settle();
+        if (worstError <= 0 || !split(worst, *gone)) break;
+        State tried = settle(kGroupRounds);
         if (tried.error < best.error) {
             best = std::move(tried), skip = 0;
         } else {
             ++skip;
         }
     }
+    // The groups still in use, numbered afresh in order.
+    std::vector<std::uint8_t> number(groups, 0);
+    choice.words.clear();
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (retired[g]) continue;
+        number[g] = static_cast<std::uint8_t>(choice.words.size());
+        choice.words.push_back(best.palettes[g].words);
+    }
+    choice.words.resize(wanted);
     choice.bank = std::move(best.bank);
-    choice.words.resize(groups);
-    for (std::size_t g = 0; g < groups; ++g) choice.words[g] = best.palettes[g].words;
+    for (std::uint8_t& b : choice.bank) b = number[b];
     return choice;
 }
 
