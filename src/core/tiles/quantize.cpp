@@ -1077,6 +1077,178 @@ struct IndexedEntries {
     float spread = 0;
 };
 
+// With a tile budget the tiles were merged before their colours were chosen.
+// Once the palettes are known, each picture tile takes the stored tile and
+// mirror that show it best, and each stored tile's indices and sub-palette
+// are chosen again for the picture tiles that then use it, round after
+// round; tiles no longer used are dropped.
+class SharedTileRefit {
+  public:
+    SharedTileRefit(const std::vector<std::uint8_t>& rgb,
+                    const std::vector<std::uint32_t>& pixelWords, std::size_t width,
+                    const QuantizedPicture& result, const WordSpace& space)
+        : across_(result.tilesAcross), entriesPerPalette_(result.entriesPerPalette) {
+        const std::size_t count = result.tilesAcross * result.tilesDown;
+        wanted_.resize(count * kPixels);
+        for (std::size_t t = 0; t < count; ++t) {
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const std::size_t x = (t % across_) * kSide + p % kSide;
+                const std::size_t y = (t / across_) * kSide + p / kSide;
+                const std::uint8_t* c = &rgb[(y * width + x) * 3];
+                wanted_[t * kPixels + p] = {OklabFromRgb(c[0], c[1], c[2]),
+                                            pixelWords[y * width + x]};
+            }
+        }
+        hasBackdrop_ = result.backdropWord.has_value();
+        entries_.resize(result.PaletteCount());
+        for (std::size_t b = 0; b < result.PaletteCount(); ++b) {
+            for (std::size_t e = 0; e < result.colorCounts[b]; ++e) {
+                const std::uint16_t word = result.palettes[b * entriesPerPalette_ + e];
+                if (e == 0) {
+                    entries_[b].push_back(
+                        {hasBackdrop_ ? space.Lab(*result.backdropWord) : Oklab{}, kIndexZero});
+                } else {
+                    entries_[b].push_back({space.Lab(word), word});
+                }
+            }
+        }
+    }
+
+    void Run(QuantizedPicture& result, std::vector<QuantizedMapCell>& map, unsigned threads) {
+        for (int round = 0; round < kRefitRounds; ++round) {
+            Place(result, map, threads);
+            Refit(result, map, threads);
+        }
+        DropUnused(result, map);
+    }
+
+  private:
+    // A picture pixel: its colour and its word (kIndexZero for one that must
+    // take index 0); a shown pixel likewise.
+    struct Pixel {
+        Oklab lab;
+        std::uint32_t word;
+    };
+
+    float Cost(const Pixel& want, const Pixel& shown) const {
+        if (want.word == kIndexZero) return shown.word == kIndexZero ? 0.0f : kMismatchPrice;
+        if (shown.word == kIndexZero) {
+            return hasBackdrop_ ? SquaredDistance(want.lab, shown.lab) : kMismatchPrice;
+        }
+        // A pixel whose own word is shown is exact, as when tiles are not merged.
+        return shown.word == want.word ? 0.0f : SquaredDistance(want.lab, shown.lab);
+    }
+
+    // Each picture tile to the stored tile and mirror that show it best,
+    // keeping its own on a tie.
+    void Place(const QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+               unsigned threads) const {
+        const std::size_t stored = result.TileCount();
+        std::vector<Pixel> shown(stored * kPixels);
+        for (std::size_t s = 0; s < stored; ++s) {
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                shown[s * kPixels + p] =
+                    entries_[result.tileBanks[s]][result.tiles[s * kPixels + p]];
+            }
+        }
+        const auto cost = [&](std::size_t t, std::size_t s, unsigned o, float bound) {
+            float sum = 0;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                sum += Cost(wanted_[t * kPixels + p], shown[s * kPixels + Oriented(p, o)]);
+                if ((p & 15) == 15 && sum >= bound) return sum;
+            }
+            return sum;
+        };
+        ForEachIndex(map.size(), threads, [&](std::size_t t) {
+            QuantizedMapCell& cell = map[t];
+            const unsigned own = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+            float best = cost(t, cell.tile, own, kInfinity);
+            for (std::size_t s = 0; s < stored && best > 0; ++s) {
+                for (unsigned o = 0; o < 4; ++o) {
+                    const float c = cost(t, s, o, best);
+                    if (c < best) {
+                        best = c;
+                        cell.tile = static_cast<std::uint32_t>(s);
+                        cell.flipHorizontal = (o & 1u) != 0;
+                        cell.flipVertical = (o & 2u) != 0;
+                    }
+                }
+            }
+        });
+    }
+
+    // Each stored tile's sub-palette and indices, chosen for its users.
+    void Refit(QuantizedPicture& result, const std::vector<QuantizedMapCell>& map,
+               unsigned threads) const {
+        const std::size_t stored = result.TileCount();
+        std::vector<std::vector<std::size_t>> users(stored);
+        for (std::size_t t = 0; t < map.size(); ++t) users[map[t].tile].push_back(t);
+        ForEachIndex(stored, threads, [&](std::size_t s) {
+            if (users[s].empty()) return;
+            float bestTotal = kInfinity;
+            for (std::size_t b = 0; b < entries_.size(); ++b) {
+                std::array<std::uint8_t, kPixels> indices{};
+                float total = 0;
+                for (std::size_t q = 0; q < kPixels && total < bestTotal; ++q) {
+                    float bestCost = kInfinity;
+                    for (std::size_t e = 0; e < entries_[b].size(); ++e) {
+                        float c = 0;
+                        for (const std::size_t t : users[s]) {
+                            const QuantizedMapCell& cell = map[t];
+                            const unsigned o =
+                                (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+                            c += Cost(wanted_[t * kPixels + Oriented(q, o)], entries_[b][e]);
+                        }
+                        if (c < bestCost) bestCost = c, indices[q] = static_cast<std::uint8_t>(e);
+                    }
+                    total += bestCost;
+                }
+                // The sub-palette it had wins a tie, then the lowest.
+                const bool better =
+                    total < bestTotal || (total == bestTotal && b == result.tileBanks[s]);
+                if (better) {
+                    bestTotal = total;
+                    result.tileBanks[s] = static_cast<std::uint8_t>(b);
+                    std::copy(indices.begin(), indices.end(), &result.tiles[s * kPixels]);
+                }
+            }
+        });
+    }
+
+    // Stored tiles renumbered in order of first use, unused ones dropped.
+    static void DropUnused(QuantizedPicture& result, std::vector<QuantizedMapCell>& map) {
+        constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> number(result.TileCount(), kNone);
+        std::vector<std::uint8_t> tiles;
+        std::vector<std::uint8_t> banks;
+        for (QuantizedMapCell& cell : map) {
+            if (number[cell.tile] == kNone) {
+                number[cell.tile] = static_cast<std::uint32_t>(banks.size());
+                banks.push_back(result.tileBanks[cell.tile]);
+                const auto from =
+                    result.tiles.begin() + static_cast<std::ptrdiff_t>(cell.tile * kPixels);
+                tiles.insert(tiles.end(), from, from + kPixels);
+            }
+            cell.tile = number[cell.tile];
+        }
+        result.tiles = std::move(tiles);
+        result.tileBanks = std::move(banks);
+    }
+
+    static constexpr int kRefitRounds = 3;
+    // The price of a pixel shown transparent that is not, or the reverse:
+    // above any colour difference, so that it is paid only where no stored
+    // tile avoids it.
+    static constexpr float kMismatchPrice = 16.0f;
+
+    std::size_t across_;
+    std::size_t entriesPerPalette_;
+    bool hasBackdrop_ = false;
+    std::vector<Pixel> wanted_;
+    // Each sub-palette's entries by index; index 0 stands for index zero.
+    std::vector<std::vector<Pixel>> entries_;
+};
+
 }  // namespace
 
 QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& settings,
@@ -1270,7 +1442,12 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     }
 
     result.map = std::move(work.map);
-    for (QuantizedMapCell& cell : result.map) cell.bank = bank[cell.tile];
+    if (settings.maxTiles && settings.dither == DitherMethod::None) {
+        const std::vector<std::uint32_t> pixelWords =
+            PixelWords(rgb, settings, space, result.backdropWord, threads);
+        SharedTileRefit(rgb, pixelWords, width, result, space).Run(result, result.map, threads);
+    }
+    for (QuantizedMapCell& cell : result.map) cell.bank = result.tileBanks[cell.tile];
     return result;
 }
 
