@@ -9,7 +9,8 @@
 //     its palette rounded to BGR555 as the console would show it;
 //   - every pixel rounded to BGR555 (the ceiling);
 // with the time per picture of the 4-bit and 8-bit runs on the threads given
-// by --threads (default 2). Prints a Markdown table and the means per kind.
+// by --threads (default 2), and the processor time they took over all
+// threads. Prints a Markdown table and the means per kind.
 
 #include <libimagequant.h>
 
