@@ -78,9 +78,9 @@ int main() {
         ExportSettings plain;
         plain.outputKind = output;
         ExportSettings exact = plain;
-        exact.dedup = TileDedup::Exact;
+        exact.tiles.dedup = TileDedup::Exact;
         ExportSettings flips = plain;
-        flips.dedup = TileDedup::Flips;
+        flips.tiles.dedup = TileDedup::Flips;
         std::vector<double> plainTimes, exactTimes, flipTimes;
         for (int run = 0; run < 21; ++run) {
             plainTimes.push_back(bench::SecondsOf(image, plain));

@@ -22,6 +22,7 @@
 #include "core/picture/source_image.h"
 #include "core/plan/export_command.h"
 #include "core/plan/export_settings.h"
+#include "core/plan/validate.h"
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 #include "input/preview_image.h"
@@ -79,11 +80,15 @@ std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
 // (values past 4 bits, too many mirrored tiles, data past a stream's size).
 void CheckExport(kestrin::SourceImage& image, const kestrin::ExportSettings& settings,
                  bool mayRefuse = false) {
+    // RunExport takes settings that passed the validation, as the command line's do.
+    Require(!kestrin::SettingsMisfit(settings, kestrin::KindSource::Given, std::nullopt));
+    Require(!kestrin::PictureMisfit(image, kName, settings, kestrin::KindSource::Given));
     const std::optional<kestrin::Error> refusal = kestrin::ConversionRefusal(image);
     kestrin::MemoryTarget target;
     const kestrin::ExportResult result = kestrin::RunExport(image, kName, settings, target);
     Require(!result.message.empty());
     Require(result.written == target.Committed());
+    Require(result.written != result.failure.has_value());
     // A picture in memory that the check lets through has nothing left to fail on.
     if (refusal || !mayRefuse) Require(result.written == !refusal);
     if (!result.written) {
@@ -151,23 +156,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
         kestrin::ExportSettings settings;
         settings.outputKind = outputKind;
-        settings.cStyle = kestrin::CStyle::Modern;
-        settings.colorFormat = kestrin::ColorFormat::Bgr555a;
+        settings.output.cStyle = kestrin::CStyle::Modern;
+        settings.color.format = kestrin::ColorFormat::Bgr555a;
         CheckExport(image, settings);
         if (!image.IsIndexed()) {
-            settings.compression = kestrin::CompressionMethod::Lz77;
+            settings.output.compression = kestrin::CompressionMethod::Lz77;
             CheckExport(image, settings, true);
             continue;
         }
-        settings.tileBits = 4;
-        settings.dedup = kestrin::TileDedup::Flips;
+        settings.tiles.depth = kestrin::TileDepth::Bits4;
+        settings.tiles.dedup = kestrin::TileDedup::Flips;
         CheckExport(image, settings, true);
-        settings.tileBits = 8;
-        settings.dedup = kestrin::TileDedup::Exact;
+        settings.tiles.depth = kestrin::TileDepth::Bits8;
+        settings.tiles.dedup = kestrin::TileDedup::Exact;
         for (const kestrin::CompressionMethod method :
              {kestrin::CompressionMethod::Lz77, kestrin::CompressionMethod::Rle,
               kestrin::CompressionMethod::Huffman8, kestrin::CompressionMethod::Huffman4}) {
-            settings.compression = method;
+            settings.output.compression = method;
             CheckExport(image, settings, true);
         }
     }

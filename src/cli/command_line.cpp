@@ -1,46 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "cli/command_line.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <set>
 
-#include "core/files/temporary_names.h"
+#include "core/support/text_format.h"
 #include "input/picture_loader.h"
 
 namespace kestrin::cli {
-
-const char* const kUsageText =
-    "Usage: kestrin-cli [options] FILE...\n"
-    "Converts each BMP or PNG picture (told apart by its first bytes) into a C source pair\n"
-    "or binary files, as the dialog does.\n"
-    "\n"
-    "  --format c|bin           C source pair (default) or binary files\n"
-    "  --kind sprite|background default: sprite for widths 8, 16, 32 and 64, else background\n"
-    "  --true-color             24-bit values instead of RGB565 (the \"16bit 출력?!\" box)\n"
-    "  --transparent RRGGBB     a sprite's transparent colour in hex (000000, the default, is\n"
-    "                           none); with --color bgr555a, the direct-colour pixels left\n"
-    "                           undrawn\n"
-    "  --name NAME              output base name (only with one FILE; default: the FILE's name\n"
-    "                           without folder and extension)\n"
-    "  --output-dir DIR         where the files go, an existing folder (default: the current\n"
-    "                           directory)\n"
-    "  --c-style classic|modern the dialog's C pair (default), or one with include guards,\n"
-    "                           <stdint.h> types and aligned arrays that compiles cleanly\n"
-    "  --color rgb565|bgr555|bgr555a\n"
-    "                           colour words: RGB565 (default), the handheld's BGR555, or\n"
-    "                           BGR555 with bit 15 set on every direct-colour pixel\n"
-    "  --tile-bits 8|4          tile pixels of one byte (default) or packed two a byte, the\n"
-    "                           left one in the low nibble, with a 16-word palette\n"
-    "  --dedup exact|flips      a background's repeated tiles stored once; with flips also\n"
-    "                           mirrored ones, flagged 0x400 and 0x800 in the map\n"
-    "  --compress none|lz77|rle|huffman8|huffman4\n"
-    "                           the data and the map as streams the handheld's BIOS unpacks\n"
-    "                           (the palette stays raw); in C, arrays of u32 words\n"
-    "  --quiet                  no report on success; warnings and errors still go to\n"
-    "                           standard error\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit status: 0 when every FILE was converted, 1 when any failed, 2 for bad usage\n"
-    "(including an option that does not fit a FILE's picture).\n";
 
 namespace {
 
@@ -63,47 +32,197 @@ std::optional<TransparentColor> ParseColor(std::string_view text) {
     return TransparentColor{channels[0], channels[1], channels[2]};
 }
 
-bool TakesValue(std::string_view option) {
-    return option == "--format" || option == "--kind" || option == "--transparent" ||
-           option == "--name" || option == "--output-dir" || option == "--c-style" ||
-           option == "--color" || option == "--tile-bits" || option == "--dedup" ||
-           option == "--compress";
-}
-
-bool IsFlag(std::string_view option) {
-    return option == "--true-color" || option == "--help" || option == "--version" ||
-           option == "--quiet";
-}
-
-// An option whose value is one of a few words.
+// A word an option takes, and the value it stands for.
 template <typename Value>
-struct Choice {
-    std::string_view word;
+struct Word {
+    std::string_view text;
     Value value;
 };
 
+// The words alone, in the same order, for the usage text and the problems.
+template <const auto& kWords>
+constexpr auto kTextsOf = [] {
+    std::array<std::string_view, std::size(kWords)> texts{};
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = kWords[i].text;
+    return texts;
+}();
+
 template <typename Value, std::size_t N>
-std::optional<Value> Choose(const Choice<Value> (&choices)[N], std::string_view word) {
-    for (const Choice<Value>& choice : choices) {
-        if (choice.word == word) return choice.value;
+bool Pick(const Word<Value> (&words)[N], std::string_view text, Value& target) {
+    for (const Word<Value>& word : words) {
+        if (word.text == text) {
+            target = word.value;
+            return true;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
-constexpr Choice<OutputKind> kFormats[] = {{"c", OutputKind::CSource}, {"bin", OutputKind::Binary}};
-constexpr Choice<ImageKind> kKinds[] = {{"sprite", ImageKind::Sprite},
-                                        {"background", ImageKind::Background}};
-constexpr Choice<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", CStyle::Modern}};
-constexpr Choice<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
-                                                 {"bgr555", ColorFormat::Bgr555},
-                                                 {"bgr555a", ColorFormat::Bgr555a}};
-constexpr Choice<int> kTileBits[] = {{"4", 4}, {"8", 8}};
-constexpr Choice<CompressionMethod> kCompressions[] = {{"none", CompressionMethod::None},
-                                                       {"lz77", CompressionMethod::Lz77},
-                                                       {"rle", CompressionMethod::Rle},
-                                                       {"huffman8", CompressionMethod::Huffman8},
-                                                       {"huffman4", CompressionMethod::Huffman4}};
-constexpr Choice<TileDedup> kDedups[] = {{"exact", TileDedup::Exact}, {"flips", TileDedup::Flips}};
+// The default first in each list.
+constexpr Word<OutputKind> kFormats[] = {{"c", OutputKind::CSource}, {"bin", OutputKind::Binary}};
+constexpr Word<ImageKind> kKinds[] = {{"sprite", ImageKind::Sprite},
+                                      {"background", ImageKind::Background}};
+constexpr Word<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
+                                               {"bgr555", ColorFormat::Bgr555},
+                                               {"bgr555a", ColorFormat::Bgr555a}};
+constexpr Word<TileDepth> kTileDepths[] = {{"8", TileDepth::Bits8}, {"4", TileDepth::Bits4}};
+constexpr Word<TileDedup> kDedups[] = {
+    {"none", TileDedup::None}, {"exact", TileDedup::Exact}, {"flips", TileDedup::Flips}};
+constexpr Word<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", CStyle::Modern}};
+constexpr Word<CompressionMethod> kCompressions[] = {{"none", CompressionMethod::None},
+                                                     {"lz77", CompressionMethod::Lz77},
+                                                     {"rle", CompressionMethod::Rle},
+                                                     {"huffman8", CompressionMethod::Huffman8},
+                                                     {"huffman4", CompressionMethod::Huffman4}};
+
+using enum OptionGroup;
+
+const Option kOptions[] = {
+    {.name = "--true-color",
+     .group = Colour,
+     .help = "24-bit values instead of RGB565 (the \"16bit 출력?!\" box)",
+     .take = [](CommandLine& c,
+                std::string_view) { return c.conversion.settings.trueColor = true; }},
+    {.name = "--transparent",
+     .group = Colour,
+     .placeholder = "RRGGBB",
+     .requirement = "must be six hexadecimal digits RRGGBB",
+     .help = "a sprite's transparent colour in hex (000000, the default, is\n"
+             "none); with --color bgr555a, the direct-colour pixels left\n"
+             "undrawn",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             const std::optional<TransparentColor> color = ParseColor(value);
+             if (color) c.conversion.transparent = *color;
+             return color.has_value();
+         }},
+    {.name = "--color",
+     .group = Colour,
+     .words = kTextsOf<kColorFormats>,
+     .help = "colour words: RGB565 (default), the handheld's BGR555, or\n"
+             "BGR555 with bit 15 set on every direct-colour pixel",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kColorFormats, value, c.conversion.settings.color.format);
+         }},
+    {.name = "--kind",
+     .group = Tiles,
+     .words = kTextsOf<kKinds>,
+     .help = "default: sprite for widths 8, 16, 32 and 64, else background",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.kind = KindSource::Given;
+             return Pick(kKinds, value, c.conversion.settings.imageKind);
+         }},
+    {.name = "--tile-bits",
+     .group = Tiles,
+     .words = kTextsOf<kTileDepths>,
+     .help = "tile pixels of one byte (default) or packed two a byte, the\n"
+             "left one in the low nibble, with a 16-word palette",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kTileDepths, value, c.conversion.settings.tiles.depth);
+         }},
+    {.name = "--dedup",
+     .group = Tiles,
+     .words = kTextsOf<kDedups>,
+     .help = "a background's repeated tiles stored once; with flips also\n"
+             "mirrored ones, flagged 0x400 and 0x800 in the map",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kDedups, value, c.conversion.settings.tiles.dedup);
+         }},
+    {.name = "--format",
+     .group = Output,
+     .words = kTextsOf<kFormats>,
+     .help = "C source pair (default) or binary files",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kFormats, value, c.conversion.settings.outputKind);
+         }},
+    {.name = "--c-style",
+     .group = Output,
+     .words = kTextsOf<kCStyles>,
+     .help = "the dialog's C pair (default), or one with include guards,\n"
+             "<stdint.h> types and aligned arrays that compiles cleanly",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kCStyles, value, c.conversion.settings.output.cStyle);
+         }},
+    {.name = "--compress",
+     .group = Output,
+     .words = kTextsOf<kCompressions>,
+     .help = "the data and the map as streams the handheld's BIOS unpacks\n"
+             "(the palette stays raw); in C, arrays of u32 words",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kCompressions, value, c.conversion.settings.output.compression);
+         }},
+    {.name = "--name",
+     .group = Output,
+     .placeholder = "NAME",
+     .help = "output base name (only with one FILE; default: the FILE's name\n"
+             "without folder and extension)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.name = std::string(value);
+             return true;
+         }},
+    {.name = "--output-dir",
+     .shortName = 'o',
+     .group = Output,
+     .placeholder = "DIR",
+     .requirement = "must name a folder",
+     .help = "where the files go, an existing folder (default: the current\n"
+             "directory)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             if (value.empty()) return false;
+             c.conversion.outputDirectory = std::string(value);
+             return true;
+         }},
+    {.name = "--quiet",
+     .help = "no report on success; warnings and errors still go to\n"
+             "standard error",
+     .take = [](CommandLine& c, std::string_view) { return c.conversion.quiet = true; }},
+    {.name = "--help",
+     .shortName = 'h',
+     .help = "this text",
+     .take =
+         [](CommandLine& c, std::string_view) {
+             c.action = CommandAction::ShowHelp;
+             return true;
+         }},
+    {.name = "--version",
+     .shortName = 'V',
+     .help = "the program's version",
+     .take =
+         [](CommandLine& c, std::string_view) {
+             // --help wins, wherever it stands.
+             if (c.action != CommandAction::ShowHelp) c.action = CommandAction::ShowVersion;
+             return true;
+         }},
+};
+
+// "a, b or c"
+std::string Listed(std::span<const std::string_view> words) {
+    std::string listed;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) listed += i + 1 == words.size() ? " or " : ", ";
+        listed += words[i];
+    }
+    return listed;
+}
+
+const Option* FindLong(std::string_view name) {
+    const auto found = std::ranges::find(kOptions, name, &Option::name);
+    return found == std::end(kOptions) ? nullptr : &*found;
+}
+
+const Option* FindShort(char letter) {
+    const auto found = std::ranges::find(kOptions, letter, &Option::shortName);
+    return found == std::end(kOptions) ? nullptr : &*found;
+}
 
 class Parser {
   public:
@@ -112,48 +231,19 @@ class Parser {
         for (std::size_t i = 0; i < arguments.size() && problem_.empty(); ++i) {
             const std::string_view argument = arguments[i];
             if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-                result_.options.files.emplace_back(argument);
-                continue;
-            }
-            if (argument == "--") {
+                result_.conversion.files.emplace_back(argument);
+            } else if (argument == "--") {
                 optionsEnded = true;
-                continue;
-            }
-            std::string_view option = argument;
-            std::optional<std::string_view> value;
-            if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
-                option = argument.substr(0, equals);
-                value = argument.substr(equals + 1);
-            }
-            if (IsFlag(option)) {
-                if (value) {
-                    Refuse(std::string(option) + " takes no value");
-                    break;
-                }
-                TakeFlag(option);
-            } else if (TakesValue(option)) {
-                if (!value) {
-                    if (i + 1 == arguments.size()) {
-                        Refuse(std::string(option) + " needs a value");
-                        break;
-                    }
-                    value = arguments[++i];
-                }
-                TakeValue(option, *value);
+            } else if (argument.starts_with("--")) {
+                TakeLong(argument, arguments, i);
             } else {
-                Refuse("unknown option " + std::string(argument));
+                TakeShort(argument, arguments, i);
             }
         }
-        if (problem_.empty()) CheckTogether();
+        if (problem_.empty() && result_.action == CommandAction::Convert) CheckFiles();
         if (!problem_.empty()) {
             result_.action = CommandAction::BadUsage;
             result_.problem = problem_;
-        } else if (help_) {
-            result_.action = CommandAction::ShowHelp;
-        } else if (version_) {
-            result_.action = CommandAction::ShowVersion;
-        } else {
-            result_.action = CommandAction::Convert;
         }
         return result_;
     }
@@ -163,136 +253,135 @@ class Parser {
         if (problem_.empty()) problem_ = std::move(problem);
     }
 
-    bool FirstTime(std::string_view option) {
-        if (seen_.insert(std::string(option)).second) return true;
-        Refuse(std::string(option) + " given more than once");
-        return false;
-    }
-
-    void TakeFlag(std::string_view option) {
-        if (!FirstTime(option)) return;
-        if (option == "--true-color") {
-            result_.options.trueColor = true;
-        } else if (option == "--quiet") {
-            result_.options.quiet = true;
-        } else if (option == "--help") {
-            help_ = true;
-        } else {
-            version_ = true;
+    // --name VALUE or --name=VALUE.
+    void TakeLong(std::string_view argument, const std::vector<std::string_view>& arguments,
+                  std::size_t& i) {
+        std::string_view name = argument;
+        std::optional<std::string_view> value;
+        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
         }
+        const Option* option = FindLong(name);
+        if (option == nullptr) return Refuse("unknown option " + OneLine(argument));
+        if (option->IsFlag() && value) return Refuse(std::string(name) + " takes no value");
+        Take(*option, name, value, arguments, i);
     }
 
-    void TakeValue(std::string_view option, std::string_view value) {
-        if (!FirstTime(option)) return;
-        ConversionOptions& options = result_.options;
+    // -o DIR, -oDIR, -h.
+    void TakeShort(std::string_view argument, const std::vector<std::string_view>& arguments,
+                   std::size_t& i) {
+        const Option* option = FindShort(argument[1]);
+        if (option == nullptr || (option->IsFlag() && argument.size() > 2)) {
+            return Refuse("unknown option " + OneLine(argument));
+        }
+        std::optional<std::string_view> value;
+        if (argument.size() > 2) value = argument.substr(2);
+        Take(*option, argument.substr(0, 2), value, arguments, i);
+    }
+
+    void Take(const Option& option, std::string_view spelled, std::optional<std::string_view> value,
+              const std::vector<std::string_view>& arguments, std::size_t& i) {
+        if (!option.IsFlag() && !value) {
+            if (i + 1 == arguments.size()) return Refuse(std::string(spelled) + " needs a value");
+            value = arguments[++i];
+        }
+        if (option.take(result_, value.value_or(""))) return;
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
         // about operator+ on a one-character literal.
-        std::string quoted = "'";
-        quoted.append(value).append("'");
-        if (option == "--format") {
-            Take(kFormats, value, options.outputKind, "--format must be c or bin, not " + quoted);
-        } else if (option == "--kind") {
-            ImageKind kind{};
-            if (Take(kKinds, value, kind, "--kind must be sprite or background, not " + quoted)) {
-                options.imageKind = kind;
-            }
-        } else if (option == "--c-style") {
-            Take(kCStyles, value, options.cStyle,
-                 "--c-style must be classic or modern, not " + quoted);
-        } else if (option == "--color") {
-            Take(kColorFormats, value, options.colorFormat,
-                 "--color must be rgb565, bgr555 or bgr555a, not " + quoted);
-        } else if (option == "--tile-bits") {
-            Take(kTileBits, value, options.tileBits, "--tile-bits must be 4 or 8, not " + quoted);
-        } else if (option == "--dedup") {
-            Take(kDedups, value, options.dedup, "--dedup must be exact or flips, not " + quoted);
-        } else if (option == "--compress") {
-            Take(kCompressions, value, options.compression,
-                 "--compress must be none, lz77, rle, huffman8 or huffman4, not " + quoted);
-        } else if (option == "--transparent") {
-            const std::optional<TransparentColor> color = ParseColor(value);
-            if (color) {
-                options.transparent = *color;
-            } else {
-                Refuse("--transparent must be six hexadecimal digits RRGGBB, not " + quoted);
-            }
-        } else if (option == "--name") {
-            // The name becomes file names in the output folder and C identifiers:
-            // an empty one would make hidden files ".c" and ".h", a slash
-            // would put them somewhere else, and the temporaries' prefix is
-            // kept for them.
-            if (value.empty() || value.find('/') != std::string_view::npos) {
-                Refuse("--name must be a file name without a folder, not " + quoted);
-            } else if (value.starts_with(kTemporaryPrefix)) {
-                Refuse("--name must not begin with .kestrin-, which marks temporary files, not " +
-                       quoted);
-            } else {
-                options.name = std::string(value);
-            }
+        std::string problem(spelled);
+        problem.append(" ");
+        if (option.words.empty()) {
+            problem.append(option.requirement);
         } else {
-            if (value.empty()) {
-                Refuse("--output-dir must name a folder");
-            } else {
-                options.outputDirectory = std::string(value);
-            }
+            problem.append("must be ").append(Listed(option.words));
         }
+        problem.append(", not '").append(OneLine(*value)).append("'");
+        Refuse(std::move(problem));
     }
 
-    template <typename Value, std::size_t N>
-    bool Take(const Choice<Value> (&choices)[N], std::string_view word, Value& target,
-              std::string problem) {
-        const std::optional<Value> chosen = Choose(choices, word);
-        if (!chosen) {
-            Refuse(std::move(problem));
-            return false;
-        }
-        target = *chosen;
-        return true;
-    }
-
-    void CheckTogether() {
-        const ConversionOptions& options = result_.options;
-        if (help_ || version_) return;
-        if (options.trueColor && options.colorFormat != ColorFormat::Rgb565) {
-            Refuse(
-                "--true-color writes 24-bit values; it cannot go with --color bgr555 or bgr555a");
-            return;
-        }
-        if (options.dedup != TileDedup::None && options.imageKind == ImageKind::Sprite) {
-            Refuse("--dedup is for backgrounds only, not with --kind sprite");
-            return;
-        }
-        if (options.files.empty()) {
-            Refuse("no FILE given");
-            return;
-        }
-        if (options.name) {
-            if (options.files.size() > 1) Refuse("--name takes only one FILE");
+    // What the FILEs must be together: at least one, one only with --name,
+    // and no two writing the same files.
+    void CheckFiles() {
+        const Conversion& conversion = result_.conversion;
+        if (conversion.files.empty()) return Refuse("no FILE given");
+        if (conversion.name) {
+            if (conversion.files.size() > 1) Refuse("--name takes only one FILE");
             return;
         }
         // Two pictures of the same name would write the same files, the second
         // replacing the first without a word.
         std::set<std::string> names;
-        for (const std::string& file : options.files) {
+        for (const std::string& file : conversion.files) {
             const std::string name = NameFromPath(file);
             if (!names.insert(name).second) {
-                Refuse("two FILEs would both write the files of '" + name + "'");
-                return;
+                return Refuse("two FILEs would both write the files of '" + OneLine(name) + "'");
             }
         }
     }
 
     CommandLine result_;
     std::string problem_;
-    std::set<std::string> seen_;
-    bool help_ = false;
-    bool version_ = false;
 };
+
+constexpr std::size_t kHelpColumn = 27;
+
+// "  -o, --output-dir DIR"
+std::string Synopsis(const Option& option) {
+    std::string synopsis = "  ";
+    if (option.shortName != 0) synopsis.append("-").append(1, option.shortName).append(", ");
+    synopsis.append(option.name);
+    if (!option.words.empty()) {
+        synopsis.append(" ");
+        for (std::size_t i = 0; i < option.words.size(); ++i) {
+            synopsis.append(i == 0 ? "" : "|").append(option.words[i]);
+        }
+    } else if (!option.placeholder.empty()) {
+        synopsis.append(" ").append(option.placeholder);
+    }
+    return synopsis;
+}
+
+constexpr std::pair<OptionGroup, std::string_view> kGroupHeadings[] = {
+    {Colour, "Colour:"}, {Tiles, "Tiles:"}, {Map, "Map:"}, {Output, "Output:"}, {Run, "The run:"}};
 
 }  // namespace
 
+std::span<const Option> Options() {
+    return kOptions;
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return Parser().Parse(arguments);
+}
+
+std::string UsageText() {
+    std::string text =
+        "Usage: kestrin-cli [options] FILE...\n"
+        "Converts each BMP or PNG picture (told apart by its first bytes) into a C source pair\n"
+        "or binary files, as the dialog does.\n";
+    for (const auto& [group, heading] : kGroupHeadings) {
+        bool headed = false;
+        for (const Option& option : kOptions) {
+            if (option.group != group) continue;
+            if (!headed) text.append("\n").append(heading).append("\n");
+            headed = true;
+            std::string line = Synopsis(option);
+            if (line.size() >= kHelpColumn) line.append("\n").append(kHelpColumn, ' ');
+            line.resize(std::max(line.size(), kHelpColumn), ' ');
+            std::string_view help = option.help;
+            for (std::size_t end; (end = help.find('\n')) != std::string_view::npos;
+                 help.remove_prefix(end + 1)) {
+                line.append(help.substr(0, end)).append("\n").append(kHelpColumn, ' ');
+            }
+            text.append(line).append(help).append("\n");
+        }
+    }
+    return text +
+           "\n"
+           "A repeated option takes its last value. Exit status: 0 when every FILE was converted,\n"
+           "1 when any failed, 2 for bad usage (including an option that does not fit a FILE's\n"
+           "picture or another option).\n";
 }
 
 }  // namespace kestrin::cli

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,18 +13,14 @@
 
 namespace kestrin::cli {
 
-// The dialog's choices, given as options, and the pictures to convert.
-struct ConversionOptions {
-    OutputKind outputKind = OutputKind::CSource;
-    // None: guessed from each picture's width, as the panel guesses it.
-    std::optional<ImageKind> imageKind;
-    bool trueColor = false;
+// What one run converts, and how: the export settings shared by every FILE,
+// and what the run itself decides.
+struct Conversion {
+    // Per FILE, `imageKind` is guessed from the picture's width unless given,
+    // and `depth15Indicated` follows the picture's depth, as in the dialog.
+    ExportSettings settings;
+    KindSource kind = KindSource::Guessed;
     TransparentColor transparent;
-    CStyle cStyle = CStyle::Classic;
-    ColorFormat colorFormat = ColorFormat::Rgb565;
-    int tileBits = 8;
-    TileDedup dedup = TileDedup::None;
-    CompressionMethod compression = CompressionMethod::None;
     // No report on success; warnings and errors still go to standard error.
     bool quiet = false;
     // None: each picture's own name, as the load step takes it.
@@ -35,16 +32,49 @@ struct ConversionOptions {
 enum class CommandAction { Convert, ShowHelp, ShowVersion, BadUsage };
 
 struct CommandLine {
-    CommandAction action = CommandAction::BadUsage;
-    ConversionOptions options;
+    CommandAction action = CommandAction::Convert;
+    Conversion conversion;
     // For BadUsage: what is wrong, in one line.
     std::string problem;
 };
 
-// The arguments after the program name. Every option value is checked; a bad
-// one is refused, never corrected.
+// The stage of the conversion an option changes, under which the usage text
+// lists it: the export settings' groups, then the run's own options.
+enum class OptionGroup { Colour, Tiles, Map, Output, Run };
+
+// One row of the command line's options, from which the parser, the usage
+// text and the check of the manual all work. An option is a flag (no words,
+// no placeholder), takes one of its words, or takes any text, shown as its
+// placeholder. A new option is one row here and, where it can misfit, one
+// check in the core's validation.
+struct Option {
+    std::string_view name = {};
+    // The one-letter form (-o), or 0.
+    char shortName = 0;
+    OptionGroup group = OptionGroup::Run;
+    std::span<const std::string_view> words = {};
+    std::string_view placeholder = {};
+    // For a text value: what it must be, after the option's name ("must be
+    // six hexadecimal digits RRGGBB"). Word options say which words.
+    std::string_view requirement = {};
+    // The usage text's description, its lines apart by '\n'.
+    std::string_view help = {};
+    // Stores the value (empty for a flag); false when the value is not one
+    // the option takes. Only syntax: whether it fits the picture or the other
+    // options is the validation's to say.
+    bool (*take)(CommandLine& commandLine, std::string_view value) = nullptr;
+
+    bool IsFlag() const { return words.empty() && placeholder.empty(); }
+};
+
+std::span<const Option> Options();
+
+// The arguments after the program name. Every option value is checked for
+// its syntax; a bad one is refused, never corrected. A repeated option takes
+// its last value.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 
-extern const char* const kUsageText;
+// The --help text.
+std::string UsageText();
 
 }  // namespace kestrin::cli

@@ -13,73 +13,38 @@
 #include "cli/command_line.h"
 #include "core/files/export_target.h"
 #include "core/files/stop_signals.h"
-#include "core/formats/c_identifier.h"
 #include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
+#include "core/plan/validate.h"
 #include "core/support/error.h"
 #include "input/picture_loader.h"
 
 namespace {
 
-using kestrin::cli::ConversionOptions;
+using kestrin::cli::Conversion;
 
 enum class Outcome { Converted, Failed, DoesNotFit };
 
-// Every line about a FILE names it first, so that a batch run's log shows
-// which file each line is about; a reason of several lines keeps its own.
-void Report(const std::string& file, std::string_view kind, const std::string& text) {
-    std::cerr << "kestrin-cli: " << file << ": " << kind << text << std::endl;
+// An option that does not fit is bad usage (status 2); every other failure
+// fails its FILE (status 1).
+Outcome FailureOf(kestrin::ErrorKind kind) {
+    return kind == kestrin::ErrorKind::OptionMisfit ? Outcome::DoesNotFit : Outcome::Failed;
 }
 
-// A name as a misfit line shows it: control characters as \xNN, so that the
-// line stays one line.
-std::string Shown(std::string_view name) {
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        constexpr std::string_view kDigits = "0123456789ABCDEF";
-        shown += "\\x";
-        shown += kDigits[byte >> 4];
-        shown += kDigits[byte & 0xF];
+// Every line about a FILE names it first, a reason of several lines on each
+// of its lines, so that a batch run's log shows which file each is about.
+void Report(const std::string& file, std::string_view kind, std::string_view text) {
+    for (std::size_t end = 0; end != std::string_view::npos; text.remove_prefix(end + 1)) {
+        end = text.find('\n');
+        std::cerr << "kestrin-cli: " << file << ": " << kind << text.substr(0, end) << '\n';
     }
-    return shown;
+    std::cerr.flush();
 }
 
-// What kestrin::IncludeBreaker found, in words.
-std::string Described(std::string_view breaker) {
-    if (breaker == "\"") return "a double quote (\\x22)";
-    if (breaker == "\n") return "a line feed (\\x0A)";
-    if (breaker == "\r") return "a carriage return (\\x0D)";
-    if (breaker == "\\") return "a backslash (\\x5C)";
-    if (breaker == "'") return "an apostrophe (\\x27)";
-    if (breaker.size() == 1) return "a control character (" + Shown(breaker) + ")";
-    return "the trigraph " + std::string(breaker);
-}
-
-// The options that only some pictures (and names) take; the reason, or empty.
-std::string MisfitOf(const kestrin::SourceImage& image, const std::string& name,
-                     const kestrin::ExportSettings& settings, bool kindGuessed) {
-    if (settings.tileBits == 4 && !image.IsIndexed()) {
-        return "--tile-bits 4 is for indexed pictures; this one has " +
-               std::to_string(image.bitsPerPixel) + " bits per pixel";
-    }
-    if (settings.dedup != kestrin::TileDedup::None &&
-        settings.imageKind == kestrin::ImageKind::Sprite && kindGuessed) {
-        return "--dedup is for backgrounds, and a picture " + std::to_string(image.width) +
-               " pixels wide is taken for a sprite: add --kind background";
-    }
-    if (settings.outputKind == kestrin::OutputKind::CSource &&
-        settings.cStyle == kestrin::CStyle::Modern) {
-        if (const std::string_view breaker = kestrin::IncludeBreaker(name); !breaker.empty()) {
-            return "--c-style modern needs a name that fits in #include \"NAME.h\", and '" +
-                   Shown(name) + "' holds " + Described(breaker) + ": choose another with --name";
-        }
-    }
-    return {};
+// A usage error: the problem in one line, and where to read more.
+int BadUsage(std::string_view problem) {
+    std::cerr << "kestrin-cli: " << problem << "\nTry 'kestrin-cli --help'\n";
+    return 2;
 }
 
 // Why the output folder cannot take the files, from what looking at it found.
@@ -96,32 +61,27 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
 }
 
 // Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
+Outcome ConvertFile(const std::string& file, const Conversion& conversion) {
     kestrin::SourceImage image;
     try {
         image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
     } catch (const kestrin::Error& failure) {
         Report(file, "", failure.what());
-        return Outcome::Failed;
+        return FailureOf(failure.Kind());
     }
     // Picked after the load, as in the dialog, since every load clears it.
-    image.transparent = options.transparent;
+    image.transparent = conversion.transparent;
 
-    kestrin::ExportSettings settings;
-    settings.outputKind = options.outputKind;
-    settings.imageKind = options.imageKind.value_or(kestrin::GuessImageKind(image.width));
-    settings.trueColor = options.trueColor;
+    kestrin::ExportSettings settings = conversion.settings;
+    if (conversion.kind == kestrin::KindSource::Guessed) {
+        settings.imageKind = kestrin::GuessImageKind(image.width);
+    }
     settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
-    settings.cStyle = options.cStyle;
-    settings.colorFormat = options.colorFormat;
-    settings.tileBits = options.tileBits;
-    settings.dedup = options.dedup;
-    settings.compression = options.compression;
-    const std::string name = options.name.value_or(image.name);
-    if (const std::string misfit = MisfitOf(image, name, settings, !options.imageKind);
-        !misfit.empty()) {
-        Report(file, "", misfit);
-        return Outcome::DoesNotFit;
+    const std::string name = conversion.name.value_or(image.name);
+    if (const std::optional<kestrin::Error> misfit =
+            kestrin::PictureMisfit(image, name, settings, conversion.kind)) {
+        Report(file, "", misfit->what());
+        return FailureOf(misfit->Kind());
     }
 
     kestrin::ExportResult result;
@@ -129,16 +89,19 @@ Outcome ConvertFile(const std::string& file, const ConversionOptions& options) {
         // Gone, with the older files' extra names it removes, before a word
         // is printed: a report that waits on a full pipe, or fails, must
         // not find them still in the folder.
-        kestrin::FolderTarget target(options.outputDirectory);
+        kestrin::FolderTarget target(conversion.outputDirectory);
         result = kestrin::RunExport(image, name, settings, target);
     }
     if (!result.written) {
         Report(file, "", result.message);
-        return Outcome::Failed;
+        return FailureOf(result.failure.value_or(kestrin::ErrorKind::Unsupported));
+    }
+    for (const std::string& idle : kestrin::IdleOptions(image, settings)) {
+        Report(file, "warning: ", idle);
     }
     for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
     // Flushed per file, so that reports and errors keep their order in a shared log.
-    if (!options.quiet) std::cout << result.message << std::endl;
+    if (!conversion.quiet) std::cout << result.message << std::endl;
     return Outcome::Converted;
 }
 
@@ -153,11 +116,9 @@ int main(int argc, char** argv) {
     const kestrin::cli::CommandLine commandLine = kestrin::cli::ParseCommandLine(arguments);
     switch (commandLine.action) {
         case kestrin::cli::CommandAction::BadUsage:
-            std::cerr << "kestrin-cli: " << commandLine.problem << "\n\n"
-                      << kestrin::cli::kUsageText;
-            return 2;
+            return BadUsage(commandLine.problem);
         case kestrin::cli::CommandAction::ShowHelp:
-            std::cout << kestrin::cli::kUsageText;
+            std::cout << kestrin::cli::UsageText();
             return std::cout.flush() ? 0 : 1;
         case kestrin::cli::CommandAction::ShowVersion:
             std::cout << "kestrin-cli " << KESTRIN_VERSION << '\n';
@@ -166,7 +127,11 @@ int main(int argc, char** argv) {
             break;
     }
 
-    const ConversionOptions& options = commandLine.options;
+    const Conversion& options = commandLine.conversion;
+    if (const std::optional<kestrin::Error> misfit =
+            kestrin::SettingsMisfit(options.settings, options.kind, options.name)) {
+        return BadUsage(misfit->what());
+    }
     // A missing folder is the user's to make: files are never put anywhere else.
     std::error_code folderError;
     const std::filesystem::file_status folder =

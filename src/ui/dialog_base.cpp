@@ -8,7 +8,6 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -201,11 +200,15 @@ void DialogBase::AppendSystemMenuItem(unsigned commandId, const QString& text) {
 
 void DialogBase::CreateControls() {
     widgets_.reserve(template_.controls.size());
-    for (const ControlTemplate& control : template_.controls) {
+    for (std::size_t i = 0; i < template_.controls.size(); ++i) {
+        const ControlTemplate& control = template_.controls[i];
         QWidget* widget = CreateControl(control);
-        const QRect geometry = units_.ToPixels(control.rect);
+        QRect geometry = units_.ToPixels(control.rect);
         widget->setGeometry(geometry);
-        if (auto* label = dynamic_cast<StaticText*>(widget)) label->SetTemplateGeometry(geometry);
+        if (auto* label = dynamic_cast<StaticText*>(widget)) {
+            geometry.moveTop(units_.ToPixelsY(TextLineTop(template_, i)));
+            label->SetTemplateGeometry(geometry);
+        }
         if (control.kind == ControlKind::Icon) widget->resize(kLargeIconSize, kLargeIconSize);
         // The fonts found here are wider than the template's: a radio or check
         // box widens rather than cutting its caption.
@@ -252,11 +255,8 @@ QWidget* DialogBase::CreateControl(const ControlTemplate& control) {
     const Qt::FocusPolicy buttonFocus = control.Has(kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
     const int number = control.number;
     switch (control.kind) {
-        case ControlKind::GroupBox: {
-            auto* box = new QGroupBox(caption, this);
-            box->setFocusPolicy(Qt::NoFocus);
-            return box;
-        }
+        case ControlKind::GroupBox:
+            return new GroupFrame(caption, this);
         case ControlKind::StaticLeft:
             return new StaticText(caption, Qt::AlignLeft, this);
         case ControlKind::StaticRight:

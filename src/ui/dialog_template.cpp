@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/dialog_template.h"
 
+#include <algorithm>
 #include <array>
 
 #include "ui/model/control_ids.h"
@@ -149,6 +150,16 @@ constexpr DialogTemplate kAboutBox{
     ids::IDD_ABOUTBOX, "About", "굴림", 9, 235, 55, kAboutControls,
 };
 
+// Eight vertical units are a line of text.
+constexpr int kUnitsPerLine = 8;
+
+bool IsOneLineText(const ControlTemplate& control) {
+    const bool text = control.kind == ControlKind::StaticLeft ||
+                      control.kind == ControlKind::StaticRight ||
+                      control.kind == ControlKind::StaticCentred;
+    return text && control.rect.height < 2 * kUnitsPerLine;
+}
+
 }  // namespace
 
 const DialogTemplate& MainDialogTemplate() {
@@ -169,6 +180,21 @@ std::vector<std::vector<int>> RadioGroupsOf(const DialogTemplate& dialog) {
         groupHasRadio = true;
     }
     return groups;
+}
+
+int TextLineTop(const DialogTemplate& dialog, std::size_t index) {
+    const ControlTemplate& control = dialog.controls[index];
+    int top = control.rect.y;
+    if (!IsOneLineText(control)) return top;
+    // Tops a unit apart chain into one line, however many there are.
+    const auto textAt = [&](int y) {
+        return std::any_of(dialog.controls.begin(), dialog.controls.end(),
+                           [y](const ControlTemplate& other) {
+                               return IsOneLineText(other) && other.rect.y == y;
+                           });
+    };
+    while (textAt(top + 1)) ++top;
+    return top;
 }
 
 }  // namespace kestrin::ui

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -72,5 +73,13 @@ const DialogTemplate& AboutBoxTemplate();
 // The radio groups as the group flags form them: a group runs from a control
 // carrying kGroup up to the next one; only its radios exclude each other.
 std::vector<std::vector<int>> RadioGroupsOf(const DialogTemplate& dialog);
+
+// The top, in dialog units, of the line on which control `index` stands. The
+// template sets a text a unit higher than the texts beside it (a number and
+// its unit); drawn from the tops of their controls they would stand on two
+// baselines. One-line static texts whose tops lie within a unit of each other
+// (or of another such text) stand on the line of the lowest of them; every
+// other control stands at its own top.
+int TextLineTop(const DialogTemplate& dialog, std::size_t index);
 
 }  // namespace kestrin::ui

@@ -17,6 +17,7 @@ bool CKestrinApp::InitInstance() {
     // same: no end by the file-size limit, no signal between two renames.
     HandleSignalsForExports();
     KeepNoSettings();
+    UseProgramLocale();
     QTranslator platformTexts;
     if (const auto problem = InstallPlatformTranslation(platformTexts, QtTranslationsFolder())) {
         std::cerr << "kestrin: " << *problem << std::endl;

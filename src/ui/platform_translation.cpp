@@ -25,4 +25,12 @@ std::optional<std::string> InstallPlatformTranslation(QTranslator& translator,
     return std::nullopt;
 }
 
+QLocale ProgramLocale() {
+    return QLocale(QLocale::Korean, QLocale::SouthKorea);
+}
+
+void UseProgramLocale() {
+    QLocale::setDefault(ProgramLocale());
+}
+
 }  // namespace kestrin::ui

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QTranslator>
 #include <optional>
@@ -17,5 +18,12 @@ QString QtTranslationsFolder();
 // translator must outlive those boxes. Returns what went wrong, if anything.
 std::optional<std::string> InstallPlatformTranslation(QTranslator& translator,
                                                       const QString& folder);
+
+// The locale of the program's texts: Korean, as written in South Korea.
+QLocale ProgramLocale();
+
+// Makes it the locale of every widget, so that Qt's own boxes write numbers,
+// sizes, dates and file types as the program's texts would.
+void UseProgramLocale();
 
 }  // namespace kestrin::ui

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QStringList>
 
 #include "ui/about_dlg.h"
+#include "ui/file_dialog_columns.h"
 
 namespace kestrin::ui {
 
@@ -24,6 +26,8 @@ std::optional<std::string> QtModalServices::ChooseBitmapFile() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Image(*.bmp)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ShowFileColumnsInLocale(
+        dialog, {QMimeDatabase().mimeTypeForName(QStringLiteral("image/bmp")).comment()});
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

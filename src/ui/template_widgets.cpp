@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ui/template_widgets.h"
 
+#include <qdrawutil.h>
+
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -17,6 +20,8 @@ namespace kestrin::ui {
 namespace {
 
 constexpr QChar kLineCharacter(0x2500);
+// An etched frame: a dark line and a light one beside it.
+constexpr int kFrameLineWidth = 2;
 
 // A run of the text that is all line characters, or holds none.
 struct RulerPiece {
@@ -167,6 +172,40 @@ void StaticText::DrawRuler(QPainter& painter) const {
         painter.restore();
         at += share;
     }
+}
+
+GroupFrame::GroupFrame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QRect GroupFrame::FrameRect() const {
+    const int line = fontMetrics().height() / 2;
+    return QRect(0, line, width(), height() - line);
+}
+
+QRect GroupFrame::Interior() const {
+    return FrameRect().adjusted(kFrameLineWidth, kFrameLineWidth, -kFrameLineWidth,
+                                -kFrameLineWidth);
+}
+
+QRect GroupFrame::CaptionRect() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int inset = metrics.averageCharWidth();
+    return QRect(inset, 0, std::min(metrics.horizontalAdvance(title()), width() - 2 * inset),
+                 metrics.height());
+}
+
+void GroupFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect caption = CaptionRect();
+    // The line stops a little short of the caption on either side.
+    const int gap = std::max(1, fontMetrics().averageCharWidth() / 3);
+    painter.setClipRegion(QRegion(rect()).subtracted(caption.adjusted(-gap, 0, gap, 0)));
+    qDrawShadeRect(&painter, FrameRect(), palette(), true, kFrameLineWidth / 2, 0);
+    painter.setClipping(false);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(caption, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title());
 }
 
 void MultilineButton::paintEvent(QPaintEvent*) {

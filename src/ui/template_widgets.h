@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -50,6 +51,26 @@ class StaticText : public QWidget {
     Qt::Alignment alignment_;
     QRect templateGeometry_;
     std::optional<int> lineEnd_;
+};
+
+// A group box as the template's platform draws it: the template's rectangle
+// is the frame, whose top line runs through the middle of the caption's line,
+// and the caption stands on that line a character in from the left, the line
+// broken around it. Qt's styles draw the frame below the caption instead,
+// which moves it down into the controls the template places inside.
+class GroupFrame : public QGroupBox {
+  public:
+    GroupFrame(const QString& caption, QWidget* parent);
+
+    // The frame's outer edge, in the box's pixels.
+    QRect FrameRect() const;
+    // What lies inside the frame's lines, in the box's pixels.
+    QRect Interior() const;
+    // Where the caption is drawn, in the box's pixels.
+    QRect CaptionRect() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A push button whose caption wraps onto further lines where one cannot hold it.

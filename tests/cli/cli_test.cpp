@@ -43,6 +43,17 @@ RunResult RunCli(const std::vector<std::string>& arguments, const fs::path& work
     return result;
 }
 
+// What the program prints about `file` for a reason of one or more lines:
+// each line names the file.
+std::string Reported(const std::string& file, const std::string& reason) {
+    std::string lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = reason.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines += "kestrin-cli: " + file + ": " + reason.substr(start, end - start) + "\n";
+    }
+    return lines + "kestrin-cli: " + file + ": " + reason.substr(start) + "\n";
+}
+
 std::map<std::string, std::string> FilesIn(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -123,12 +134,11 @@ ExportSettings Settings(OutputKind output, ImageKind kind, bool trueColor, bool 
     return {output, kind, trueColor, depth15};
 }
 
-ExportSettings Console(ExportSettings settings, CStyle style, ColorFormat color, int tileBits,
+ExportSettings Console(ExportSettings settings, CStyle style, ColorFormat color, TileDepth depth,
                        TileDedup dedup) {
-    settings.cStyle = style;
-    settings.colorFormat = color;
-    settings.tileBits = tileBits;
-    settings.dedup = dedup;
+    settings.output.cStyle = style;
+    settings.color.format = color;
+    settings.tiles = {depth, dedup};
     return settings;
 }
 
@@ -215,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "hero.bmp",
                     "hero",
                     Console(Settings(CSource, Background, false, true), CStyle::Modern,
-                            ColorFormat::Rgb565, 8, TileDedup::None),
+                            ColorFormat::Rgb565, TileDepth::Bits8, TileDedup::None),
                     {},
                     {"hero.c", "hero.h"},
                     "hero.c와 hero.h으로 변환이 완료 되었습니다"},
@@ -224,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "hero.bmp",
                     "hero",
                     Console(Settings(Binary, Background, false, true), CStyle::Classic,
-                            ColorFormat::Bgr555a, 8, TileDedup::None),
+                            ColorFormat::Bgr555a, TileDepth::Bits8, TileDedup::None),
                     {0x0F, 0x1E, 0x2D},
                     {"hero.bin"},
                     "hero.bin으로 변환이 완료 되었습니다"},
@@ -234,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
             "map.bmp",
             "map",
             Console(Settings(CSource, Background, false, false), CStyle::Modern,
-                    ColorFormat::Bgr555, 4, TileDedup::Flips),
+                    ColorFormat::Bgr555, TileDepth::Bits4, TileDedup::Flips),
             {},
             {"map.c", "map.h"},
             "map.c와 map.h으로 변환이 완료 되었습니다"},
@@ -243,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ball.bmp",
                     "ball",
                     Console(Settings(Binary, Sprite, false, false), CStyle::Classic,
-                            ColorFormat::Rgb565, 4, TileDedup::None),
+                            ColorFormat::Rgb565, TileDepth::Bits4, TileDedup::None),
                     {},
                     {"ball.bin", "ball.pal"},
                     "ball.bin\nball.pal\n변환이 완료 되었습니다"}));
@@ -285,7 +295,9 @@ TEST_P(CliRefusals, FailTheFileWithTheLoadersText) {
     fixtures::WriteBytes(path, row.bytes);
     const RunResult run = RunCli({path}, output.Path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "kestrin-cli: " + path + ": " + path + row.textAfterPath + "\n");
+    EXPECT_EQ(run.err, Reported(path, path + row.textAfterPath));
+    EXPECT_NE(row.textAfterPath.find('\n'), std::string::npos)
+        << "every refusal has a line of detail, so every row shows the prefixed lines";
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(FilesIn(output.Path()).empty());
 }
@@ -302,9 +314,8 @@ TEST(CliTest, ConvertsTheOthersWhenOneFileFails) {
     const std::string notBmp = (pictures / "notes.bmp").string();
     const std::string expectedErrors =
         "kestrin-cli: " + missing + ": " + FileErrorText(ENOENT, missing) + "\n" +
-        "kestrin-cli: " + notBmp + ": " + notBmp +
-        "은(는) BMP나 PNG 파일이 아닙니다.\n파일이 BMP 서명(BM)이나 PNG 서명으로 시작하지 "
-        "않습니다.\n";
+        "kestrin-cli: " + notBmp + ": " + notBmp + "은(는) BMP나 PNG 파일이 아닙니다.\n" +
+        "kestrin-cli: " + notBmp + ": 파일이 BMP 서명(BM)이나 PNG 서명으로 시작하지 않습니다.\n";
 
     const RunResult run = RunCli({"--format", "bin", (pictures / "hero.bmp").string(), missing,
                                   notBmp, (pictures / "map.bmp").string()},
@@ -410,8 +421,8 @@ TEST(CliTest, RefusesADamagedPngWithItsReason) {
     fixtures::WriteBytes(path, png);
     const RunResult run = RunCli({path}, output.Path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "kestrin-cli: " + path + ": " + path +
-                           "은(는) 손상된 PNG 파일입니다.\n청크의 CRC가 내용과 맞지 않습니다.\n");
+    EXPECT_EQ(run.err, "kestrin-cli: " + path + ": " + path + "은(는) 손상된 PNG 파일입니다.\n" +
+                           "kestrin-cli: " + path + ": 청크의 CRC가 내용과 맞지 않습니다.\n");
     EXPECT_TRUE(FilesIn(output.Path()).empty());
 }
 
@@ -486,6 +497,93 @@ TEST(CliTest, AnOptionThatDoesNotFitAPictureIsBadUsageForThatFile) {
                                ": --dedup is for backgrounds, and a picture 16 pixels wide is "
                                "taken for a sprite: add --kind background\n");
     EXPECT_EQ(FilesIn(output.Path()).size(), 3u);
+}
+
+// A misfit that only the tile set finds, as it writes: status 2 too, from
+// the error's kind.
+TEST(CliTest, TileValuesPastFourBitsAreBadUsageForThatFile) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    const std::string wide = (pictures / "wide.bmp").string();
+    fixtures::WriteBytes(
+        wide, BuildPictureBmp({24, 8, 8, fixtures::RampPalette(256), [](int x, int y) {
+                                   return static_cast<std::uint32_t>(x == 17 && y == 2 ? 16 : 3);
+                               }}));
+    const std::string map = (pictures / "map.bmp").string();
+    const RunResult run = RunCli({"--format", "bin", "--tile-bits", "4", wide, map}, output.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "kestrin-cli: " + wide +
+                           ": (17, 2) 픽셀의 값이 16입니다. 4비트 타일에는 0부터 15까지의 값만 "
+                           "들어갑니다.\n");
+    EXPECT_EQ(run.out, "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n");
+    EXPECT_EQ(FilesIn(output.Path()).size(), 3u);
+}
+
+TEST(CliTest, AnOptionThatChangesNothingForAFileIsWarnedAbout) {
+    const ScratchFolder pictures;
+    WritePictures(pictures.Path());
+    const std::string map = (pictures / "map.bmp").string();
+    const std::string ball = (pictures / "ball.bmp").string();
+    const std::string hero = (pictures / "hero.bmp").string();
+    const ScratchFolder plain;
+    ASSERT_EQ(RunCli({"--format", "bin", map, hero}, plain.Path()).status, 0);
+
+    const ScratchFolder idle;
+    const RunResult run =
+        RunCli({"--format", "bin", "--true-color", "--transparent", "00FF00", map, hero, ball},
+               idle.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "kestrin-cli: " + map +
+                  ": warning: --true-color does nothing for an indexed picture, whose tiles hold "
+                  "palette indices\n"
+                  "kestrin-cli: " +
+                  map +
+                  ": warning: --transparent does nothing for a background: only a sprite gives "
+                  "its transparent colour index 0\n"
+                  "kestrin-cli: " +
+                  hero +
+                  ": warning: --transparent does nothing for a direct-colour picture without "
+                  "--color bgr555a, which alone leaves pixels undrawn\n"
+                  "kestrin-cli: " +
+                  ball +
+                  ": warning: --true-color does nothing for an indexed picture, whose tiles hold "
+                  "palette indices\n");
+    EXPECT_EQ(run.out,
+              "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n"
+              "hero.bin으로 변환이 완료 되었습니다\nball.bin\nball.pal\n변환이 완료 되었습니다\n");
+    std::map<std::string, std::string> written = FilesIn(idle.Path());
+    EXPECT_EQ(written.at("map.bin"), FilesIn(plain.Path()).at("map.bin"));
+    EXPECT_EQ(written.at("map.pal"), FilesIn(plain.Path()).at("map.pal"));
+    EXPECT_NE(written.at("hero.bin"), FilesIn(plain.Path()).at("hero.bin"))
+        << "--true-color changes a direct-colour picture's files, so it is not idle there";
+}
+
+TEST(CliTest, ShortFormsAndRepeatedOptions) {
+    const ScratchFolder pictures;
+    const ScratchFolder working;
+    WritePictures(pictures.Path());
+    fs::create_directory(working / "out");
+    const std::string map = (pictures / "map.bmp").string();
+
+    // The last --format and the last folder win; --kind background, given
+    // last, lets --dedup fit.
+    const RunResult run = RunCli({"--format", "c", "-o", "elsewhere", "--kind", "sprite", "--dedup",
+                                  "exact", "--kind=background", "--format=bin", "-oout", map},
+                                 working.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n");
+    const ScratchFolder once;
+    ASSERT_EQ(RunCli({"--format=bin", "--dedup", "exact", map}, once.Path()).status, 0);
+    EXPECT_EQ(FilesIn(working / "out"), FilesIn(once.Path()));
+
+    const RunResult help = RunCli({"-h"}, working.Path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, cli::UsageText());
+    const RunResult version = RunCli({"-V"}, working.Path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kestrin-cli " KESTRIN_VERSION "\n");
 }
 
 struct ModernNameCase {
@@ -621,7 +719,7 @@ TEST(CliTest, HelpAndVersionGoToStandardOutput) {
     const ScratchFolder working;
     const RunResult help = RunCli({"--help"}, working.Path());
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, cli::kUsageText);
+    EXPECT_EQ(help.out, cli::UsageText());
     EXPECT_EQ(help.err, "");
     const RunResult version = RunCli({"--version"}, working.Path());
     EXPECT_EQ(version.status, 0);
@@ -652,27 +750,44 @@ TEST_P(UsageTest, RefusesWithStatus2AndConvertsNothing) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "kestrin-cli: " + std::string(GetParam().problem) + "\n\n" + cli::kUsageText);
+              "kestrin-cli: " + std::string(GetParam().problem) + "\nTry 'kestrin-cli --help'\n");
     EXPECT_TRUE(FilesIn(working.Path()).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(BadUsage, UsageTest,
-                         ::testing::Values(UsageCase{"no file", {}, "no FILE given"},
-                                           UsageCase{"a bad value after a good file",
-                                                     {"hero.bmp", "--format", "asm"},
-                                                     "--format must be c or bin, not 'asm'"},
-                                           UsageCase{"--name with two files",
-                                                     {"--name", "x", "hero.bmp", "ball.bmp"},
-                                                     "--name takes only one FILE"},
-                                           UsageCase{
-                                               "--name with the temporaries' prefix",
-                                               {"--name", ".kestrin-1-abcdefghij", "hero.bmp"},
-                                               "--name must not begin with .kestrin-, which "
-                                               "marks temporary files, not "
-                                               "'.kestrin-1-abcdefghij'"},
-                                           UsageCase{"an unknown option",
-                                                     {"--verbose", "hero.bmp"},
-                                                     "unknown option --verbose"}));
+INSTANTIATE_TEST_SUITE_P(
+    BadUsage, UsageTest,
+    ::testing::Values(
+        UsageCase{"no file", {}, "no FILE given"},
+        UsageCase{"a bad value after a good file",
+                  {"hero.bmp", "--format", "asm"},
+                  "--format must be c or bin, not 'asm'"},
+        UsageCase{"--name with two files",
+                  {"--name", "x", "hero.bmp", "ball.bmp"},
+                  "--name takes only one FILE"},
+        UsageCase{"--name with the temporaries' prefix",
+                  {"--name", ".kestrin-1-abcdefghij", "hero.bmp"},
+                  "--name must not begin with .kestrin-, which "
+                  "marks temporary files, not "
+                  "'.kestrin-1-abcdefghij'"},
+        UsageCase{"an unknown option", {"--verbose", "hero.bmp"}, "unknown option --verbose"},
+        UsageCase{"an unknown short option", {"-v", "hero.bmp"}, "unknown option -v"},
+        UsageCase{"24-bit values have no BGR555 form",
+                  {"--color", "bgr555", "hero.bmp", "--true-color"},
+                  "--true-color writes 24-bit values; it "
+                  "cannot go with --color bgr555 or bgr555a"},
+        UsageCase{"a named sprite cannot be de-duplicated",
+                  {"--kind", "sprite", "--dedup", "exact", "ball.bmp"},
+                  "--dedup is for backgrounds only, not with "
+                  "--kind sprite"},
+        UsageCase{"the last value is the one "
+                  "checked",
+                  {"--dedup", "exact", "--kind", "background", "--kind", "sprite", "map.bmp"},
+                  "--dedup is for backgrounds only, not with "
+                  "--kind sprite"},
+        UsageCase{"--name with a folder, shown in one line",
+                  {"--name", "out/x\ny", "hero.bmp"},
+                  "--name must be a file name without a "
+                  "folder, not 'out/x\\x0Ay'"}));
 
 }  // namespace
 }  // namespace kestrin

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/plan/validate.h"
+
 namespace kestrin::cli {
 namespace {
 
@@ -51,27 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "--transparent must be six hexadecimal digits RRGGBB, not 'FF00FG'"},
         RefusedCase{
             "name with two files", {"--name", "x", "a.bmp", "b.bmp"}, "--name takes only one FILE"},
-        RefusedCase{"empty name",
-                    {"--name=", "a.bmp"},
-                    "--name must be a file name without a folder, not ''"},
-        RefusedCase{"name with a folder",
-                    {"--name", "out/x", "a.bmp"},
-                    "--name must be a file name without a folder, not 'out/x'"},
-        RefusedCase{"name with the temporaries' prefix",
-                    {"--name", ".kestrin-4000000-logo", "a.bmp"},
-                    "--name must not begin with .kestrin-, which marks temporary files, not "
-                    "'.kestrin-4000000-logo'"},
         RefusedCase{"empty output folder",
                     {"--output-dir", "", "a.bmp"},
-                    "--output-dir must name a folder"},
+                    "--output-dir must name a folder, not ''"},
+        RefusedCase{
+            "empty output folder, short", {"-o", "", "a.bmp"}, "-o must name a folder, not ''"},
+        RefusedCase{"short value missing at the end", {"a.bmp", "-o"}, "-o needs a value"},
         RefusedCase{"value missing at the end", {"a.bmp", "--kind"}, "--kind needs a value"},
         RefusedCase{
             "flag with a value", {"--true-color=yes", "a.bmp"}, "--true-color takes no value"},
-        RefusedCase{"option given twice",
-                    {"--kind", "sprite", "--kind", "sprite", "a.bmp"},
-                    "--kind given more than once"},
         RefusedCase{"unknown long option", {"--output", "x", "a.bmp"}, "unknown option --output"},
-        RefusedCase{"short options are not offered", {"-h"}, "unknown option -h"},
+        RefusedCase{"an unknown short option", {"-x", "a.bmp"}, "unknown option -x"},
+        RefusedCase{"a problem stays one line",
+                    {"--kind", "sprite\nbackground", "a.bmp"},
+                    "--kind must be sprite or background, not 'sprite\\x0Abackground'"},
+        RefusedCase{"an unknown option too", {"--x\ty", "a.bmp"}, "unknown option --x\\x09y"},
+        RefusedCase{"short flags take no value", {"-hV"}, "unknown option -hV"},
+        RefusedCase{"a long option's short form is not a prefix",
+                    {"--o", "x", "a.bmp"},
+                    "unknown option --o"},
         RefusedCase{"two files of one name would overwrite each other",
                     {"a/hero.bmp", "b/hero.bmp"},
                     "two FILEs would both write the files of 'hero'"},
@@ -83,21 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "--color must be rgb565, bgr555 or bgr555a, not 'rgb555'"},
         RefusedCase{"tile depths are 4 or 8",
                     {"--tile-bits", "2", "a.bmp"},
-                    "--tile-bits must be 4 or 8, not '2'"},
+                    "--tile-bits must be 8 or 4, not '2'"},
         RefusedCase{"unknown de-duplication",
                     {"--dedup", "mirror", "a.bmp"},
-                    "--dedup must be exact or flips, not 'mirror'"},
+                    "--dedup must be none, exact or flips, not 'mirror'"},
         RefusedCase{"--quiet is a flag", {"--quiet=yes", "a.bmp"}, "--quiet takes no value"},
-        RefusedCase{"a new option given twice",
-                    {"--color", "bgr555", "--color=bgr555", "a.bmp"},
-                    "--color given more than once"},
-        RefusedCase{"24-bit values have no BGR555 form",
-                    {"--true-color", "--color", "bgr555a", "a.bmp"},
-                    "--true-color writes 24-bit values; it cannot go with --color bgr555 or "
-                    "bgr555a"},
-        RefusedCase{"a named sprite cannot be de-duplicated",
-                    {"--kind", "sprite", "--dedup", "exact", "a.bmp"},
-                    "--dedup is for backgrounds only, not with --kind sprite"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
                     "--format must be c or bin, not 'x'"}));
@@ -105,18 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineTest, DefaultsAreTheDialogsStartChoices) {
     const CommandLine parsed = ParseCommandLine({"hero.bmp"});
     ASSERT_EQ(parsed.action, CommandAction::Convert);
-    EXPECT_EQ(parsed.options.outputKind, OutputKind::CSource);
-    EXPECT_FALSE(parsed.options.imageKind.has_value());
-    EXPECT_FALSE(parsed.options.trueColor);
-    EXPECT_TRUE(parsed.options.transparent.IsNone());
-    EXPECT_FALSE(parsed.options.name.has_value());
-    EXPECT_EQ(parsed.options.outputDirectory, ".");
-    EXPECT_EQ(parsed.options.cStyle, CStyle::Classic);
-    EXPECT_EQ(parsed.options.colorFormat, ColorFormat::Rgb565);
-    EXPECT_EQ(parsed.options.tileBits, 8);
-    EXPECT_EQ(parsed.options.dedup, TileDedup::None);
-    EXPECT_FALSE(parsed.options.quiet);
-    EXPECT_EQ(parsed.options.files, std::vector<std::string>{"hero.bmp"});
+    EXPECT_EQ(parsed.conversion.settings, ExportSettings{});
+    EXPECT_EQ(parsed.conversion.kind, KindSource::Guessed);
+    EXPECT_TRUE(parsed.conversion.transparent.IsNone());
+    EXPECT_FALSE(parsed.conversion.name.has_value());
+    EXPECT_EQ(parsed.conversion.outputDirectory, ".");
+    EXPECT_FALSE(parsed.conversion.quiet);
+    EXPECT_EQ(parsed.conversion.files, std::vector<std::string>{"hero.bmp"});
 }
 
 TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
@@ -124,31 +114,33 @@ TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
         ParseCommandLine({"--format", "bin", "--kind=sprite", "--true-color", "--transparent",
                           "fF8001", "--name=ball", "--output-dir", "out", "--", "--odd.bmp"});
     ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
-    EXPECT_EQ(parsed.options.outputKind, OutputKind::Binary);
-    EXPECT_EQ(parsed.options.imageKind, ImageKind::Sprite);
-    EXPECT_TRUE(parsed.options.trueColor);
-    EXPECT_EQ(parsed.options.transparent, (TransparentColor{0xFF, 0x80, 0x01}));
-    EXPECT_EQ(parsed.options.name, "ball");
-    EXPECT_EQ(parsed.options.outputDirectory, "out");
-    EXPECT_EQ(parsed.options.files, std::vector<std::string>{"--odd.bmp"});
+    EXPECT_EQ(parsed.conversion.settings.outputKind, OutputKind::Binary);
+    EXPECT_EQ(parsed.conversion.kind, KindSource::Given);
+    EXPECT_EQ(parsed.conversion.settings.imageKind, ImageKind::Sprite);
+    EXPECT_TRUE(parsed.conversion.settings.trueColor);
+    EXPECT_EQ(parsed.conversion.transparent, (TransparentColor{0xFF, 0x80, 0x01}));
+    EXPECT_EQ(parsed.conversion.name, "ball");
+    EXPECT_EQ(parsed.conversion.outputDirectory, "out");
+    EXPECT_EQ(parsed.conversion.files, std::vector<std::string>{"--odd.bmp"});
 
     const CommandLine console =
         ParseCommandLine({"--c-style=modern", "--color", "bgr555a", "--tile-bits=4", "--dedup",
                           "flips", "--quiet", "--kind", "background", "a.png"});
     ASSERT_EQ(console.action, CommandAction::Convert) << console.problem;
-    EXPECT_EQ(console.options.cStyle, CStyle::Modern);
-    EXPECT_EQ(console.options.colorFormat, ColorFormat::Bgr555a);
-    EXPECT_EQ(console.options.tileBits, 4);
-    EXPECT_EQ(console.options.dedup, TileDedup::Flips);
-    EXPECT_TRUE(console.options.quiet);
+    EXPECT_EQ(console.conversion.settings.output.cStyle, CStyle::Modern);
+    EXPECT_EQ(console.conversion.settings.color.format, ColorFormat::Bgr555a);
+    EXPECT_EQ(console.conversion.settings.tiles.depth, TileDepth::Bits4);
+    EXPECT_EQ(console.conversion.settings.tiles.dedup, TileDedup::Flips);
+    EXPECT_TRUE(console.conversion.quiet);
 }
 
 TEST(CommandLineTest, FilesAndOptionsMayMix) {
     const CommandLine parsed =
         ParseCommandLine({"a.bmp", "--kind", "background", "pics/b.bmp", "-", "--format=c"});
     ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
-    EXPECT_EQ(parsed.options.imageKind, ImageKind::Background);
-    EXPECT_EQ(parsed.options.files, (std::vector<std::string>{"a.bmp", "pics/b.bmp", "-"}));
+    EXPECT_EQ(parsed.conversion.settings.imageKind, ImageKind::Background);
+    EXPECT_EQ(parsed.conversion.kind, KindSource::Given);
+    EXPECT_EQ(parsed.conversion.files, (std::vector<std::string>{"a.bmp", "pics/b.bmp", "-"}));
 }
 
 TEST(CommandLineTest, HelpAndVersionNeedNoFile) {
@@ -156,6 +148,232 @@ TEST(CommandLineTest, HelpAndVersionNeedNoFile) {
     EXPECT_EQ(ParseCommandLine({"--version"}).action, CommandAction::ShowVersion);
     EXPECT_EQ(ParseCommandLine({"--version", "--help"}).action, CommandAction::ShowHelp);
     EXPECT_EQ(ParseCommandLine({"a.bmp", "--help"}).action, CommandAction::ShowHelp);
+}
+
+TEST(CommandLineTest, ShortForms) {
+    EXPECT_EQ(ParseCommandLine({"-h"}).action, CommandAction::ShowHelp);
+    EXPECT_EQ(ParseCommandLine({"-V"}).action, CommandAction::ShowVersion);
+    EXPECT_EQ(ParseCommandLine({"-V", "-h"}).action, CommandAction::ShowHelp);
+    for (const std::vector<std::string_view>& arguments :
+         {std::vector<std::string_view>{"-o", "out", "a.bmp"}, {"a.bmp", "-oout"}}) {
+        const CommandLine parsed = ParseCommandLine(arguments);
+        ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
+        EXPECT_EQ(parsed.conversion.outputDirectory, "out");
+        EXPECT_EQ(parsed.conversion.files, std::vector<std::string>{"a.bmp"});
+    }
+}
+
+// So that a Makefile's own options can override the defaults it passes first.
+TEST(CommandLineTest, ARepeatedOptionTakesItsLastValue) {
+    struct Case {
+        const char* reason;
+        std::vector<std::string_view> arguments;
+        void (*check)(const Conversion&);
+    };
+    const Case cases[] = {
+        {"kind",
+         {"--kind", "sprite", "--kind=background"},
+         [](const Conversion& c) { EXPECT_EQ(c.settings.imageKind, ImageKind::Background); }},
+        {"format",
+         {"--format=bin", "--format", "c"},
+         [](const Conversion& c) { EXPECT_EQ(c.settings.outputKind, OutputKind::CSource); }},
+        {"colour",
+         {"--color", "bgr555", "--color=rgb565"},
+         [](const Conversion& c) { EXPECT_EQ(c.settings.color.format, ColorFormat::Rgb565); }},
+        {"tile depth",
+         {"--tile-bits", "4", "--tile-bits", "8"},
+         [](const Conversion& c) { EXPECT_EQ(c.settings.tiles.depth, TileDepth::Bits8); }},
+        {"de-duplication, back to none",
+         {"--dedup", "flips", "--dedup", "none"},
+         [](const Conversion& c) { EXPECT_EQ(c.settings.tiles.dedup, TileDedup::None); }},
+        {"C style",
+         {"--c-style", "modern", "--c-style", "classic"},
+         [](const Conversion& c) { EXPECT_EQ(c.settings.output.cStyle, CStyle::Classic); }},
+        {"compression",
+         {"--compress", "lz77", "--compress", "rle"},
+         [](const Conversion& c) {
+             EXPECT_EQ(c.settings.output.compression, CompressionMethod::Rle);
+         }},
+        {"transparent colour, back to none",
+         {"--transparent", "FF00FF", "--transparent", "000000"},
+         [](const Conversion& c) { EXPECT_TRUE(c.transparent.IsNone()); }},
+        {"name", {"--name", "a", "--name=b"}, [](const Conversion& c) { EXPECT_EQ(c.name, "b"); }},
+        {"output folder in both forms",
+         {"-o", "x", "--output-dir", "y", "-oz"},
+         [](const Conversion& c) { EXPECT_EQ(c.outputDirectory, "z"); }},
+        {"flags",
+         {"--quiet", "--true-color", "--quiet", "--true-color"},
+         [](const Conversion& c) {
+             EXPECT_TRUE(c.quiet);
+             EXPECT_TRUE(c.settings.trueColor);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string_view> arguments = c.arguments;
+        arguments.push_back("a.bmp");
+        const CommandLine parsed = ParseCommandLine(arguments);
+        ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
+        c.check(parsed.conversion);
+    }
+}
+
+// Whether options fit each other is the validation's to say, not the parser's.
+TEST(CommandLineTest, ContradictingOptionsParseAndTheValidationRefusesThem) {
+    const CommandLine parsed = ParseCommandLine({"--true-color", "--color", "bgr555", "a.bmp"});
+    ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
+    const std::optional<Error> misfit =
+        SettingsMisfit(parsed.conversion.settings, parsed.conversion.kind, parsed.conversion.name);
+    ASSERT_TRUE(misfit.has_value());
+    EXPECT_EQ(misfit->Kind(), ErrorKind::OptionMisfit);
+}
+
+// A value each option takes, by its placeholder; a new text option adds its own.
+std::string_view SampleFor(const Option& option) {
+    if (!option.words.empty()) return option.words.back();
+    const std::pair<std::string_view, std::string_view> samples[] = {
+        {"RRGGBB", "a0B1c2"}, {"NAME", "ball"}, {"DIR", "out"}};
+    for (const auto& [placeholder, sample] : samples) {
+        if (placeholder == option.placeholder) return sample;
+    }
+    ADD_FAILURE() << option.name << " has no sample value for " << option.placeholder;
+    return {};
+}
+
+TEST(OptionTable, EveryOptionTakesItsValueInEverySpelling) {
+    for (const Option& option : Options()) {
+        SCOPED_TRACE(option.name);
+        std::vector<std::vector<std::string>> spellings;
+        std::vector<std::string> forms{std::string(option.name)};
+        if (option.shortName != 0) forms.push_back(std::string{'-', option.shortName});
+        for (const std::string& form : forms) {
+            if (option.IsFlag()) {
+                spellings.push_back({form});
+                continue;
+            }
+            const std::string value(SampleFor(option));
+            spellings.push_back({form, value});
+            spellings.push_back({form + (form.size() == 2 ? "" : "=") + value});
+        }
+        for (std::vector<std::string> spelling : spellings) {
+            spelling.push_back("a.bmp");
+            const std::vector<std::string_view> arguments(spelling.begin(), spelling.end());
+            const CommandLine parsed = ParseCommandLine(arguments);
+            EXPECT_NE(parsed.action, CommandAction::BadUsage) << spelling[0] << parsed.problem;
+            // Each option changes what was parsed, or the row's take does nothing.
+            EXPECT_FALSE(parsed.action == CommandAction::Convert &&
+                         parsed.conversion.settings == ExportSettings{} &&
+                         parsed.conversion.kind == KindSource::Guessed &&
+                         parsed.conversion.transparent.IsNone() && !parsed.conversion.quiet &&
+                         !parsed.conversion.name && parsed.conversion.outputDirectory == ".")
+                << spelling[0];
+        }
+    }
+}
+
+// Each option's synopsis starts a line, and its description starts at one
+// column, on that line or the next, within a terminal's width.
+TEST(OptionTable, TheUsageTextListsEveryOptionInColumns) {
+    const std::string usage = UsageText();
+    std::vector<std::string> lines;
+    std::istringstream in(usage);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (const std::string& line : lines) {
+        // Counted in characters: the box's caption is Korean.
+        const auto characters = std::ranges::count_if(
+            line, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        EXPECT_LE(characters, 90) << line;
+    }
+    constexpr std::size_t kColumn = 27;
+    for (const Option& option : Options()) {
+        SCOPED_TRACE(option.name);
+        const std::string_view firstHelpLine = option.help.substr(0, option.help.find('\n'));
+        const auto at = std::ranges::find_if(lines, [&](const std::string& line) {
+            const std::size_t name = line.find(option.name);
+            return name != std::string::npos && name <= 6 && line.starts_with("  -");
+        });
+        ASSERT_NE(at, lines.end()) << "not listed";
+        const bool sameLine =
+            at->size() > kColumn && at->compare(kColumn, firstHelpLine.size(), firstHelpLine) == 0;
+        ASSERT_TRUE(sameLine || std::next(at) != lines.end());
+        const std::string& helpLine = sameLine ? *at : *std::next(at);
+        EXPECT_TRUE(helpLine.substr(kColumn).starts_with(firstHelpLine)) << helpLine;
+        EXPECT_EQ(helpLine[kColumn - 1], ' ') << helpLine;
+        if (!sameLine) {
+            EXPECT_EQ(helpLine.find_first_not_of(' '), kColumn) << helpLine;
+        }
+    }
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "--tile-bits" as troff writes it.
+std::string Troff(std::string_view option) {
+    std::string escaped;
+    for (const char c : option) {
+        if (c == '-') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The manual's OPTIONS section: each option's tag line follows a .TP line.
+std::vector<std::string> ManualTags() {
+    const std::string manual = ReadText(KESTRIN_SOURCE_DIR "/docs/kestrin-cli.1");
+    const std::size_t start = manual.find("\n.SH OPTIONS\n");
+    const std::size_t end = manual.find("\n.SH ", start + 1);
+    EXPECT_NE(start, std::string::npos);
+    std::istringstream section(manual.substr(start, end - start));
+    std::vector<std::string> tags;
+    bool tagNext = false;
+    for (std::string line; std::getline(section, line);) {
+        if (tagNext) tags.push_back(line);
+        tagNext = line == ".TP";
+    }
+    return tags;
+}
+
+TEST(OptionTable, TheManualAndTheReadmeNameEveryOptionAndNoOther) {
+    const std::vector<std::string> tags = ManualTags();
+    const std::string readme = ReadText(KESTRIN_SOURCE_DIR "/README.md");
+    for (const Option& option : Options()) {
+        SCOPED_TRACE(option.name);
+        const auto tagged = [&](const std::string& form) {
+            return std::ranges::any_of(tags, [&](const std::string& tag) {
+                return std::regex_search(
+                    tag, std::regex("(^|[ \"])" +
+                                    std::regex_replace(Troff(form), std::regex(R"(\\)"), R"(\\)") +
+                                    "($|[ \",])"));
+            });
+        };
+        EXPECT_TRUE(tagged(std::string(option.name))) << "the manual has no entry for it";
+        if (option.shortName != 0) {
+            EXPECT_TRUE(tagged(std::string{'-', option.shortName})) << "nor for its short form";
+        }
+        EXPECT_NE(readme.find("`" + std::string(option.name)), std::string::npos)
+            << "the README does not name it";
+    }
+    // The other way round: an entry for an option the program does not take.
+    const std::regex named(R"((^|[ "])\\-(\\-[a-z]+(\\-[a-z]+)*|[a-zA-Z])\b)");
+    for (const std::string& tag : tags) {
+        for (auto match = std::sregex_iterator(tag.begin(), tag.end(), named);
+             match != std::sregex_iterator(); ++match) {
+            std::string spelled = (*match)[0].str();
+            spelled.erase(0, spelled.find('\\'));
+            std::erase(spelled, '\\');
+            EXPECT_TRUE(std::ranges::any_of(Options(),
+                                            [&](const Option& option) {
+                                                return option.name == spelled ||
+                                                       (spelled.size() == 2 &&
+                                                        spelled[1] == option.shortName);
+                                            }))
+                << "the manual describes " << spelled;
+        }
+    }
 }
 
 }  // namespace

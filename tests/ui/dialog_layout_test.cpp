@@ -13,15 +13,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "ui/dialog_units.h"
 #include "ui/model/control_ids.h"
 #include "ui/template_widgets.h"
 #include "ui_test_support.h"
+
+// Rectangles in failure messages as x,y wxh.
+void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
 
 namespace kestrin::ui::test {
 namespace {
@@ -61,6 +68,42 @@ TEST(DialogTemplate, HoldsThe38ControlsWithThreeRadioGroups) {
         {ids::IDC_SPRITE, ids::IDC_BACKGROUND},
     };
     EXPECT_EQ(RadioGroupsOf(main), expected);
+}
+
+TEST(DialogTemplate, TextsWithinAUnitOfEachOtherShareTheLowestTop) {
+    struct Row {
+        const char* what;
+        std::size_t row;
+        int top;
+    };
+    const std::vector<Row> rows{
+        {"the depth value, set a unit above its label and unit", 23, 64},
+        {"the depth label", 22, 64},
+        {"\"Bit\"", 24, 64},
+        {"the width value, level with its label", 20, 43},
+        {"a push button keeps its own top", 5, 40},
+        {"the colour text, two lines high, keeps its own top", 37, 232},
+        {"a column ruler keeps its own top", 33, 10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(TextLineTop(MainDialogTemplate(), row.row - 1), row.top);
+    }
+    // Tops a unit apart chain into one line; two units apart they do not.
+    const std::vector<ControlTemplate> chain{
+        {kUnaddressed, ControlKind::StaticLeft, "a", {0, 10, 20, 8}, kGroup},
+        {kUnaddressed, ControlKind::StaticRight, "b", {30, 11, 20, 8}, kGroup},
+        {kUnaddressed, ControlKind::StaticCentred, "c", {60, 12, 20, 8}, kGroup},
+        {kUnaddressed, ControlKind::StaticLeft, "d", {90, 14, 20, 8}, kGroup},
+        {kUnaddressed, ControlKind::AutoRadio, "e", {0, 13, 20, 8}, kNoStyle},
+    };
+    DialogTemplate dialog = MainDialogTemplate();
+    dialog.controls = chain;
+    EXPECT_EQ(TextLineTop(dialog, 0), 12);
+    EXPECT_EQ(TextLineTop(dialog, 1), 12);
+    EXPECT_EQ(TextLineTop(dialog, 2), 12);
+    EXPECT_EQ(TextLineTop(dialog, 3), 14) << "two units below the others";
+    EXPECT_EQ(TextLineTop(dialog, 4), 13) << "a radio is no text";
 }
 
 TEST(DialogTemplate, RulersAreDrawnWithBoxCharacters) {
@@ -311,7 +354,7 @@ TEST_F(MainDialogAfterStart, WidgetsAreBuiltFromTheTemplateInDialogUnits) {
             if (!control.caption.empty()) {
                 EXPECT_EQ(CaptionOf(widget), control.caption);
             }
-            EXPECT_EQ(widget->y(), expected.y());
+            EXPECT_EQ(widget->y(), units.ToPixelsY(TextLineTop(main, i)));
             EXPECT_EQ(widget->height(), expected.height());
             const bool fitsItsCaption = widget->width() == expected.width();
             if (fitsItsCaption) {
@@ -359,6 +402,121 @@ TEST_F(MainDialogAfterStart, RadioCaptionsStayClearOfTheirGroupFrames) {
             }
         }
         EXPECT_EQ(checked, 10) << "five depths, three output types, two kinds";
+    });
+}
+
+// A group box drawn alone: where its frame's lines run, as found in its pixels.
+struct DrawnFrame {
+    int top = -1;
+    int bottom = -1;
+    int left = -1;
+    int right = -1;
+    // The rows that the caption's letters ink.
+    int captionTop = -1;
+    int captionBottom = -1;
+};
+
+DrawnFrame FrameDrawnBy(QWidget& box, const QRect& caption) {
+    const QImage image = box.grab().toImage();
+    const QRgb background = image.pixel(image.width() / 2, image.height() / 2);
+    const auto inked = [&](int x, int y) {
+        return std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 8;
+    };
+    DrawnFrame frame;
+    // Along a column right of the caption and a row through the middle.
+    const int column = image.width() - 1 - image.width() / 8;
+    for (int y = 0; y < image.height(); ++y) {
+        if (!inked(column, y)) continue;
+        if (frame.top < 0) frame.top = y;
+        frame.bottom = y;
+    }
+    const int row = image.height() / 2;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!inked(x, row)) continue;
+        if (frame.left < 0) frame.left = x;
+        frame.right = x;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            if (!inked(x, y) || y == frame.top || y == frame.top + 1) continue;
+            if (frame.captionTop < 0) frame.captionTop = y;
+            frame.captionBottom = y;
+        }
+    }
+    return frame;
+}
+
+TEST_F(MainDialogAfterStart, GroupCaptionsStandOnTheirFramesAndTheControlsClearInside) {
+    WhileOpen([&] {
+        const auto& controls = MainDialogTemplate().controls;
+        int boxes = 0;
+        int inside = 0;
+        for (std::size_t box = 0; box < controls.size(); ++box) {
+            if (controls[box].kind != ControlKind::GroupBox) continue;
+            SCOPED_TRACE(controls[box].caption);
+            auto* group = dynamic_cast<GroupFrame*>(dialog.ControlWidgets()[box]);
+            ASSERT_NE(group, nullptr);
+            ++boxes;
+            // The template's rectangle is the frame, its top line through the
+            // middle of the caption's line.
+            const QFontMetrics metrics(group->font());
+            const DrawnFrame frame = FrameDrawnBy(*group, group->CaptionRect());
+            EXPECT_EQ(group->geometry(), dialog.Units().ToPixels(controls[box].rect));
+            EXPECT_EQ(frame.top, metrics.height() / 2);
+            EXPECT_EQ(frame.bottom, group->height() - 1);
+            EXPECT_EQ(frame.left, 0);
+            EXPECT_EQ(frame.right, group->width() - 1);
+            EXPECT_LT(frame.captionTop, frame.top) << "the caption reaches above its line";
+            EXPECT_GT(frame.captionBottom, frame.top + 1) << "and below it";
+            EXPECT_LE(group->CaptionRect().right(), frame.right);
+            // Every control the template places inside stands clear of both
+            // lines of the etched frame.
+            const QRect clear = QRect(QPoint(frame.left + 2, frame.top + 2),
+                                      QPoint(frame.right - 2, frame.bottom - 2))
+                                    .translated(group->pos());
+            EXPECT_EQ(clear, group->Interior().translated(group->pos()));
+            for (std::size_t i = 0; i < controls.size(); ++i) {
+                if (i == box || !Contains(controls[box].rect, controls[i].rect)) continue;
+                SCOPED_TRACE(testing::Message() << "row " << i + 1 << " " << controls[i].caption);
+                const QRect control = dialog.ControlWidgets()[i]->geometry();
+                EXPECT_TRUE(clear.contains(control))
+                    << "inside the lines " << testing::PrintToString(clear) << ", the control "
+                    << testing::PrintToString(control);
+                ++inside;
+            }
+        }
+        EXPECT_EQ(boxes, 5);
+        EXPECT_EQ(inside, 22) << "ten in the file panel, five depths, three output types, two "
+                                 "kinds, the colour button and its text";
+    });
+}
+
+// The lowest row that `widget` inks, in its parent's pixels.
+int LowestInk(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    for (int y = image.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) return widget.y() + y;
+        }
+    }
+    return -1;
+}
+
+TEST_F(MainDialogAfterStart, TheDepthValueAndItsUnitStandOnOneBaseline) {
+    WhileOpen([&] {
+        const auto& controls = MainDialogTemplate().controls;
+        dialog.SetText(ids::IDC_DEPTH_TEXT, "24");
+        QWidget* value = dialog.ControlWidget(ids::IDC_DEPTH_TEXT);
+        QWidget* unit = dialog.ControlWidgets()[23];
+        QWidget* label = dialog.ControlWidgets()[21];
+        ASSERT_EQ(controls[23].caption, "Bit");
+        ASSERT_EQ(controls[21].caption, "색상 (Depth)");
+        // Neither "24" nor "Bit" reaches below its baseline.
+        EXPECT_EQ(LowestInk(*value), LowestInk(*unit));
+        EXPECT_GT(LowestInk(*value), 0);
+        // The label, in the same font, on the same line.
+        EXPECT_EQ(label->y(), value->y());
+        EXPECT_EQ(label->font(), value->font());
     });
 }
 

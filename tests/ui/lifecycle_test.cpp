@@ -31,19 +31,6 @@ namespace {
 
 namespace ids = kestrin::ids;
 
-// Runs `answer` on the next modal box Qt shows, once it is up.
-void WhenModalShown(const std::function<void(QWidget*)>& answer) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        answer(modal);
-    });
-    poll->start(5);
-}
-
 enum class Quit { QuitButton, EnterInNameBox, Escape, CloseBox, SystemMenuClose };
 
 const char* Describe(Quit way) {

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     // settings file behind in the user's home.
     kestrin::ui::KeepNoSettings();
     // The real boxes tested here speak Korean, as in the program.
+    kestrin::ui::UseProgramLocale();
     QTranslator platformTexts;
     if (const auto problem = kestrin::ui::InstallPlatformTranslation(
             platformTexts, kestrin::ui::QtTranslationsFolder())) {

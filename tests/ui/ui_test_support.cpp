@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 #include <algorithm>
 
@@ -85,6 +86,18 @@ int RunDialog(CKestrinDlg& dialog, const std::function<void()>& body) {
         if (dialog.isVisible()) dialog.EndDialog(kIdCancel);
     });
     return dialog.DoModal();
+}
+
+void WhenModalShown(const std::function<void(QWidget*)>& answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(modal);
+    });
+    poll->start(5);
 }
 
 void Click(const CKestrinDlg& dialog, int controlNumber) {

@@ -68,6 +68,9 @@ class ScriptedModals : public ModalServices {
 // cancelled afterwards if `body` left it open. Returns the modal result.
 int RunDialog(CKestrinDlg& dialog, const std::function<void()>& body);
 
+// Runs `answer` on the next modal box Qt shows, once it is up.
+void WhenModalShown(const std::function<void(QWidget*)>& answer);
+
 // Presses a button of the dialog the way a mouse click does.
 void Click(const CKestrinDlg& dialog, int controlNumber);
 

@@ -13,7 +13,6 @@
 #include "core/formats/direct_color_writer.h"
 #include "core/formats/image_data_writer.h"
 #include "core/formats/palette_writer.h"
-#include "core/picture/picture_check.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
 
@@ -40,7 +39,7 @@ void RawExport(const SourceImage& image, const ExportSettings& settings, const T
                RawFiles& files) {
     ExportSettings binary = settings;
     binary.outputKind = OutputKind::Binary;
-    binary.compression = CompressionMethod::None;
+    binary.output.compression = CompressionMethod::None;
     OutputFile& data = files.memory.Create(image.name + ".bin");
     WriteImageData(image, binary, tileSet, data, nullptr, false, files.memory);
     files.data = data.Buffered();
@@ -104,9 +103,9 @@ void WriteCompressedPair(const SourceImage& image, const ExportSettings& setting
     }
     const std::string sourceName = image.name + ".c";
     const std::vector<std::uint8_t> dataStream =
-        StreamFor(settings.compression, dataBytes, sourceName);
+        StreamFor(settings.output.compression, dataBytes, sourceName);
     std::vector<std::uint8_t> mapStream;
-    if (hasMap) mapStream = StreamFor(settings.compression, raw.map, sourceName);
+    if (hasMap) mapStream = StreamFor(settings.output.compression, raw.map, sourceName);
 
     CPair pair = PairHeading(image, settings);
     pair.arrays.push_back(StreamArray(CArrayRole::Data, dataStream));
@@ -116,7 +115,7 @@ void WriteCompressedPair(const SourceImage& image, const ExportSettings& setting
     }
     if (hasMap) pair.arrays.push_back(StreamArray(CArrayRole::Map, mapStream));
 
-    const CFrame& frame = FrameFor(settings.cStyle);
+    const CFrame& frame = FrameFor(settings.output.cStyle);
     OutputFile& source = target.Create(sourceName);
     OutputFile& header = target.Create(image.name + ".h");
     frame.BeginSource(source, pair);
@@ -143,7 +142,6 @@ void WriteFile(ExportTarget& target, const std::string& name, std::span<const st
 
 void WriteCompressedExport(const SourceImage& image, const ExportSettings& settings,
                            const TileSet* tileSet, ExportTarget& target) {
-    CheckConvertible(image);
     RawFiles raw;
     RawExport(image, settings, tileSet, raw);
     if (settings.outputKind == OutputKind::CSource) {
@@ -152,12 +150,12 @@ void WriteCompressedExport(const SourceImage& image, const ExportSettings& setti
     }
     // The files in the order the uncompressed export creates them.
     const std::string dataName = image.name + ".bin";
-    WriteFile(target, dataName, StreamFor(settings.compression, raw.data, dataName));
+    WriteFile(target, dataName, StreamFor(settings.output.compression, raw.data, dataName));
     if (!image.IsIndexed()) return;
     WriteFile(target, image.name + ".pal", BytesOf(raw.palette));
     if (settings.imageKind == ImageKind::Background) {
         const std::string mapName = image.name + ".map";
-        WriteFile(target, mapName, StreamFor(settings.compression, raw.map, mapName));
+        WriteFile(target, mapName, StreamFor(settings.output.compression, raw.map, mapName));
     }
 }
 

@@ -14,7 +14,8 @@ namespace kestrin {
 // arrays' bytes in memory. In C the streams become arrays of 32-bit words, so
 // that they are word-aligned on every compiler, as the BIOS routines need.
 // `tileSet` is the indexed picture's, or null. Throws Error, naming the file,
-// when a stream cannot describe its data's size.
+// when a stream cannot describe its data's size. `image` must pass
+// ConversionRefusal, which the export checks once.
 void WriteCompressedExport(const SourceImage& image, const ExportSettings& settings,
                            const TileSet* tileSet, ExportTarget& target);
 

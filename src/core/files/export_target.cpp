@@ -211,7 +211,7 @@ void FolderTarget::OpenFolder(const std::string& targetPath) {
 OutputFile& FolderTarget::Create(const std::string& fileName) {
     const std::string targetPath = (folder_ / fileName).string();
     // A folder in the name would place the file outside the target's folder.
-    if (fileName.find('/') != std::string::npos || fileName.find('\0') != std::string::npos) {
+    if (LeavesFolder(fileName)) {
         throw Error(ErrorKind::FileSystem, FileErrorText(EINVAL, targetPath));
     }
     for (const auto& file : files_) {

@@ -5,12 +5,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "core/files/output_file.h"
 
 namespace kestrin {
+
+// Whether a file of this name would land outside a target's folder: a folder
+// separator takes it elsewhere, and a NUL would cut the name short there.
+constexpr bool LeavesFolder(std::string_view fileName) {
+    return fileName.find('/') != std::string_view::npos ||
+           fileName.find('\0') != std::string_view::npos;
+}
 
 // The files of one export. They appear together at Commit, or not at all.
 class ExportTarget {

@@ -56,9 +56,8 @@ void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
 
 void WriteCSourcePair(const SourceImage& image, const ExportSettings& settings,
                       const TileSet* tileSet, ExportTarget& target) {
-    CheckConvertible(image);
     const CPair pair = PairFor(image, settings, tileSet);
-    const CFrame& frame = FrameFor(settings.cStyle);
+    const CFrame& frame = FrameFor(settings.output.cStyle);
 
     OutputFile& source = target.Create(image.name + ".c");
     OutputFile& header = target.Create(image.name + ".h");

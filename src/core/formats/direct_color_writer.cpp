@@ -20,7 +20,7 @@ enum class PixelValue { Rgb565, Rgb24, Bgr555, Bgr555a };
 
 PixelValue PixelValueFor(const ExportSettings& settings) {
     if (settings.trueColor) return PixelValue::Rgb24;
-    switch (settings.colorFormat) {
+    switch (settings.color.format) {
         case ColorFormat::Bgr555:
             return PixelValue::Bgr555;
         case ColorFormat::Bgr555a:
@@ -127,7 +127,7 @@ constexpr std::size_t kValuesPerLine = 8;
 template <typename FormatValue>
 void WriteTextRows(const SourceImage& image, const ExportSettings& settings, std::size_t first,
                    std::size_t last, OutputFile& file, FormatValue format) {
-    const CFrame& frame = FrameFor(settings.cStyle);
+    const CFrame& frame = FrameFor(settings.output.cStyle);
     RowDecoder decoder(image, settings);
     const auto width = static_cast<std::uint64_t>(image.width);
     std::size_t lineFill = static_cast<std::size_t>(first * width % kValuesPerLine);
@@ -184,7 +184,7 @@ void WriteText(const SourceImage& image, const ExportSettings& settings, OutputF
                     });
             }
         });
-    FrameFor(settings.cStyle).CloseArray(file, PixelArray(image, settings));
+    FrameFor(settings.output.cStyle).CloseArray(file, PixelArray(image, settings));
 }
 
 // Rows [first, last) of the binary form.
@@ -234,13 +234,13 @@ CArray PixelArray(const SourceImage& image, const ExportSettings& settings) {
 
 void WriteDirectColorData(const SourceImage& image, const ExportSettings& settings,
                           OutputFile& firstFile, OutputFile* secondFile, bool textMode) {
-    CheckConvertible(image);
     if (image.IsIndexed()) throw std::logic_error("direct-colour writer given an indexed picture");
     if (!textMode) {
         WriteBinary(image, settings, firstFile);
         return;
     }
-    const bool inHeader = FrameFor(settings.cStyle).DefinedInHeader(PixelArray(image, settings));
+    const bool inHeader =
+        FrameFor(settings.output.cStyle).DefinedInHeader(PixelArray(image, settings));
     if (inHeader && secondFile == nullptr) {
         throw std::logic_error("32-bit text output needs the header file");
     }

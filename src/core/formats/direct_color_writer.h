@@ -14,7 +14,8 @@ namespace kestrin {
 CArray PixelArray(const SourceImage& image, const ExportSettings& settings);
 
 // One RGB565 word (or 0x00RRGGBB value with trueColor) per pixel, top row first.
-// 16- and 32-bit pixels are widened from their own encoding first.
+// 16- and 32-bit pixels are widened from their own encoding first. `image`
+// must pass ConversionRefusal, which the export checks once.
 void WriteDirectColorData(const SourceImage& image, const ExportSettings& settings,
                           OutputFile& firstFile, OutputFile* secondFile, bool textMode);
 

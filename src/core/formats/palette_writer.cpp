@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "core/formats/c_frame.h"
-#include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
 
 namespace kestrin {
@@ -35,7 +34,7 @@ OutputFile& RequireSourceFile(OutputFile* sourceFile) {
 }  // namespace
 
 std::int64_t PaletteWordCount(const SourceImage& image, const ExportSettings& settings) {
-    if (settings.tileBits == 4) return 16;
+    if (settings.tiles.depth == TileDepth::Bits4) return 16;
     const bool sprite = settings.imageKind == ImageKind::Sprite;
     // Below 8 bits a sprite's shifted indices reach paletteCount, so the
     // palette keeps every source entry after the transparent word.
@@ -45,7 +44,6 @@ std::int64_t PaletteWordCount(const SourceImage& image, const ExportSettings& se
 
 void WritePalette(const SourceImage& image, const ExportSettings& settings, bool textMode,
                   OutputFile* sourceFile, ExportTarget& target) {
-    CheckConvertible(image);
     if (!image.IsIndexed()) throw std::logic_error("palette of a direct-colour picture");
     const bool sprite = settings.imageKind == ImageKind::Sprite;
     const std::int64_t wordCount = PaletteWordCount(image, settings);
@@ -53,13 +51,13 @@ void WritePalette(const SourceImage& image, const ExportSettings& settings, bool
 
     if (textMode) {
         OutputFile& file = RequireSourceFile(sourceFile);
-        const CFrame& frame = FrameFor(settings.cStyle);
+        const CFrame& frame = FrameFor(settings.output.cStyle);
         const CArray array{CArrayRole::Palette, CElement::U16, wordCount, false};
         frame.OpenArray(file, image.name, array);
         if (sprite) file.Append("0x0000,");
         // The reserved "0x0000," does not count towards the line breaks.
         for (std::size_t entry = 0; entry < sourceEntries; ++entry) {
-            file.AppendHexValue(PaletteWord(image, settings.colorFormat, entry));
+            file.AppendHexValue(PaletteWord(image, settings.color.format, entry));
             if ((entry + 1) % kPaletteValuesPerLine == 0) file.Put('\n');
         }
         frame.CloseArray(file, array);
@@ -69,19 +67,18 @@ void WritePalette(const SourceImage& image, const ExportSettings& settings, bool
     OutputFile& file = target.Create(image.name + ".pal");
     if (sprite) file.PutWord16(0);
     for (std::size_t entry = 0; entry < sourceEntries; ++entry) {
-        file.PutWord16(PaletteWord(image, settings.colorFormat, entry));
+        file.PutWord16(PaletteWord(image, settings.color.format, entry));
     }
 }
 
 // Called for backgrounds only.
 void WriteTileMap(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
                   bool textMode, OutputFile* sourceFile, ExportTarget& target) {
-    CheckConvertible(image);
     const std::size_t entryCount = tileSet.MapLength();
 
     if (textMode) {
         OutputFile& file = RequireSourceFile(sourceFile);
-        const CFrame& frame = FrameFor(settings.cStyle);
+        const CFrame& frame = FrameFor(settings.output.cStyle);
         const CArray array{CArrayRole::Map, CElement::U16, static_cast<std::int64_t>(entryCount),
                            false};
         frame.OpenArray(file, image.name, array);

@@ -17,7 +17,8 @@ namespace kestrin {
 std::int64_t PaletteWordCount(const SourceImage& image, const ExportSettings& settings);
 
 // In text form `sourceFile` is the open .c file; in binary form it is unused and
-// the writer creates name + ".pal" / name + ".map" in `target`.
+// the writer creates name + ".pal" / name + ".map" in `target`. `image` must
+// pass ConversionRefusal, which the export checks once.
 void WritePalette(const SourceImage& image, const ExportSettings& settings, bool textMode,
                   OutputFile* sourceFile, ExportTarget& target);
 void WriteTileMap(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,

@@ -87,7 +87,7 @@ void WriteTileData(const SourceImage& image, const ExportSettings& settings, con
                    OutputFile& firstFile, bool textMode, ExportTarget& target) {
     const std::size_t tileCount = tileSet.TileCount();
     if (textMode) {
-        const CFrame& frame = FrameFor(settings.cStyle);
+        const CFrame& frame = FrameFor(settings.output.cStyle);
         const std::array<ValueText, 256> valueTexts = ByteValueTexts();
         FormatInParallel(firstFile, tileCount, kTileTextRoom + 24,
                          [&](std::size_t first, std::size_t last, OutputFile& out) {

@@ -11,11 +11,13 @@ namespace kestrin {
 
 // 8 x 8 tiles of palette indices (one byte a pixel, or two pixels a byte at
 // 4 bits), then the palette and, for a background, the tile map. Sprites
-// reserve index 0 for the transparent colour.
+// reserve index 0 for the transparent colour. Throws ConversionRefusal's
+// error for a picture it cannot walk.
 void WriteTileData(const SourceImage& image, const ExportSettings& settings, OutputFile& firstFile,
                    OutputFile* secondFile, bool textMode, ExportTarget& target);
 
-// The same with the tile set already built from `image` and `settings`.
+// The same with the tile set already built from `image` and `settings`, for
+// an export that has checked the picture once (ConversionRefusal).
 void WriteTileData(const SourceImage& image, const ExportSettings& settings, const TileSet& tileSet,
                    OutputFile& firstFile, bool textMode, ExportTarget& target);
 

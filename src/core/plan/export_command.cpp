@@ -29,12 +29,6 @@ constexpr std::string_view kTemporaryNameText =
     "이름 '%s'은(는) 쓸 수 없습니다. '.kestrin-'(으)로 시작하는 이름은 내보내는 동안 만드는 "
     "임시 파일의 이름입니다.";
 
-// Names become file names as they stand; only a folder separator (or a NUL,
-// which would cut the name short) could place a file outside the folder.
-bool NameLeavesFolder(const std::string& name) {
-    return name.find('/') != std::string::npos || name.find('\0') != std::string::npos;
-}
-
 // Names the files written: only indexed pictures get a palette and a map.
 std::string BinaryCompletionText(const SourceImage& image, const ExportSettings& settings) {
     const std::string& name = image.name;
@@ -47,8 +41,8 @@ std::string BinaryCompletionText(const SourceImage& image, const ExportSettings&
     return FormatText("%s.bin\n%s.map\n%s.pal\n변환이 완료 되었습니다", {name, name, name});
 }
 
-ExportResult Refused(std::string_view text) {
-    return {false, std::string(text), {}};
+ExportResult Refused(std::string_view text, ErrorKind kind) {
+    return {false, std::string(text), {}, kind};
 }
 
 }  // namespace
@@ -56,26 +50,32 @@ ExportResult Refused(std::string_view text) {
 ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
                        const ExportSettings& settings, ExportTarget& target) {
     // Only a load sets the held name, so this asks for a picture, not a name.
-    if (image.name.empty()) return Refused(kLoadPictureFirstText);
+    if (image.name.empty()) return Refused(kLoadPictureFirstText, ErrorKind::Malformed);
     image.name = nameBoxText;
     const std::string& name = image.name;
 
     if (const std::optional<Error> refusal = ConversionRefusal(image)) {
-        return Refused(refusal->what());
+        return Refused(refusal->what(), refusal->Kind());
     }
-    if (NameLeavesFolder(name)) return Refused(kNameLeavesFolderText);
+    if (LeavesFolder(name)) return Refused(kNameLeavesFolderText, ErrorKind::Unsupported);
     // The temporaries' own names, which a sweep of leftovers must never share
     // with a file that the user keeps.
-    if (name.starts_with(kTemporaryPrefix)) return Refused(FormatText(kTemporaryNameText, {name}));
-    if (settings.outputKind == OutputKind::Compressed) return Refused(kUnderConstructionText);
-    if (settings.outputKind == OutputKind::None) return Refused(kNoOutputKindText);
+    if (name.starts_with(kTemporaryPrefix)) {
+        return Refused(FormatText(kTemporaryNameText, {name}), ErrorKind::Unsupported);
+    }
+    if (settings.outputKind == OutputKind::Compressed) {
+        return Refused(kUnderConstructionText, ErrorKind::Unsupported);
+    }
+    if (settings.outputKind == OutputKind::None) {
+        return Refused(kNoOutputKindText, ErrorKind::Unsupported);
+    }
 
     try {
         std::optional<TileSet> tileSet;
         if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
         const TileSet* tiles = tileSet ? &*tileSet : nullptr;
         std::vector<std::string> warnings = ExportWarnings(image, settings, tiles);
-        if (settings.compression != CompressionMethod::None) {
+        if (settings.output.compression != CompressionMethod::None) {
             WriteCompressedExport(image, settings, tiles, target);
         } else if (settings.outputKind == OutputKind::CSource) {
             WriteCSourcePair(image, settings, tiles, target);
@@ -91,10 +91,10 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
         return {true, BinaryCompletionText(image, settings), std::move(warnings)};
     } catch (const Error& error) {
         target.Abandon();
-        return Refused(error.what());
+        return Refused(error.what(), error.Kind());
     } catch (const std::bad_alloc&) {
         target.Abandon();
-        return Refused(kOutOfMemoryText);
+        return Refused(kOutOfMemoryText, ErrorKind::OutOfMemory);
     }
 }
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/files/export_target.h"
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
+#include "core/support/error.h"
 
 namespace kestrin {
 
@@ -18,12 +20,17 @@ struct ExportResult {
     // Of a written export: what the target project may not get as it expects
     // (ExportWarnings). The dialog shows none of them.
     std::vector<std::string> warnings;
+    // Of an export not written: why, for callers that act on the cause (the
+    // command line's exit status).
+    std::optional<ErrorKind> failure = std::nullopt;
 };
 
 // What "Data Output" does: the picture test, `name` taken from the name box,
 // the writers for the chosen output kind, and the report. Only `image.name`
 // changes. Files go to `target` and are committed there only when all of them
-// were written.
+// were written. `settings` must pass the validation (validate.h), as the
+// dialog's always do; the name box's text is checked here, in the dialog's
+// words.
 ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
                        const ExportSettings& settings, ExportTarget& target);
 

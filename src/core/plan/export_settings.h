@@ -8,19 +8,54 @@ namespace kestrin {
 enum class OutputKind { CSource, Binary, Compressed, None };
 enum class ImageKind { Sprite, Background };
 
-// The frame of a C source pair: the dialog's own files, or a pair that
-// compiles cleanly under strict C and C++ compilers.
-enum class CStyle { Classic, Modern };
+// Whether a front end's `imageKind` was named by the user or guessed from the
+// picture's width, as the dialog's panel guesses it: a misfit of the kind
+// says which.
+enum class KindSource { Given, Guessed };
 
-// How a colour becomes a 16-bit word: the dialog's RGB565, or the handheld's
-// own BGR555, optionally with bit 15 (drawn) set on direct-colour pixels.
+// Colour stage: how a colour becomes a 16-bit word: the dialog's RGB565, or
+// the handheld's own BGR555, optionally with bit 15 (drawn) set on
+// direct-colour pixels.
 enum class ColorFormat { Rgb565, Bgr555, Bgr555a };
+
+struct ColorSettings {
+    ColorFormat format = ColorFormat::Rgb565;
+    friend bool operator==(const ColorSettings&, const ColorSettings&) = default;
+};
+
+// Tiles stage: one byte a tile pixel, or two pixels a byte, the left one in
+// the low nibble.
+enum class TileDepth { Bits8, Bits4 };
 
 // Which repeated tiles of a background are stored once.
 enum class TileDedup { None, Exact, Flips };
 
+struct TileSettings {
+    TileDepth depth = TileDepth::Bits8;
+    TileDedup dedup = TileDedup::None;
+    friend bool operator==(const TileSettings&, const TileSettings&) = default;
+};
+
+// Map stage: how map entries are laid out. Today's map has one form, 16-bit
+// entries in rows of tiles; the map options are this group's fields.
+struct MapSettings {
+    friend bool operator==(const MapSettings&, const MapSettings&) = default;
+};
+
+// Output stage: the frame of a C source pair (the dialog's own files, or a
+// pair that compiles cleanly under strict C and C++ compilers), and the
+// streams the handheld's BIOS unpacks, of the data and the map.
+enum class CStyle { Classic, Modern };
+
+struct OutputSettings {
+    CStyle cStyle = CStyle::Classic;
+    CompressionMethod compression = CompressionMethod::None;
+    friend bool operator==(const OutputSettings&, const OutputSettings&) = default;
+};
+
 // The user's choices for one export, captured once before the writers run.
-// The dialog sets only the first four; the rest keep its files as they are.
+// The dialog sets only the first four; the stage groups' defaults keep its
+// files as they are.
 struct ExportSettings {
     OutputKind outputKind = OutputKind::CSource;
     ImageKind imageKind = ImageKind::Background;
@@ -28,13 +63,11 @@ struct ExportSettings {
     // The 15-bit depth radio: set for 16- and 24-bit pictures.
     bool depth15Indicated = false;
 
-    CStyle cStyle = CStyle::Classic;
-    ColorFormat colorFormat = ColorFormat::Rgb565;
-    // 8: one byte per tile pixel; 4: two pixels a byte, the left one low.
-    int tileBits = 8;
-    TileDedup dedup = TileDedup::None;
-    // Of the data and the map, in the streams the handheld's BIOS unpacks.
-    CompressionMethod compression = CompressionMethod::None;
+    ColorSettings color = {};
+    TileSettings tiles = {};
+    MapSettings map = {};
+    OutputSettings output = {};
+    friend bool operator==(const ExportSettings&, const ExportSettings&) = default;
 };
 
 }  // namespace kestrin

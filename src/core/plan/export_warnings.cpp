@@ -27,7 +27,7 @@ bool UsesIndex(const SourceImage& image, std::uint8_t index) {
 std::vector<std::string> ExportWarnings(const SourceImage& image, const ExportSettings& settings,
                                         const TileSet* tileSet) {
     std::vector<std::string> warnings;
-    if (settings.outputKind == OutputKind::CSource && settings.cStyle == CStyle::Classic &&
+    if (settings.outputKind == OutputKind::CSource && settings.output.cStyle == CStyle::Classic &&
         !IsCIdentifier(image.name)) {
         warnings.push_back(
             FormatText("the name '%s' is not a valid C identifier, so the C files will not "

@@ -16,4 +16,8 @@ std::string FormatText(std::string_view pattern, std::initializer_list<std::stri
 // "%d" of a number.
 std::string Decimal(long long value);
 
+// `text` with each control character as \xNN, so that a message quoting what
+// the user typed stays one line.
+std::string OneLine(std::string_view text);
+
 }  // namespace kestrin

@@ -190,10 +190,10 @@ std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind ima
 }
 
 TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values,
-                 int tileBits)
+                 TileDepth depth)
     : image_(&image),
       values_(values),
-      tileBits_(tileBits),
+      depth_(depth),
       bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
       tilesPerRow_(static_cast<std::size_t>(image.width) / kTileSide),
       mapLength_(tilesPerRow_ * (static_cast<std::size_t>(image.height) / kTileSide)),
@@ -205,13 +205,11 @@ TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& 
 }
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
-    if (settings.dedup != TileDedup::None && settings.imageKind == ImageKind::Sprite) {
-        throw Error(ErrorKind::OptionMisfit, "같은 타일 합치기는 배경 그림에만 쓸 수 있습니다.");
-    }
     const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
-    TileSet set(image, values, settings.tileBits == 4 ? 4 : 8);
-    if (set.tileBits_ == 4) CheckFitsFourBits(image, settings.imageKind, values);
-    if (settings.dedup != TileDedup::None) set.Deduplicate(settings.dedup == TileDedup::Flips);
+    TileSet set(image, values, settings.tiles.depth);
+    if (set.depth_ == TileDepth::Bits4) CheckFitsFourBits(image, settings.imageKind, values);
+    if (settings.tiles.dedup != TileDedup::None)
+        set.Deduplicate(settings.tiles.dedup == TileDedup::Flips);
     return set;
 }
 
@@ -240,13 +238,13 @@ void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) cons
 
 void TileSet::TileBytes(std::size_t tile, std::uint8_t* out) const {
     std::array<std::uint8_t, kTilePixels> values;
-    std::uint8_t* const target = tileBits_ == 4 ? values.data() : out;
+    std::uint8_t* const target = depth_ == TileDepth::Bits4 ? values.data() : out;
     if (map_.empty()) {
         PictureTileValues(tile, target);
     } else {
         std::memcpy(target, tiles_.data() + tile * kTilePixels, kTilePixels);
     }
-    if (tileBits_ == 4) PackTile4(values.data(), out);
+    if (depth_ == TileDepth::Bits4) PackTile4(values.data(), out);
 }
 
 void TileSet::Deduplicate(bool mirrors) {

@@ -30,13 +30,15 @@ class TileSet {
   public:
     // Throws Error with the user's text when the picture's values do not fit
     // the tile depth, or a mirrored set needs more tile numbers than a map
-    // entry holds. `image` must be convertible and indexed, and outlive the set.
+    // entry holds. `image` must be convertible and indexed, and outlive the
+    // set; `settings` must pass the validation (validate.h).
     static TileSet Build(const SourceImage& image, const ExportSettings& settings);
 
     std::size_t TileCount() const { return tileCount_; }
     // 64 bytes at 8 bits a pixel, 32 at 4.
-    std::size_t BytesPerTile() const { return tileBits_ == 4 ? kTilePixels / 2 : kTilePixels; }
-    int TileBits() const { return tileBits_; }
+    std::size_t BytesPerTile() const {
+        return depth_ == TileDepth::Bits4 ? kTilePixels / 2 : kTilePixels;
+    }
     // Writes tile `tile`'s BytesPerTile() bytes at `out`, rows from the top.
     void TileBytes(std::size_t tile, std::uint8_t* out) const;
 
@@ -47,7 +49,7 @@ class TileSet {
     }
 
   private:
-    TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values, int tileBits);
+    TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values, TileDepth depth);
     // Where picture tile `pictureTile`'s top row starts in the pixels.
     const std::uint8_t* PictureTileStart(std::size_t pictureTile) const;
     // The written values of a picture tile, one byte a pixel.
@@ -58,7 +60,7 @@ class TileSet {
     std::array<std::uint8_t, 256> values_;
     // A background's values are its indices: nothing to look up.
     bool identityValues_ = false;
-    int tileBits_;
+    TileDepth depth_;
     std::size_t bytesPerRow_;
     std::size_t tilesPerRow_;
     std::size_t mapLength_;

@@ -29,10 +29,10 @@ std::vector<OptionSet> OptionSets() {
     ExportSettings sprite;
     sprite.imageKind = ImageKind::Sprite;
     ExportSettings console;
-    console.tileBits = 4;
-    console.dedup = TileDedup::Flips;
-    console.colorFormat = ColorFormat::Bgr555;
-    console.cStyle = CStyle::Modern;
+    console.tiles.depth = TileDepth::Bits4;
+    console.tiles.dedup = TileDedup::Flips;
+    console.color.format = ColorFormat::Bgr555;
+    console.output.cStyle = CStyle::Modern;
     ExportSettings trueColor;
     trueColor.trueColor = true;
     const auto direct = test::Picture24(13, 5, [](int x, int y) {
@@ -58,7 +58,7 @@ MemoryTarget Export(const OptionSet& set, OutputKind output, CompressionMethod m
     SourceImage image = set.image;
     ExportSettings settings = set.settings;
     settings.outputKind = output;
-    settings.compression = method;
+    settings.output.compression = method;
     MemoryTarget target;
     const ExportResult result = RunExport(image, "pic", settings, target);
     EXPECT_TRUE(result.written) << result.message;
@@ -139,7 +139,7 @@ TEST(CompressedExport, CArraysAreWordsThatUnpackToTheArraysBytes) {
                                      data.size() * 4),
                          kTypes[m]),
                 LittleEndian(ArrayValues(plainData, "pic_data"), dataBytes));
-            const bool modern = set.settings.cStyle == CStyle::Modern;
+            const bool modern = set.settings.output.cStyle == CStyle::Modern;
             const std::string u32 = modern ? "uint32_t" : "u32";
             EXPECT_NE(header.find("extern const " + u32 + " pic_data[" +
                                   std::to_string(data.size()) + "];"),
@@ -184,7 +184,7 @@ TEST(CompressedExport, RefusesDataTooLargeForTheHeaderNamingTheFile) {
     for (const auto& c : cases) {
         ExportSettings settings;
         settings.outputKind = c.output;
-        settings.compression = CompressionMethod::Rle;
+        settings.output.compression = CompressionMethod::Rle;
         MemoryTarget target;
         SourceImage copy = image;
         const ExportResult result = RunExport(copy, "big", settings, target);

@@ -21,7 +21,7 @@ Pair WritePair(const SourceImage& image, ImageKind kind, bool trueColor,
     ExportSettings settings;
     settings.imageKind = kind;
     settings.trueColor = trueColor;
-    settings.cStyle = style;
+    settings.output.cStyle = style;
     MemoryTarget target;
     WriteCSourcePair(image, settings, target);
     EXPECT_EQ(target.FileNames(), (std::vector<std::string>{image.name + ".c", image.name + ".h"}));

@@ -6,9 +6,9 @@
 
 #include "core/files/output_file.h"
 #include "core/formats/direct_color_writer.h"
+#include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
 #include "core/plan/export_command.h"
-#include "core/support/error.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -254,10 +254,17 @@ TEST(DirectColorWords, SixteenAndThirtyTwoBitsWriteWhatTwentyFourBitsWrite) {
     }
 }
 
+// The export checks the picture once, before any writer reads it.
 TEST(DirectColorWords, ShortPixelBufferIsRefusedNotRead) {
     auto image = test::PictureWords(4, 4, 32, [](int, int) { return 0u; });
     image.pixels->resize(4 * 4 * 3);  // as if walked as 24-bit rows
-    EXPECT_THROW(WriteBinary(image, false), Error);
+    ExportSettings settings;
+    settings.outputKind = OutputKind::Binary;
+    MemoryTarget target;
+    const ExportResult result = RunExport(image, "pic", settings, target);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, kLoadPictureFirstText);
+    EXPECT_TRUE(target.FileNames().empty());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct Variant {
 std::vector<Variant> Variants() {
     std::vector<Variant> variants;
     const auto add = [&](std::string name, SourceImage image, ExportSettings settings) {
-        settings.cStyle = CStyle::Modern;
+        settings.output.cStyle = CStyle::Modern;
         image.name = name;
         variants.push_back({std::move(name), std::move(image), settings});
     };
@@ -72,16 +72,16 @@ std::vector<Variant> Variants() {
     add("sky", test::Picture24(16, 8, ColorAt), trueColor);
 
     ExportSettings drawn;
-    drawn.colorFormat = ColorFormat::Bgr555a;
+    drawn.color.format = ColorFormat::Bgr555a;
     SourceImage keyed = test::Picture24(8, 4, ColorAt);
     const Color key = ColorAt(1, 1);
     keyed.transparent = {key.red, key.green, key.blue};
     add("int", keyed, drawn);
 
     ExportSettings packed;
-    packed.tileBits = 4;
-    packed.dedup = TileDedup::Flips;
-    packed.colorFormat = ColorFormat::Bgr555;
+    packed.tiles.depth = TileDepth::Bits4;
+    packed.tiles.dedup = TileDedup::Flips;
+    packed.color.format = ColorFormat::Bgr555;
     add("tiles",
         test::PictureIndexed(32, 16, 8,
                              [](int x, int y) {
@@ -91,7 +91,7 @@ std::vector<Variant> Variants() {
         packed);
 
     ExportSettings compressed;
-    compressed.compression = CompressionMethod::Lz77;
+    compressed.output.compression = CompressionMethod::Lz77;
     add("lz",
         test::PictureIndexed(
             16, 16, 8, [](int x, int y) { return static_cast<std::uint8_t>((x / 4 + y) % 5); }),
@@ -155,7 +155,7 @@ Project WriteProject(const fs::path& folder) {
         includes << "#include \"" << variant.name << ".h\"\n";
         const std::string id = CIdentifierFor(variant.name);
         const bool indexed = variant.image.IsIndexed();
-        const bool streams = variant.settings.compression != CompressionMethod::None;
+        const bool streams = variant.settings.output.compression != CompressionMethod::None;
         const std::string width = streams                      ? "32"
                                   : indexed                    ? "8"
                                   : variant.settings.trueColor ? "24"

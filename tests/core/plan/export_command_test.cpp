@@ -333,5 +333,40 @@ TEST(RunExport, TwoExportsInARowGiveIdenticalFiles) {
     }
 }
 
+// What a caller acts on, beside the text: the command line's exit status
+// tells a misfit from every other failure.
+TEST(RunExport, AFailureCarriesItsKind) {
+    ExportSettings fourBits = Settings(OutputKind::Binary, ImageKind::Background);
+    fourBits.tiles.depth = TileDepth::Bits4;
+    const struct {
+        const char* reason;
+        std::function<SourceImage()> picture;
+        std::string nameBox;
+        ExportSettings settings;
+        std::optional<ErrorKind> failure;
+    } cases[] = {
+        {"written", Hero8, "hero", Settings(OutputKind::Binary, ImageKind::Background),
+         std::nullopt},
+        {"no picture", [] { return SourceImage{}; }, "hero",
+         Settings(OutputKind::Binary, ImageKind::Background), ErrorKind::Malformed},
+        {"part tiles",
+         [] { return test::PictureIndexed(12, 8, 8, [](int, int) { return std::uint8_t{0}; }); },
+         "pic", Settings(OutputKind::Binary, ImageKind::Background), ErrorKind::Unsupported},
+        {"a temporary file's name", Hero8, ".kestrin-1-abcdefghij",
+         Settings(OutputKind::Binary, ImageKind::Background), ErrorKind::Unsupported},
+        {"no output kind", Hero8, "hero", Settings(OutputKind::None, ImageKind::Background),
+         ErrorKind::Unsupported},
+        {"values past 4 bits", Hero8, "hero", fourBits, ErrorKind::OptionMisfit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SourceImage image = c.picture();
+        MemoryTarget target;
+        const ExportResult result = RunExport(image, c.nameBox, c.settings, target);
+        EXPECT_EQ(result.written, !c.failure.has_value()) << result.message;
+        EXPECT_EQ(result.failure, c.failure);
+    }
+}
+
 }  // namespace
 }  // namespace kestrin

@@ -22,7 +22,7 @@ ExportSettings Settings(OutputKind output, ImageKind kind, CStyle style = CStyle
     ExportSettings settings;
     settings.outputKind = output;
     settings.imageKind = kind;
-    settings.cStyle = style;
+    settings.output.cStyle = style;
     return settings;
 }
 

@@ -108,8 +108,8 @@ TEST(TileSet, EveryDepthAndModeRebuildsThePlainTiles) {
             SCOPED_TRACE(testing::Message()
                          << "tile bits " << tileBits << ", mode " << static_cast<int>(dedup));
             ExportSettings settings;
-            settings.tileBits = tileBits;
-            settings.dedup = dedup;
+            settings.tiles.depth = tileBits == 4 ? TileDepth::Bits4 : TileDepth::Bits8;
+            settings.tiles.dedup = dedup;
             const Files files = ExportBinary(image, settings);
             ASSERT_EQ(files.map.size(), 24u);
             for (std::size_t n = 0; n < 12; ++n) {
@@ -130,9 +130,9 @@ TEST(TileSet, EveryDepthAndModeRebuildsThePlainTiles) {
 TEST(TileSet, HoldsEachDistinctTileOnceInOrderOfFirstUse) {
     const SourceImage image = RepeatPicture();
     ExportSettings exact;
-    exact.dedup = TileDedup::Exact;
+    exact.tiles.dedup = TileDedup::Exact;
     ExportSettings flips;
-    flips.dedup = TileDedup::Flips;
+    flips.tiles.dedup = TileDedup::Flips;
     const Files exactFiles = ExportBinary(image, exact);
     const Files flipFiles = ExportBinary(image, flips);
 
@@ -174,8 +174,8 @@ TEST(TileSet, HoldsEachDistinctTileOnceInOrderOfFirstUse) {
 TEST(TileSet, CSourceDeclaresTheSetsRealSizes) {
     SourceImage image = RepeatPicture();
     ExportSettings settings;
-    settings.dedup = TileDedup::Flips;
-    settings.tileBits = 4;
+    settings.tiles.dedup = TileDedup::Flips;
+    settings.tiles.depth = TileDepth::Bits4;
     MemoryTarget target;
     ASSERT_TRUE(RunExport(image, "rep", settings, target).written);
     const std::string& header = target.Contents("rep.h");
@@ -195,7 +195,7 @@ TEST(TileSet, PacksFourBitTilesLowNibbleFirst) {
     const SourceImage image = test::PictureIndexed(
         8, 8, 4, [](int x, int y) { return static_cast<std::uint8_t>((x + y) % 16); });
     ExportSettings settings;
-    settings.tileBits = 4;
+    settings.tiles.depth = TileDepth::Bits4;
     const Files files = ExportBinary(image, settings);
     ASSERT_EQ(files.bin.size(), 32u);
     EXPECT_EQ(files.bin.substr(0, 8), Bytes({0x10, 0x32, 0x54, 0x76, 0x21, 0x43, 0x65, 0x87}));
@@ -216,7 +216,7 @@ TEST(TileSet, FourBitSpritePaletteIsTheTransparentWordAndFifteenEntries) {
     const SourceImage image = test::PictureIndexed(
         8, 8, 8, [](int x, int) { return static_cast<std::uint8_t>(x); }, colors);
     ExportSettings settings;
-    settings.tileBits = 4;
+    settings.tiles.depth = TileDepth::Bits4;
     settings.imageKind = ImageKind::Sprite;
     const Files files = ExportBinary(image, settings);
     ASSERT_EQ(files.pal.size(), 32u);
@@ -235,14 +235,11 @@ struct RefusalCase {
 
 TEST(TileSet, RefusesWhatItCannotHold) {
     ExportSettings fourBits;
-    fourBits.tileBits = 4;
+    fourBits.tiles.depth = TileDepth::Bits4;
     ExportSettings fourBitSprite = fourBits;
     fourBitSprite.imageKind = ImageKind::Sprite;
     ExportSettings flips;
-    flips.dedup = TileDedup::Flips;
-    ExportSettings spriteDedup;
-    spriteDedup.dedup = TileDedup::Exact;
-    spriteDedup.imageKind = ImageKind::Sprite;
+    flips.tiles.dedup = TileDedup::Flips;
     const RefusalCase cases[] = {
         {"a value of 16 at (5, 9)",
          test::PictureIndexed(16, 16, 8,
@@ -275,9 +272,6 @@ TEST(TileSet, RefusesWhatItCannotHold) {
          flips,
          "같은 타일을 합쳐도 타일이 1025개입니다. 뒤집기를 쓰는 타일 맵에는 타일 번호가 10비트라 "
          "1024개까지만 들어갑니다."},
-        {"de-duplication of a sprite",
-         test::PictureIndexed(8, 8, 8, [](int, int) { return std::uint8_t{1}; }), spriteDedup,
-         "같은 타일 합치기는 배경 그림에만 쓸 수 있습니다."},
     };
     for (const RefusalCase& c : cases) {
         SourceImage image = c.image;
@@ -316,7 +310,7 @@ TEST(ColorFormat, Bgr555WordsOfTheWorkedExample) {
         SourceImage image = test::WorkedExample();
         image.transparent = c.transparent;
         ExportSettings settings;
-        settings.colorFormat = c.format;
+        settings.color.format = c.format;
         EXPECT_EQ(ExportBinary(image, settings).bin, c.bin) << static_cast<int>(c.format);
     }
 }
@@ -327,7 +321,7 @@ TEST(ColorFormat, PaletteWordsNeverCarryBit15) {
                              {{255, 255, 255}, {0x12, 0x34, 0x56}});
     for (const ColorFormat format : {ColorFormat::Bgr555, ColorFormat::Bgr555a}) {
         ExportSettings settings;
-        settings.colorFormat = format;
+        settings.color.format = format;
         EXPECT_EQ(ExportBinary(image, settings).pal, Bytes({0xFF, 0x7F, 0xC2, 0x28}));
         settings.outputKind = OutputKind::CSource;
         SourceImage copy = image;

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The one check of the settings: every setting that does not fit another one,
+// the name, or the picture is refused here with an Error of kind
+// OptionMisfit, before any work. The texts name the command line's options,
+// since only they (and a manifest's keys, under the same names) can misfit:
+// the dialog's four choices always fit. A new option adds its check here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/picture/source_image.h"
+#include "core/plan/export_settings.h"
+#include "core/support/error.h"
+
+namespace kestrin {
+
+// What is known before any picture: settings that contradict each other, and
+// a name given for the files, which must be a file name in the output folder
+// and not a temporary file's. With the kind guessed, `settings.imageKind` is
+// not known yet and not looked at. (A name that comes from the picture's file
+// or the dialog's name box is RunExport's to refuse, in the dialog's words.)
+std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource kind,
+                                    const std::optional<std::string>& givenName);
+
+// Settings that do not fit this picture, or the name its files take. Expects
+// settings that SettingsMisfit passed, with the picture's kind in them.
+std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view name,
+                                   const ExportSettings& settings, KindSource kind);
+
+// Options that change nothing in this picture's files, in words; the files
+// are written all the same.
+std::vector<std::string> IdleOptions(const SourceImage& image, const ExportSettings& settings);
+
+}  // namespace kestrin
