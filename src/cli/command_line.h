@@ -26,6 +26,9 @@ struct Conversion {
     // None: each picture's own name, as the load step takes it.
     std::optional<std::string> name;
     std::filesystem::path outputDirectory = ".";
+    // --palette-from: the file whose palette the front end reads into the
+    // settings' fixed palette.
+    std::optional<std::string> paletteFrom;
     std::vector<std::string> files;
 };
 
