@@ -17,6 +17,7 @@
 #include "core/plan/export_command.h"
 #include "core/plan/validate.h"
 #include "core/support/error.h"
+#include "input/palette_file.h"
 #include "input/picture_loader.h"
 
 namespace {
@@ -127,7 +128,17 @@ int main(int argc, char** argv) {
             break;
     }
 
-    const Conversion& options = commandLine.conversion;
+    Conversion options = commandLine.conversion;
+    if (options.paletteFrom) {
+        try {
+            options.settings.color.quantize.fixedPalette =
+                kestrin::ReadPaletteWords(*options.paletteFrom, options.settings.color.format);
+        } catch (const kestrin::Error& failure) {
+            if (failure.Kind() == kestrin::ErrorKind::OptionMisfit) return BadUsage(failure.what());
+            Report(*options.paletteFrom, "", failure.what());
+            return 1;
+        }
+    }
     if (const std::optional<kestrin::Error> misfit =
             kestrin::SettingsMisfit(options.settings, options.kind, options.name)) {
         return BadUsage(misfit->what());

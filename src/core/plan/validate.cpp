@@ -112,6 +112,11 @@ std::optional<Error> QuantizeMisfit(const ExportSettings& settings, KindSource k
         return Misfit(OutOfRange("--max-tiles", 1, static_cast<int>(kMaxMirroredTiles),
                                  static_cast<long long>(*q.maxTiles)));
     }
+    if (q.maxTiles && sprite) {
+        return Misfit(
+            "--max-tiles is for backgrounds, whose map can show a tile in many "
+            "places; not with --kind sprite");
+    }
     if (q.backdrop) {
         if (q.fixedPalette) {
             return Misfit(
@@ -181,11 +186,14 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
         }
         const bool guessedSprite =
             kind == KindSource::Guessed && settings.imageKind == ImageKind::Sprite;
-        if (guessedSprite && (q.backdrop || q.palettes.value_or(1) != 1)) {
+        if (guessedSprite && (q.backdrop || q.maxTiles || q.palettes.value_or(1) != 1)) {
+            const std::string_view option = q.backdrop   ? "--backdrop"
+                                            : q.maxTiles ? "--max-tiles"
+                                                         : "more than one sub-palette";
             return Misfit(FormatText(
                 "%s is for backgrounds, and a picture %d pixels wide is taken for a sprite: "
                 "add --kind background",
-                {q.backdrop ? "--backdrop" : "more than one sub-palette", Decimal(image.width)}));
+                {option, Decimal(image.width)}));
         }
         const long long tiles = static_cast<long long>(image.width / 8) * (image.height / 8);
         if (settings.imageKind == ImageKind::Background && !q.maxTiles &&

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#include "core/plan/quantized_export.h"
+
+namespace kestrin {
+
+QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSettings& settings) {
+    const QuantizeChoices& q = settings.color.quantize;
+    const bool four = settings.tiles.depth == TileDepth::Bits4;
+    QuantizeSettings s;
+    s.tileBits = four ? 4 : 8;
+    s.imageKind = settings.imageKind;
+    const int ownPalettes = four && settings.imageKind == ImageKind::Background ? 16 : 1;
+    const int givenPalettes =
+        four && q.fixedPalette ? static_cast<int>(q.fixedPalette->size() / 16) : ownPalettes;
+    s.paletteCount = q.palettes.value_or(givenPalettes);
+    s.colors = q.colors.value_or(four ? 16 : 256);
+    // Palettes never carry bit 15, so both BGR555 forms choose alike.
+    s.colorFormat =
+        settings.color.format == ColorFormat::Rgb565 ? ColorFormat::Rgb565 : ColorFormat::Bgr555;
+    if (settings.imageKind == ImageKind::Sprite) s.transparent = image.transparent;
+    s.backdrop = q.backdrop;
+    s.dither = q.dither;
+    s.ditherStrength = q.ditherStrength.value_or(100);
+    s.maxTiles = q.maxTiles;
+    s.fixedPalette = q.fixedPalette;
+    return s;
+}
+
+}  // namespace kestrin
