@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "core/plan/quantized_export.h"
 
+#include <algorithm>
+
+#include "core/tiles/tile_set.h"
+
 namespace kestrin {
 
 QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSettings& settings) {
@@ -24,6 +28,26 @@ QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSetti
     s.maxTiles = q.maxTiles;
     s.fixedPalette = q.fixedPalette;
     return s;
+}
+
+void QuantizedTiles::TileBytes(std::size_t tile, std::uint8_t* out) const {
+    const std::uint8_t* pixels = &picture_.tiles[tile * 64];
+    if (picture_.tileBits == 8) {
+        std::copy(pixels, pixels + 64, out);
+        return;
+    }
+    for (std::size_t i = 0; i < 32; ++i) {
+        out[i] = static_cast<std::uint8_t>(pixels[2 * i] | pixels[2 * i + 1] << 4);
+    }
+}
+
+std::uint32_t QuantizedTiles::MapEntry(std::size_t pictureTile) const {
+    const QuantizedMapCell& cell = picture_.map[pictureTile];
+    std::uint32_t entry = cell.tile;
+    if (cell.flipHorizontal) entry |= kMapFlipHorizontal;
+    if (cell.flipVertical) entry |= kMapFlipVertical;
+    if (picture_.tileBits == 4) entry |= std::uint32_t{cell.bank} << 12;
+    return entry;
 }
 
 }  // namespace kestrin
