@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/plan/quantized_export.h"
 
-#include <algorithm>
-
-#include "core/tiles/tile_set.h"
+#include <utility>
 
 namespace kestrin {
 
@@ -30,24 +28,18 @@ QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSetti
     return s;
 }
 
-void QuantizedTiles::TileBytes(std::size_t tile, std::uint8_t* out) const {
-    const std::uint8_t* pixels = &picture_.tiles[tile * 64];
-    if (picture_.tileBits == 8) {
-        std::copy(pixels, pixels + 64, out);
-        return;
+TileSet QuantizedTileSet(const QuantizedPicture& picture) {
+    std::vector<std::uint32_t> map;
+    map.reserve(picture.map.size());
+    for (const QuantizedMapCell& cell : picture.map) {
+        std::uint32_t entry = cell.tile;
+        if (cell.flipHorizontal) entry |= kMapFlipHorizontal;
+        if (cell.flipVertical) entry |= kMapFlipVertical;
+        if (picture.tileBits == 4) entry |= std::uint32_t{cell.bank} << 12;
+        map.push_back(entry);
     }
-    for (std::size_t i = 0; i < 32; ++i) {
-        out[i] = static_cast<std::uint8_t>(pixels[2 * i] | pixels[2 * i + 1] << 4);
-    }
-}
-
-std::uint32_t QuantizedTiles::MapEntry(std::size_t pictureTile) const {
-    const QuantizedMapCell& cell = picture_.map[pictureTile];
-    std::uint32_t entry = cell.tile;
-    if (cell.flipHorizontal) entry |= kMapFlipHorizontal;
-    if (cell.flipVertical) entry |= kMapFlipVertical;
-    if (picture_.tileBits == 4) entry |= std::uint32_t{cell.bank} << 12;
-    return entry;
+    return TileSet::Held(picture.tileBits == 4 ? TileDepth::Bits4 : TileDepth::Bits8, picture.tiles,
+                         std::move(map));
 }
 
 }  // namespace kestrin

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "core/picture/pixel_format.h"
 #include "core/support/error.h"
@@ -202,6 +203,21 @@ TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& 
     for (std::size_t index = 0; index < values_.size(); ++index) {
         identityValues_ = identityValues_ && values_[index] == index;
     }
+}
+
+TileSet::TileSet(TileDepth depth, std::vector<std::uint8_t> tiles, std::vector<std::uint32_t> map)
+    : values_{},
+      depth_(depth),
+      bytesPerRow_(0),
+      tilesPerRow_(0),
+      mapLength_(map.size()),
+      tileCount_(tiles.size() / kTilePixels),
+      tiles_(std::move(tiles)),
+      map_(std::move(map)) {}
+
+TileSet TileSet::Held(TileDepth depth, std::vector<std::uint8_t> tiles,
+                      std::vector<std::uint32_t> map) {
+    return TileSet(depth, std::move(tiles), std::move(map));
 }
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {

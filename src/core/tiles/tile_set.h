@@ -33,6 +33,11 @@ class TileSet {
     // entry holds. `image` must be convertible and indexed, and outlive the
     // set; `settings` must pass the validation (validate.h).
     static TileSet Build(const SourceImage& image, const ExportSettings& settings);
+    // A set made elsewhere (a quantised picture's): `tiles` holds the stored
+    // tiles' values, one byte a pixel, 64 a tile; `map` one entry a picture
+    // tile, flags and bank bits included.
+    static TileSet Held(TileDepth depth, std::vector<std::uint8_t> tiles,
+                        std::vector<std::uint32_t> map);
 
     std::size_t TileCount() const { return tileCount_; }
     // 64 bytes at 8 bits a pixel, 32 at 4.
@@ -50,13 +55,15 @@ class TileSet {
 
   private:
     TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values, TileDepth depth);
+    TileSet(TileDepth depth, std::vector<std::uint8_t> tiles, std::vector<std::uint32_t> map);
     // Where picture tile `pictureTile`'s top row starts in the pixels.
     const std::uint8_t* PictureTileStart(std::size_t pictureTile) const;
     // The written values of a picture tile, one byte a pixel.
     void PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const;
     void Deduplicate(bool mirrors);
 
-    const SourceImage* image_;
+    // Null for a held set.
+    const SourceImage* image_ = nullptr;
     std::array<std::uint8_t, 256> values_;
     // A background's values are its indices: nothing to look up.
     bool identityValues_ = false;
@@ -65,7 +72,8 @@ class TileSet {
     std::size_t tilesPerRow_;
     std::size_t mapLength_;
     std::size_t tileCount_;
-    // Only when de-duplicated: the stored tiles' values, one byte a pixel, and the map.
+    // Only when de-duplicated or held: the stored tiles' values, one byte a
+    // pixel, and the map.
     std::vector<std::uint8_t> tiles_;
     std::vector<std::uint32_t> map_;
 };
