@@ -18,6 +18,8 @@ packages=(
     # scripts/bench_quantize.sh: libimagequant to compare with, and its
     # pictures (scikit-image's sample photos, game data)
     libimagequant-dev python3-skimage
+    # kestrin-cli --manifest
+    libtomlplusplus-dev
     frozen-bubble-data freedroid-data lbreakout2-data pingus-data
 )
 

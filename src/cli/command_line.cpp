@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <set>
 
 #include "core/support/text_format.h"
+#include "input/palette_file.h"
 #include "input/picture_loader.h"
 
 namespace kestrin::cli {
@@ -291,6 +293,47 @@ const Option kOptions[] = {
      .help = "no report on success; warnings and errors still go to\n"
              "standard error",
      .take = [](CommandLine& c, std::string_view) { return c.conversion.quiet = true; }},
+    {.name = "--manifest",
+     .placeholder = "FILE",
+     .requirement = "must name a file",
+     .help = "convert every asset that the TOML file lists, each with its\n"
+             "own options (the options given here come after them)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             if (value.empty()) return false;
+             c.conversion.manifest = std::string(value);
+             return true;
+         }},
+    {.name = "--asset",
+     .placeholder = "N",
+     .requirement = "must be an asset's number, counted from 1",
+     .help = "with --manifest, only its Nth asset",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             int number = 0;
+             const auto [end, error] =
+                 std::from_chars(value.data(), value.data() + value.size(), number);
+             if (error != std::errc() || end != value.data() + value.size() || number < 1) {
+                 return false;
+             }
+             c.conversion.asset = number;
+             return true;
+         }},
+    {.name = "--depfile",
+     .placeholder = "FILE",
+     .requirement = "must name a file",
+     .help = "after a successful run, a Make rule there: every file written\n"
+             "against every file read",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             if (value.empty()) return false;
+             c.conversion.depfile = std::string(value);
+             return true;
+         }},
+    {.name = "--print-outputs",
+     .help = "print the paths of the files the run would write, one a\n"
+             "line and an empty line after each FILE's, and write none",
+     .take = [](CommandLine& c, std::string_view) { return c.conversion.printOutputs = true; }},
     {.name = "--help",
      .shortName = 'h',
      .help = "this text",
@@ -410,6 +453,8 @@ class Parser {
     // and no two writing the same files.
     void CheckFiles() {
         const Conversion& conversion = result_.conversion;
+        // Its FILEs are the manifest's: RunMisfit (manifest.h) checks the rest.
+        if (conversion.manifest) return;
         if (conversion.files.empty()) return Refuse("no FILE given");
         if (conversion.name) {
             if (conversion.files.size() > 1) Refuse("--name takes only one FILE");
@@ -461,9 +506,21 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return Parser().Parse(arguments);
 }
 
+std::optional<Error> ReadFixedPalette(Conversion& conversion) {
+    if (!conversion.paletteFrom) return std::nullopt;
+    try {
+        conversion.settings.color.quantize.fixedPalette =
+            ReadPaletteWords(*conversion.paletteFrom, conversion.settings.color.format);
+    } catch (const Error& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
 std::string UsageText() {
     std::string text =
         "Usage: kestrin-cli [options] FILE...\n"
+        "       kestrin-cli [options] --manifest FILE [--asset N]\n"
         "Converts each BMP or PNG picture (told apart by its first bytes) into a C source pair\n"
         "or binary files, as the dialog does.\n";
     for (const auto& [group, heading] : kGroupHeadings) {

@@ -10,6 +10,7 @@
 
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
+#include "core/support/error.h"
 
 namespace kestrin::cli {
 
@@ -30,6 +31,15 @@ struct Conversion {
     // settings' fixed palette.
     std::optional<std::string> paletteFrom;
     std::vector<std::string> files;
+    // The manifest that lists the pictures instead of FILEs (manifest.h).
+    std::optional<std::string> manifest;
+    // With a manifest: only its asset of this number, counted from 1.
+    std::optional<int> asset;
+    // Where a Make rule goes, every output against every file read.
+    std::optional<std::string> depfile;
+    // The files an export would write, one path a line and an empty line
+    // after each FILE's (or asset's); nothing is written.
+    bool printOutputs = false;
 };
 
 enum class CommandAction { Convert, ShowHelp, ShowVersion, BadUsage };
@@ -76,6 +86,11 @@ std::span<const Option> Options();
 // its syntax; a bad one is refused, never corrected. A repeated option takes
 // its last value.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// Reads --palette-from's file, if given, into the settings' fixed palette,
+// in the words of the conversion's colour format (palette_file.h); returns
+// why it could not.
+std::optional<Error> ReadFixedPalette(Conversion& conversion);
 
 // The --help text.
 std::string UsageText();

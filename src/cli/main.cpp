@@ -11,20 +11,27 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/depfile.h"
+#include "cli/manifest.h"
 #include "core/files/export_target.h"
 #include "core/files/stop_signals.h"
 #include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
 #include "core/plan/validate.h"
 #include "core/support/error.h"
-#include "input/palette_file.h"
 #include "input/picture_loader.h"
 
 namespace {
 
 using kestrin::cli::Conversion;
+using kestrin::cli::Dependencies;
 
 enum class Outcome { Converted, Failed, DoesNotFit };
+
+struct RunStatus {
+    bool anyFailed = false;
+    bool anyMisfit = false;
+};
 
 // An option that does not fit is bad usage (status 2); every other failure
 // fails its FILE (status 1).
@@ -62,7 +69,8 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
 }
 
 // Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const Conversion& conversion) {
+Outcome ConvertFile(const std::string& file, const Conversion& conversion,
+                    Dependencies& dependencies) {
     kestrin::SourceImage image;
     try {
         image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
@@ -86,24 +94,89 @@ Outcome ConvertFile(const std::string& file, const Conversion& conversion) {
     }
 
     kestrin::ExportResult result;
+    std::vector<std::string> outputs;
     {
         // Gone, with the older files' extra names it removes, before a word
         // is printed: a report that waits on a full pipe, or fails, must
         // not find them still in the folder.
-        kestrin::FolderTarget target(conversion.outputDirectory);
+        kestrin::FolderTarget folder(conversion.outputDirectory);
+        kestrin::MemoryTarget memory;
+        kestrin::cli::RecordingTarget target(
+            conversion.printOutputs ? static_cast<kestrin::ExportTarget&>(memory) : folder,
+            conversion.outputDirectory);
         result = kestrin::RunExport(image, name, settings, target);
+        outputs = target.Paths();
     }
     if (!result.written) {
         Report(file, "", result.message);
         return FailureOf(result.failure.value_or(kestrin::ErrorKind::Unsupported));
     }
+    dependencies.AddInput(file);
+    for (const std::string& output : outputs) dependencies.AddOutput(output);
     for (const std::string& idle : kestrin::IdleOptions(image, settings)) {
         Report(file, "warning: ", idle);
     }
     for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
     // Flushed per file, so that reports and errors keep their order in a shared log.
-    if (!conversion.quiet) std::cout << result.message << std::endl;
+    if (conversion.printOutputs) {
+        for (const std::string& output : outputs) std::cout << output << '\n';
+        std::cout << std::endl;
+    } else if (!conversion.quiet) {
+        std::cout << result.message << std::endl;
+    }
     return Outcome::Converted;
+}
+
+// The FILEs of one command line, or of one asset of a manifest.
+void ConvertFiles(const Conversion& conversion, Dependencies& dependencies, RunStatus& status) {
+    // A missing folder is the user's to make: files are never put anywhere else.
+    std::error_code folderError;
+    const std::filesystem::file_status folder =
+        std::filesystem::status(conversion.outputDirectory, folderError);
+    if (!std::filesystem::is_directory(folder)) {
+        std::cerr << "kestrin-cli: " << conversion.outputDirectory.string() << ": "
+                  << OutputFolderProblem(folder, folderError) << '\n';
+        status.anyFailed = true;
+        return;
+    }
+    for (const std::string& file : conversion.files) {
+        const Outcome outcome = ConvertFile(file, conversion, dependencies);
+        status.anyFailed = status.anyFailed || outcome == Outcome::Failed;
+        status.anyMisfit = status.anyMisfit || outcome == Outcome::DoesNotFit;
+    }
+}
+
+// Every asset of the manifest (or the one --asset picks), each with its own
+// options and then the run's. A fault in the manifest, or options that do not
+// go together in any asset, stop the run before any picture.
+void ConvertManifest(const std::vector<std::string_view>& arguments, const Conversion& run,
+                     Dependencies& dependencies, RunStatus& status) {
+    const std::string& manifest = *run.manifest;
+    std::vector<kestrin::cli::ManifestAsset> assets;
+    try {
+        assets = kestrin::cli::LoadManifest(manifest);
+        if (run.asset) assets = {kestrin::cli::PickAsset(assets, *run.asset, manifest)};
+    } catch (const kestrin::Error& failure) {
+        std::cerr << "kestrin-cli: " << failure.what() << '\n';
+        (failure.Kind() == kestrin::ErrorKind::FileSystem ? status.anyFailed : status.anyMisfit) =
+            true;
+        return;
+    }
+    dependencies.AddInput(manifest);
+    const std::vector<std::string> runArguments = kestrin::cli::RunArguments(arguments);
+    std::vector<Conversion> conversions;
+    for (const kestrin::cli::ManifestAsset& asset : assets) {
+        kestrin::cli::CommandLine line = kestrin::cli::ParseAsset(asset, runArguments);
+        if (line.action != kestrin::cli::CommandAction::Convert) {
+            std::cerr << "kestrin-cli: " << line.problem << '\n';
+            status.anyMisfit = true;
+        }
+        conversions.push_back(std::move(line.conversion));
+    }
+    if (status.anyMisfit) return;
+    for (const Conversion& conversion : conversions) {
+        ConvertFiles(conversion, dependencies, status);
+    }
 }
 
 }  // namespace
@@ -128,42 +201,46 @@ int main(int argc, char** argv) {
             break;
     }
 
-    Conversion options = commandLine.conversion;
-    if (options.paletteFrom) {
-        try {
-            options.settings.color.quantize.fixedPalette =
-                kestrin::ReadPaletteWords(*options.paletteFrom, options.settings.color.format);
-        } catch (const kestrin::Error& failure) {
-            if (failure.Kind() == kestrin::ErrorKind::OptionMisfit) return BadUsage(failure.what());
-            Report(*options.paletteFrom, "", failure.what());
+    const Conversion& options = commandLine.conversion;
+    if (const std::string misfit = kestrin::cli::RunMisfit(options); !misfit.empty()) {
+        return BadUsage(misfit);
+    }
+    Dependencies dependencies;
+    RunStatus status;
+    if (options.manifest) {
+        // Each asset's settings are checked with its own options.
+        ConvertManifest(arguments, options, dependencies, status);
+    } else {
+        Conversion conversion = options;
+        if (const std::optional<kestrin::Error> failure =
+                kestrin::cli::ReadFixedPalette(conversion)) {
+            if (failure->Kind() == kestrin::ErrorKind::OptionMisfit) {
+                return BadUsage(failure->what());
+            }
+            Report(*conversion.paletteFrom, "", failure->what());
             return 1;
         }
-    }
-    if (const std::optional<kestrin::Error> misfit =
-            kestrin::SettingsMisfit(options.settings, options.kind, options.name)) {
-        return BadUsage(misfit->what());
-    }
-    // A missing folder is the user's to make: files are never put anywhere else.
-    std::error_code folderError;
-    const std::filesystem::file_status folder =
-        std::filesystem::status(options.outputDirectory, folderError);
-    if (!std::filesystem::is_directory(folder)) {
-        std::cerr << "kestrin-cli: " << options.outputDirectory.string() << ": "
-                  << OutputFolderProblem(folder, folderError) << '\n';
-        return 1;
-    }
-
-    bool anyFailed = false;
-    bool anyMisfit = false;
-    for (const std::string& file : options.files) {
-        const Outcome outcome = ConvertFile(file, options);
-        anyFailed = anyFailed || outcome == Outcome::Failed;
-        anyMisfit = anyMisfit || outcome == Outcome::DoesNotFit;
+        if (const std::optional<kestrin::Error> misfit =
+                kestrin::SettingsMisfit(conversion.settings, conversion.kind, conversion.name)) {
+            return BadUsage(misfit->what());
+        }
+        ConvertFiles(conversion, dependencies, status);
     }
     if (!std::cout.flush()) {
         std::cerr << "kestrin-cli: the report could not be written to standard output\n";
         return 1;
     }
-    if (anyMisfit) return 2;
-    return anyFailed ? 1 : 0;
+    if (status.anyMisfit) return 2;
+    if (status.anyFailed) return 1;
+    // Only after a complete run, so that a build tool never takes a failed
+    // run's outputs for up to date.
+    if (options.depfile && !options.printOutputs) {
+        try {
+            kestrin::cli::WriteWholeFile(*options.depfile, kestrin::cli::MakeRule(dependencies));
+        } catch (const kestrin::Error& failure) {
+            std::cerr << "kestrin-cli: " << *options.depfile << ": " << failure.what() << '\n';
+            return 1;
+        }
+    }
+    return 0;
 }

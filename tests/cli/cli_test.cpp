@@ -9,7 +9,7 @@
 
 #include "bmp_fixtures.h"
 #include "cli/command_line.h"
-#include "cli_process.h"
+#include "cli_run.h"
 #include "core/files/export_target.h"
 #include "core/files/file_error.h"
 #include "core/plan/export_command.h"
@@ -24,24 +24,9 @@ namespace fs = std::filesystem;
 using fixtures::BuildPictureBmp;
 using fixtures::ScratchFolder;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs kestrin-cli in `workingFolder` with standard output and error caught.
-RunResult RunCli(const std::vector<std::string>& arguments, const fs::path& workingFolder) {
-    const ScratchFolder streams;
-    const cli_process::Streams caught{(streams / "stdout").string(), (streams / "stderr").string(),
-                                      workingFolder};
-    RunResult result;
-    result.status =
-        cli_process::ExitCode(*cli_process::Reap(cli_process::StartCli(arguments, caught)));
-    result.out = fixtures::ReadWholeFile(caught.outPath);
-    result.err = fixtures::ReadWholeFile(caught.errPath);
-    return result;
-}
+using cli_run::FilesIn;
+using cli_run::RunCli;
+using cli_run::RunResult;
 
 // What the program prints about `file` for a reason of one or more lines:
 // each line names the file.
@@ -52,15 +37,6 @@ std::string Reported(const std::string& file, const std::string& reason) {
         lines += "kestrin-cli: " + file + ": " + reason.substr(start, end - start) + "\n";
     }
     return lines + "kestrin-cli: " + file + ": " + reason.substr(start) + "\n";
-}
-
-std::map<std::string, std::string> FilesIn(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] =
-            entry.is_directory() ? "(folder)" : fixtures::ReadWholeFile(entry.path());
-    }
-    return files;
 }
 
 // Pictures in which every output variant differs: several palette entries in

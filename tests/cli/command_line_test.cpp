@@ -117,7 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "--palette-from must name a file, not ''"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
-                    "--format must be c or bin, not 'x'"}));
+                    "--format must be c or bin, not 'x'"},
+        RefusedCase{"assets count from 1",
+                    {"--manifest=m.toml", "--asset=0"},
+                    "--asset must be an asset's number, counted from 1, not '0'"},
+        RefusedCase{"an asset number is a number",
+                    {"--manifest=m.toml", "--asset=2x"},
+                    "--asset must be an asset's number, counted from 1, not '2x'"},
+        RefusedCase{
+            "an empty manifest name", {"--manifest="}, "--manifest must name a file, not ''"},
+        RefusedCase{
+            "an empty depfile name", {"--depfile=", "a.png"}, "--depfile must name a file, not ''"},
+        RefusedCase{"print-outputs takes no value",
+                    {"--print-outputs=yes", "a.png"},
+                    "--print-outputs takes no value"}));
 
 TEST(CommandLineTest, DefaultsAreTheDialogsStartChoices) {
     const CommandLine parsed = ParseCommandLine({"hero.bmp"});
@@ -277,7 +290,7 @@ std::string_view SampleFor(const Option& option) {
     if (!option.words.empty()) return option.words.back();
     const std::pair<std::string_view, std::string_view> samples[] = {
         {"RRGGBB", "a0B1c2"}, {"NAME", "ball"}, {"DIR", "out"},
-        {"N", "12"},          {"M", "7"},       {"FILE", "p.pal"}};
+        {"FILE", "m.toml"},   {"N", "2"},       {"M", "7"}};
     for (const auto& [placeholder, sample] : samples) {
         if (placeholder == option.placeholder) return sample;
     }
@@ -311,6 +324,8 @@ TEST(OptionTable, EveryOptionTakesItsValueInEverySpelling) {
                          parsed.conversion.kind == KindSource::Guessed &&
                          parsed.conversion.transparent.IsNone() && !parsed.conversion.quiet &&
                          !parsed.conversion.name && parsed.conversion.outputDirectory == "." &&
+                         !parsed.conversion.manifest && !parsed.conversion.asset &&
+                         !parsed.conversion.depfile && !parsed.conversion.printOutputs &&
                          !parsed.conversion.paletteFrom)
                 << spelling[0];
         }
