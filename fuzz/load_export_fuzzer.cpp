@@ -23,6 +23,7 @@
 #include "core/plan/export_command.h"
 #include "core/plan/export_settings.h"
 #include "core/plan/validate.h"
+#include "input/bmp_decoder.h"
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"
 #include "input/preview_image.h"
@@ -109,6 +110,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kestrin::DecodeResult result = kestrin::DecodePicture(std::span(data, size));
     Require(result.picture.has_value() != result.error.has_value());
     if (result.error) Require(*result.error->what() != '\0');
+
+    // Read by its rows from the first bytes, as the loader reads a large BMP:
+    // the same picture or the same refusal.
+    if (kestrin::DetectPictureFormat(std::span(data, size)) == kestrin::PictureFormat::Bmp) {
+        const std::optional<kestrin::DecodeResult> rows = kestrin::DecodeBmpRows(
+            std::span(data, std::min<std::size_t>(size, kestrin::kBmpHeadBytes)), size,
+            [&](std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+                const std::size_t got =
+                    offset >= size ? 0 : std::min<std::size_t>(count, size - offset);
+                std::copy_n(data + offset, got, out);
+                return got;
+            });
+        if (rows) {
+            Require(rows->picture.has_value() == result.picture.has_value());
+            if (rows->picture) {
+                Require(rows->picture->pixels == result.picture->pixels);
+                Require(rows->picture->palette == result.picture->palette);
+                Require(rows->picture->masks == result.picture->masks);
+            } else {
+                Require(std::string(rows->error->what()) == result.error->what());
+            }
+        }
+    }
 
     // The loader decodes the file's own buffer in place: it must agree with
     // the decode of the bytes above, in outcome and in every pixel.

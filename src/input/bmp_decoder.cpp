@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
+#include "core/support/parallel_for.h"
+#include "input/huge_pages.h"
 
 namespace kestrin {
 namespace {
@@ -52,9 +58,11 @@ std::string Number(Integer value) {
 // Little-endian fields of a byte span whose length the caller has checked.
 class Bytes {
   public:
-    explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit Bytes(std::span<const std::uint8_t> bytes) : bytes_(bytes), size_(bytes.size()) {}
+    // The first bytes of a file of `size` bytes, enough for its headers.
+    Bytes(std::span<const std::uint8_t> head, std::uint64_t size) : bytes_(head), size_(size) {}
 
-    std::uint64_t size() const { return bytes_.size(); }
+    std::uint64_t size() const { return size_; }
     std::uint8_t U8(std::uint64_t offset) const { return bytes_[offset]; }
     std::uint16_t U16(std::uint64_t offset) const {
         return static_cast<std::uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
@@ -70,6 +78,7 @@ class Bytes {
 
   private:
     std::span<const std::uint8_t> bytes_;
+    std::uint64_t size_;
 };
 
 // The fields of whichever information header the file has, in one shape.
@@ -327,6 +336,72 @@ void CopyRows(const Bytes& file, const RowLayout& layout, SourceImage& picture) 
     }
 }
 
+// The same rows as CopyRows, read from the file straight into their places,
+// some rows at a time on several threads.
+void ReadRows(const BmpRowReader& read, const RowLayout& layout, SourceImage& picture) {
+    const auto height = static_cast<std::uint64_t>(picture.height);
+    const auto bytesPerRow = static_cast<std::size_t>(picture.bytesPerRow);
+    const auto rowBytes = static_cast<std::size_t>(layout.rowBytes);
+    std::vector<std::uint8_t>& pixels =
+        picture.pixels.emplace(HugePageBuffer(bytesPerRow * height));
+    constexpr std::uint64_t kRowsPerPiece = 64;
+    const auto pieces = static_cast<std::size_t>((height + kRowsPerPiece - 1) / kRowsPerPiece);
+    // Where the file turned out to end, should it have become shorter since
+    // it was measured: the least end of a row read short.
+    std::atomic<std::uint64_t> end{std::numeric_limits<std::uint64_t>::max()};
+    ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
+        const std::uint64_t first = piece * kRowsPerPiece;
+        for (std::uint64_t row = first; row < std::min(height, first + kRowsPerPiece); ++row) {
+            std::uint8_t* out = pixels.data() + row * bytesPerRow;
+            const std::uint64_t at =
+                layout.offset + layout.FileRowOf(row, height) * layout.fileStride;
+            const std::size_t got = read(at, out, rowBytes);
+            if (got < rowBytes) {
+                std::uint64_t least = end.load();
+                while (at + got < least && !end.compare_exchange_weak(least, at + got)) {
+                }
+                continue;
+            }
+            out[rowBytes - 1] &= layout.lastByteMask;
+        }
+    });
+    if (end.load() != std::numeric_limits<std::uint64_t>::max()) {
+        throw Error(ErrorKind::Truncated,
+                    "픽셀 데이터가 끝나기 전에 파일이 끝납니다(" +
+                        Number(layout.offset + layout.fileStride * (height - 1) + rowBytes) +
+                        "바이트가 필요한데 파일은 " + Number(end.load()) + "바이트입니다).");
+    }
+}
+
+// Moves the `size` bytes at data + shift to data, in pieces on several
+// threads. A piece's new place overlaps the last `shift` bytes of the piece
+// before it, so those are copied aside first and that piece takes them from
+// there.
+void ShiftDown(std::uint8_t* data, std::size_t shift, std::size_t size) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    if (shift == 0) return;
+    if (shift > kPiece / 16 || size <= kPiece) {
+        std::memmove(data, data + shift, size);
+        return;
+    }
+    const std::size_t pieces = (size + kPiece - 1) / kPiece;
+    // aside[k]: the bytes at data + (k + 1) * kPiece, the head of piece k + 1's new place.
+    std::vector<std::uint8_t> aside((pieces - 1) * shift);
+    for (std::size_t piece = 0; piece + 1 < pieces; ++piece) {
+        std::memcpy(aside.data() + piece * shift, data + (piece + 1) * kPiece, shift);
+    }
+    ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
+        const std::size_t start = piece * kPiece;
+        const std::size_t length = std::min(kPiece, size - start);
+        if (piece + 1 == pieces) {
+            std::memmove(data + start, data + start + shift, length);
+            return;
+        }
+        std::memmove(data + start, data + start + shift, length - shift);
+        std::memcpy(data + start + length - shift, aside.data() + piece * shift, shift);
+    });
+}
+
 // The same rows as CopyRows, rearranged inside the file's own buffer, so that a
 // large picture is never held twice. Bottom-up rows are first swapped into top
 // first order, then packed down to their shorter stride: every row moves to a
@@ -340,15 +415,33 @@ void RearrangeRows(std::vector<std::uint8_t>& file, const RowLayout& layout, Sou
         return data + layout.offset + index * layout.fileStride;
     };
     if (layout.bottomUp) {
-        for (std::uint64_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-            std::swap_ranges(fileRow(top), fileRow(top) + rowBytes, fileRow(bottom));
-        }
+        // Each pair of rows apart from the others: shared out over threads.
+        constexpr std::uint64_t kPairsPerPiece = 256;
+        const std::uint64_t pairs = height / 2;
+        const std::size_t pieces =
+            static_cast<std::size_t>((pairs + kPairsPerPiece - 1) / kPairsPerPiece);
+        ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
+            const std::uint64_t first = piece * kPairsPerPiece;
+            for (std::uint64_t top = first; top < std::min(pairs, first + kPairsPerPiece); ++top) {
+                std::swap_ranges(fileRow(top), fileRow(top) + rowBytes, fileRow(height - 1 - top));
+            }
+        });
     }
-    for (std::uint64_t row = 0; row < height; ++row) {
-        std::uint8_t* out = data + row * bytesPerRow;
-        std::memmove(out, fileRow(row), rowBytes);
-        out[rowBytes - 1] &= layout.lastByteMask;
-        std::fill(out + rowBytes, out + bytesPerRow, std::uint8_t{0});
+    if (layout.fileStride == bytesPerRow && rowBytes == bytesPerRow) {
+        // Rows without padding of either kind: the pixels move down as one block.
+        ShiftDown(data, layout.offset, bytesPerRow * height);
+        if (layout.lastByteMask != 0xFF) {
+            for (std::uint64_t row = 0; row < height; ++row) {
+                data[row * bytesPerRow + rowBytes - 1] &= layout.lastByteMask;
+            }
+        }
+    } else {
+        for (std::uint64_t row = 0; row < height; ++row) {
+            std::uint8_t* out = data + row * bytesPerRow;
+            std::memmove(out, fileRow(row), rowBytes);
+            out[rowBytes - 1] &= layout.lastByteMask;
+            std::fill(out + rowBytes, out + bytesPerRow, std::uint8_t{0});
+        }
     }
     file.resize(bytesPerRow * height);
     picture.pixels = std::move(file);
@@ -480,9 +573,19 @@ class RleExpander {
     std::int64_t y_ = 0;  // rows from the bottom
 };
 
-// `reusable`, when given, holds the same bytes as `file` and may become the
-// pixel buffer.
-SourceImage Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
+// Where the rows of an uncompressed picture come from besides `file`: its
+// own buffer, or the file itself.
+struct RowSource {
+    // Holds the same bytes as `file` and may become the pixel buffer.
+    std::vector<std::uint8_t>* reusable = nullptr;
+    // Reads the rows, `file` holding only the headers.
+    const BmpRowReader* read = nullptr;
+};
+
+// Thrown when a file given by its headers needs its bytes whole.
+struct NeedsWholeFile {};
+
+SourceImage Decode(const Bytes& file, RowSource rows) {
     const Header header = ReadHeader(file);
     CheckGeometry(header);
     CheckCompression(header);
@@ -509,6 +612,7 @@ SourceImage Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
     }
 
     if (header.IsRle()) {
+        if (rows.read != nullptr) throw NeedsWholeFile{};
         picture.pixels.emplace(static_cast<std::size_t>(picture.bytesPerRow) *
                                    static_cast<std::size_t>(picture.height),
                                0);
@@ -516,8 +620,10 @@ SourceImage Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
         return picture;
     }
     const RowLayout layout = CheckRows(file, offset, header, picture);
-    if (reusable != nullptr) {
-        RearrangeRows(*reusable, layout, picture);
+    if (rows.read != nullptr) {
+        ReadRows(*rows.read, layout, picture);
+    } else if (rows.reusable != nullptr) {
+        RearrangeRows(*rows.reusable, layout, picture);
     } else {
         CopyRows(file, layout, picture);
     }
@@ -528,12 +634,12 @@ SourceImage Decode(const Bytes& file, std::vector<std::uint8_t>* reusable) {
 
 namespace {
 
-DecodeResult DecodeOrRefuse(std::span<const std::uint8_t> bytes,
-                            std::vector<std::uint8_t>* reusable) {
+DecodeResult DecodeOrRefuse(const Bytes& file, RowSource rows) {
     try {
-        return DecodeResult{CheckedPicture(Decode(Bytes(bytes), reusable)), std::nullopt,
-                            PictureFormat::Bmp};
+        return DecodeResult{CheckedPicture(Decode(file, rows)), std::nullopt, PictureFormat::Bmp};
     } catch (const Error& refusal) {
+        // A failing read is the file system's, not the picture's.
+        if (refusal.Kind() == ErrorKind::FileSystem) throw;
         return DecodeResult{std::nullopt, refusal, PictureFormat::Bmp};
     }
 }
@@ -541,12 +647,24 @@ DecodeResult DecodeOrRefuse(std::span<const std::uint8_t> bytes,
 }  // namespace
 
 DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes) {
-    return DecodeOrRefuse(bytes, nullptr);
+    return DecodeOrRefuse(Bytes(bytes), {});
 }
 
 DecodeResult DecodeBmp(std::vector<std::uint8_t>&& bytes) {
     std::vector<std::uint8_t> file = std::move(bytes);
-    return DecodeOrRefuse(file, &file);
+    return DecodeOrRefuse(Bytes(file), {.reusable = &file});
+}
+
+std::optional<DecodeResult> DecodeBmpRows(std::span<const std::uint8_t> head,
+                                          std::uint64_t fileSize, const BmpRowReader& read) {
+    if (head.size() < std::min<std::uint64_t>(fileSize, kBmpHeadBytes)) {
+        throw std::invalid_argument("BMP head shorter than the file's first bytes");
+    }
+    try {
+        return DecodeOrRefuse(Bytes(head, fileSize), {.read = &read});
+    } catch (const NeedsWholeFile&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace kestrin

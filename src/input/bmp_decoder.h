@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,5 +25,24 @@ DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes);
 // rearranged in that buffer, which becomes the pixel buffer, so a large
 // picture is never held twice.
 DecodeResult DecodeBmp(std::vector<std::uint8_t>&& bytes);
+
+// Reads `size` bytes of the file from `offset` into `out` and returns how many
+// it read: fewer only at the file's end. Throws Error (FileSystem) when the
+// reading fails. Called from several threads at once.
+using BmpRowReader =
+    std::function<std::size_t(std::uint64_t offset, std::uint8_t* out, std::size_t size)>;
+
+// The headers of any BMP file lie within its first bytes; a picture whose
+// rows lie there too needs no reading of rows.
+inline constexpr std::uint64_t kBmpHeadBytes = 64 * 1024;
+
+// The same picture or refusal as DecodeBmp of the whole file, from `head`, the
+// file's first min(fileSize, kBmpHeadBytes) bytes, with an uncompressed
+// picture's rows read by `read` straight into their places, on several
+// threads: a large picture is read once, with no pass to rearrange its rows.
+// Nothing, for an RLE picture: that needs the file's bytes whole. A
+// FileSystem error from `read` is thrown, not returned.
+std::optional<DecodeResult> DecodeBmpRows(std::span<const std::uint8_t> head,
+                                          std::uint64_t fileSize, const BmpRowReader& read);
 
 }  // namespace kestrin

@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/files/file_error.h"
 #include "core/support/error.h"
+#include "core/support/parallel_for.h"
 #include "input/bmp_decoder.h"
 #include "input/decode_result.h"
 #include "input/huge_pages.h"
@@ -42,14 +45,14 @@ std::string WithPath(const std::string& text, const std::string& path) {
     return result;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+// Opens a picture file and measures it, refusing what cannot be loaded.
+// Returns the descriptor, which `file` closes, and the size.
+std::pair<int, std::size_t> OpenPicture(const std::string& path, std::optional<OpenFile>& file) {
     // O_NONBLOCK keeps a named pipe from blocking the open; such files are
     // refused below before anything is read.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) throw Error(ErrorKind::FileSystem, FileErrorText(errno, path));
-    const OpenFile file(descriptor);
+    file.emplace(descriptor);
 
     struct stat status {};
     if (::fstat(descriptor, &status) != 0)
@@ -66,21 +69,78 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
                 "%1은(는) 너무 커서 불러올 수 없습니다. BMP 파일은 513 MiB까지 불러올 수 있습니다.",
                 path));
     }
+    return {descriptor, static_cast<std::size_t>(status.st_size)};
+}
 
-    std::vector<std::uint8_t> bytes = HugePageBuffer(static_cast<std::size_t>(status.st_size));
+// Up to `size` bytes from `offset`: fewer only at the end of the file.
+std::size_t ReadAt(int descriptor, const std::string& path, std::uint64_t offset, std::uint8_t* out,
+                   std::size_t size) {
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    while (filled < size) {
+        const ssize_t got =
+            ::pread(descriptor, out + filled, size - filled, static_cast<off_t>(offset + filled));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw Error(ErrorKind::FileSystem, FileErrorText(errno, path));
         }
-        // A file that shrank while being read: the decoder reports what is missing.
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
+    return filled;
+}
+
+std::vector<std::uint8_t> ReadWhole(int descriptor, const std::string& path, std::size_t size) {
+    std::vector<std::uint8_t> bytes = HugePageBuffer(size);
+    // Copying from the page cache goes faster on several threads, each
+    // reading pieces of its own.
+    constexpr std::size_t kPiece = std::size_t{2} << 20;
+    const std::size_t pieces = (bytes.size() + kPiece - 1) / kPiece;
+    std::vector<std::size_t> filled(pieces, 0);
+    ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
+        const std::size_t start = piece * kPiece;
+        filled[piece] = ReadAt(descriptor, path, start, bytes.data() + start,
+                               std::min(kPiece, bytes.size() - start));
+    });
+    // A file that shrank while being read ends at the first piece cut short:
+    // the decoder reports what is missing.
+    std::size_t length = 0;
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        length += filled[piece];
+        if (filled[piece] < std::min(kPiece, bytes.size() - piece * kPiece)) break;
+    }
+    bytes.resize(length);
     return bytes;
+}
+
+DecodeResult DecodeFile(const std::string& path, LoadFormats formats) {
+    std::optional<OpenFile> file;
+    const auto [descriptor, size] = OpenPicture(path, file);
+    // A large BMP's rows are read straight into the picture; anything else,
+    // an RLE picture among them, is read whole and decoded from its bytes.
+    if (size > kBmpHeadBytes) {
+        std::vector<std::uint8_t> head(kBmpHeadBytes);
+        head.resize(ReadAt(descriptor, path, 0, head.data(), head.size()));
+        if (head.size() == kBmpHeadBytes && DetectPictureFormat(head) == PictureFormat::Bmp) {
+            const BmpRowReader read = [&, descriptor = descriptor](std::uint64_t offset,
+                                                                   std::uint8_t* out,
+                                                                   std::size_t count) {
+                return ReadAt(descriptor, path, offset, out, count);
+            };
+            std::optional<DecodeResult> decoded = DecodeBmpRows(head, size, read);
+            if (decoded) return *std::move(decoded);
+        }
+    }
+    std::vector<std::uint8_t> bytes = ReadWhole(descriptor, path, size);
+    return formats == LoadFormats::BmpOrPng ? DecodePicture(std::move(bytes))
+                                            : DecodeBmp(std::move(bytes));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+    std::optional<OpenFile> file;
+    const auto [descriptor, size] = OpenPicture(path, file);
+    return ReadWhole(descriptor, path, size);
 }
 
 std::string NameFromPath(const std::string& path) {
@@ -91,8 +151,7 @@ std::string NameFromPath(const std::string& path) {
 
 SourceImage LoadPicture(const std::string& path, LoadFormats formats) {
     try {
-        DecodeResult decoded = formats == LoadFormats::BmpOrPng ? DecodePicture(ReadFileBytes(path))
-                                                                : DecodeBmp(ReadFileBytes(path));
+        DecodeResult decoded = DecodeFile(path, formats);
         if (!decoded.picture) {
             throw Error(decoded.error->Kind(),
                         DecodeErrorText(decoded.format, *decoded.error, path));

@@ -14,8 +14,9 @@ namespace kestrin {
 // last MiB leaves room for headers, colour table and an embedded colour profile.
 inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{513} << 20;
 
-// The whole file's bytes; throws Error with the file-error text on failure
-// (FileSystem, or Unsupported for a file too large).
+// The whole file's bytes, read in pieces on several threads; throws Error
+// with the file-error text on failure (FileSystem, or Unsupported for a file
+// too large).
 // Directories, devices, pipes and files over kMaxPictureFileBytes are refused
 // before anything is read.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
@@ -32,7 +33,9 @@ enum class LoadFormats { BmpOnly, BmpOrPng };
 // set and no transparent colour. Throws Error with the message box text: of
 // kind FileSystem or Unsupported when the file cannot be read (ReadFileBytes),
 // of the decoder's kind when it cannot be decoded (DecodeErrorText), and
-// OutOfMemory when memory for the picture cannot be had.
+// OutOfMemory when memory for the picture cannot be had. An uncompressed BMP
+// past its headers' share (kBmpHeadBytes) has its rows read straight into
+// the picture (DecodeBmpRows); the picture and the texts are the same.
 SourceImage LoadPicture(const std::string& path, LoadFormats formats);
 
 }  // namespace kestrin

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,25 @@ bool SamePicture(const SourceImage& a, const SourceImage& b) {
 
 // Decodes through both entries: the one that copies out of the file's bytes and
 // the one that rearranges them in place must agree.
+// Decodes from the first bytes only, reading the rows from `rows`, which
+// the file claims to be `file`'s length: what the loader does with a file.
+std::optional<DecodeResult> DecodeFromRows(const Bytes& file, const Bytes& rows) {
+    const Bytes head(file.begin(),
+                     file.begin() + static_cast<std::ptrdiff_t>(
+                                        std::min<std::uint64_t>(file.size(), kBmpHeadBytes)));
+    return DecodeBmpRows(
+        head, file.size(), [&](std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+            const std::size_t got =
+                offset >= rows.size() ? 0 : std::min<std::size_t>(size, rows.size() - offset);
+            std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(offset), got, out);
+            return got;
+        });
+}
+
+bool IsRle(const Bytes& file) {
+    return file.size() >= 34 && (file[30] == 1 || file[30] == 2);
+}
+
 SourceImage DecodeOk(const Bytes& file) {
     DecodeResult result = DecodeBmp(file);
     EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->what() : "");
@@ -40,6 +62,13 @@ SourceImage DecodeOk(const Bytes& file) {
     DecodeResult inPlace = DecodeBmp(Bytes(file));
     EXPECT_TRUE(inPlace.picture && SamePicture(*inPlace.picture, *result.picture))
         << "decoding in place gave another picture";
+    const std::optional<DecodeResult> fromRows = DecodeFromRows(file, file);
+    if (fromRows) {
+        EXPECT_TRUE(fromRows->picture && SamePicture(*fromRows->picture, *result.picture))
+            << "reading the rows gave another picture";
+    } else {
+        EXPECT_TRUE(IsRle(file)) << "an uncompressed picture not read by its rows";
+    }
     return *result.picture;
 }
 
@@ -625,10 +654,98 @@ TEST_P(Refusals, RefuseWithKindAndReason) {
     EXPECT_EQ(result.error->Kind(), refusal.kind) << result.error->what();
     EXPECT_NE(std::string(result.error->what()).find(refusal.text), std::string::npos)
         << "reason: " << result.error->what() << "\nexpected to contain: " << refusal.text;
+    // Read by its rows, the same refusal, word for word.
+    const Bytes file = refusal.file();
+    const std::optional<DecodeResult> fromRows = DecodeFromRows(file, file);
+    if (fromRows) {
+        ASSERT_TRUE(fromRows->error.has_value());
+        EXPECT_EQ(fromRows->error->Kind(), result.error->Kind());
+        EXPECT_STREQ(fromRows->error->what(), result.error->what());
+    } else {
+        EXPECT_TRUE(IsRle(file));
+    }
+}
+
+// A file that shrinks after it was measured is truncated where its rows stop,
+// and a failing read is passed on as the file system's.
+TEST(RowReading, AFileCutWhileReadAndAFailingRead) {
+    const Bytes file = BuildBmp({.width = 300, .height = 100, .pixelData = Zeros(900 * 100)});
+    Bytes shorter = file;
+    shorter.resize(file.size() - 1000);
+    const std::optional<DecodeResult> cut = DecodeFromRows(file, shorter);
+    ASSERT_TRUE(cut && cut->error.has_value());
+    EXPECT_EQ(cut->error->Kind(), ErrorKind::Truncated);
+    EXPECT_EQ(std::string(cut->error->what()),
+              "픽셀 데이터가 끝나기 전에 파일이 끝납니다(" + std::to_string(file.size()) +
+                  "바이트가 필요한데 파일은 " + std::to_string(shorter.size()) + "바이트입니다).");
+    const Bytes head(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kBmpHeadBytes));
+    try {
+        DecodeBmpRows(head, file.size(),
+                      [](std::uint64_t, std::uint8_t*, std::size_t) -> std::size_t {
+                          throw Error(ErrorKind::FileSystem, "read failed");
+                      });
+        ADD_FAILURE() << "no failure";
+    } catch (const Error& failure) {
+        EXPECT_EQ(failure.Kind(), ErrorKind::FileSystem);
+        EXPECT_STREQ(failure.what(), "read failed");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoder, Refusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Pictures past a MiB have their rows turned and moved in place in pieces on
+// several threads; each must hold the file's rows top first, exactly as the
+// row-by-row copy does (DecodeOk compares the two).
+TEST(InPlaceDecoding, LargePicturesHoldTheirRowsTopFirst) {
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+        std::uint16_t bitsPerPixel;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1024, 400, 24, "rows without padding, moved as one block"},
+        {1024, -401, 24, "top first, an odd number of rows"},
+        {2048, 1025, 8, "a colour table before the rows, a middle row that stays"},
+        {4093, 3001, 1, "bits past the right edge cleared"},
+        {1003, 500, 24, "padded rows, moved one at a time"},
+        {600, 700, 32, "32 bits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto height = static_cast<std::size_t>(std::abs(c.height));
+        const auto bits = static_cast<std::size_t>(c.width) * c.bitsPerPixel;
+        const std::size_t rowBytes = (bits + 7) / 8;
+        const std::size_t bytesPerRow = (bits + 15) / 16 * 2;
+        std::vector<Bytes> stored(height, Bytes(rowBytes));
+        std::uint32_t state = 12345;
+        for (Bytes& row : stored) {
+            for (std::uint8_t& byte : row) {
+                state = state * 1103515245u + 12345u;
+                byte = static_cast<std::uint8_t>(state >> 24);
+            }
+        }
+        const Bytes colorTable =
+            c.bitsPerPixel <= 8 ? Bytes(std::size_t{4} << c.bitsPerPixel, 0x40) : Bytes();
+        const SourceImage picture = DecodeOk(BuildBmp({.width = c.width,
+                                                       .height = c.height,
+                                                       .bitsPerPixel = c.bitsPerPixel,
+                                                       .colorTable = colorTable,
+                                                       .pixelData = PaddedRows(stored)}));
+        ASSERT_TRUE(picture.pixels.has_value());
+        ASSERT_EQ(picture.pixels->size(), bytesPerRow * height);
+        const auto lastByteMask = static_cast<std::uint8_t>(0xFF << (7 - (bits + 7) % 8));
+        for (std::size_t row = 0; row < height; ++row) {
+            Bytes expected = stored[c.height > 0 ? height - 1 - row : row];
+            expected.back() &= lastByteMask;
+            expected.resize(bytesPerRow, 0);
+            const auto start =
+                picture.pixels->begin() + static_cast<std::ptrdiff_t>(row * bytesPerRow);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), start)) << "row " << row;
+        }
+    }
+}
 
 TEST(DecoderLimits, AcceptTheLargestSizes) {
     // A row of 32768 one-bit pixels, and 2^27 pixels in a few bytes of RLE4.

@@ -11,6 +11,8 @@
 #include "bmp_fixtures.h"
 #include "core/files/file_error.h"
 #include "core/support/error.h"
+#include "input/bmp_decoder.h"
+#include "input/decode_result.h"
 #include "png_fixtures.h"
 #include "refusal_files.h"
 
@@ -86,6 +88,74 @@ TEST(LoadPictureTest, SetsThePathAndTheName) {
     EXPECT_TRUE(picture.transparent.IsNone());
 }
 
+// Large BMPs have their rows read straight from the file, on several
+// threads; what the loader gives must be what the decoder makes of the
+// file's bytes, picture or refusal, word for word.
+TEST(LoadPictureTest, LargeBmpsLoadAsTheirBytesDecode) {
+    const auto rows = [](std::size_t count, std::size_t length) {
+        std::vector<fixtures::Bytes> result(count, fixtures::Bytes(length));
+        for (std::size_t row = 0; row < count; ++row) {
+            for (std::size_t i = 0; i < length; ++i) {
+                result[row][i] = static_cast<std::uint8_t>(row * 7 + i * 13);
+            }
+        }
+        return fixtures::PaddedRows(result);
+    };
+    // RLE8 rows of literal runs: an RLE picture larger than the headers' share.
+    fixtures::Bytes rle;
+    for (std::size_t row = 0; row < 300; ++row) {
+        for (std::size_t run = 0; run < 2; ++run) {
+            rle.insert(rle.end(), {0, 200});
+            for (std::size_t i = 0; i < 200; ++i) rle.push_back(static_cast<std::uint8_t>(row + i));
+        }
+        rle.insert(rle.end(), {0, 0});
+    }
+    rle.insert(rle.end(), {0, 1});
+    const fixtures::Bytes palette(256 * 4, 0x33);
+    const fixtures::Bytes bottomUp24 =
+        fixtures::BuildBmp({.width = 301, .height = 200, .pixelData = rows(200, 903)});
+    fixtures::Bytes cut = bottomUp24;
+    cut.resize(cut.size() - 5000);
+    const struct {
+        const char* why;
+        fixtures::Bytes file;
+    } cases[] = {
+        {"bottom-up 24-bit, padded rows", bottomUp24},
+        {"top-down 8-bit with a colour table", fixtures::BuildBmp({.width = 512,
+                                                                   .height = -300,
+                                                                   .bitsPerPixel = 8,
+                                                                   .colorTable = palette,
+                                                                   .pixelData = rows(300, 512)})},
+        {"RLE8, read whole", fixtures::BuildBmp({.width = 400,
+                                                 .height = 300,
+                                                 .bitsPerPixel = 8,
+                                                 .compression = 1,
+                                                 .colorTable = palette,
+                                                 .pixelData = rle})},
+        {"rows cut short", cut},
+    };
+    const ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = (folder / "large.bmp").string();
+        fixtures::WriteBytes(path, c.file);
+        const DecodeResult expected = DecodeBmp(c.file);
+        try {
+            const SourceImage picture = LoadPicture(path, LoadFormats::BmpOrPng);
+            ASSERT_TRUE(expected.picture.has_value()) << expected.error->what();
+            EXPECT_EQ(picture.width, expected.picture->width);
+            EXPECT_EQ(picture.height, expected.picture->height);
+            EXPECT_EQ(picture.bitsPerPixel, expected.picture->bitsPerPixel);
+            EXPECT_EQ(picture.palette, expected.picture->palette);
+            EXPECT_EQ(picture.pixels, expected.picture->pixels);
+        } catch (const Error& failure) {
+            ASSERT_TRUE(expected.error.has_value()) << failure.what();
+            EXPECT_EQ(failure.Kind(), expected.error->Kind());
+            EXPECT_EQ(failure.what(), DecodeErrorText(PictureFormat::Bmp, *expected.error, path));
+        }
+    }
+}
+
 ErrorKind ReadFailureKind(const std::string& path) {
     try {
         ReadFileBytes(path);
@@ -110,8 +180,15 @@ TEST(ReadFileBytesTest, ReadsTheWholeFile) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31);
     fixtures::WriteBytes(folder / "a.bmp", bytes);
     fixtures::WriteBytes(folder / "empty.bmp", {});
+    // Read in pieces of 2 MiB on several threads, the last one short.
+    std::vector<std::uint8_t> large((9 << 20) + 123);
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<std::uint8_t>(i * 31 + i / 4096);
+    }
+    fixtures::WriteBytes(folder / "large.bmp", large);
     EXPECT_EQ(ReadFileBytes((folder / "a.bmp").string()), bytes);
     EXPECT_TRUE(ReadFileBytes((folder / "empty.bmp").string()).empty());
+    EXPECT_EQ(ReadFileBytes((folder / "large.bmp").string()), large);
 }
 
 TEST(ReadFileBytesTest, RefusesWhatCannotBeRead) {

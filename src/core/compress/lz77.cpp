@@ -3,18 +3,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
-#include <system_error>
-#include <thread>
+#include <vector>
 
 #include "core/compress/stream_header.h"
-#include "core/support/processors.h"
+#include "core/support/parallel_for.h"
 
 namespace kestrin {
 
@@ -38,7 +35,6 @@ constexpr std::uint32_t kReferenceBits = 17;
 constexpr std::size_t kOffsets = std::size_t{1} << 15;
 constexpr std::size_t kRangeLength = kOffsets - kMaxDistance;
 static_assert(kOffsets <= std::size_t{1} << 16);
-constexpr unsigned kMaxThreads = 16;
 
 // Sorted sets of offsets below kOffsets: a bit per offset, a bit per non-empty
 // word of those, and one word above, so that the nearest member on either
@@ -287,121 +283,63 @@ struct Parse {
     std::unique_ptr<std::uint16_t[]> distances;
 };
 
-// Matches depend on the data alone, not on the parse, so the ranges are
-// searched on several threads at once, the last range first: the parse runs
-// from the end, on the calling thread, and takes each range as soon as it is
-// searched. Without helper threads, the calling thread searches each range
-// as the parse reaches it.
-class MatchSearch {
-  public:
-    MatchSearch(std::span<const std::uint8_t> data, Parse& parse)
-        : data_(data),
-          parse_(parse),
-          rangeCount_((data.size() + kRangeLength - 1) / kRangeLength),
-          searched_(rangeCount_),
-          unclaimed_(rangeCount_) {
-        for (auto& flag : searched_) flag.store(false, std::memory_order_relaxed);
-        // The calling thread parses while the helpers search; on a single
-        // processor it does both in turn.
-        const unsigned processors = UsableProcessors();
-        const auto helpers = processors < 2 ? 0u
-                                            : static_cast<unsigned>(std::min<std::size_t>(
-                                                  {processors - 1, kMaxThreads, rangeCount_}));
-        finders_.reserve(helpers);
-        try {
-            for (unsigned helper = 0; helper < helpers; ++helper) {
-                finders_.emplace_back(std::make_unique<MatchFinder>(data));
-                MatchFinder& finder = *finders_.back();
-                threads_.emplace_back([this, &finder] {
-                    while (SearchOne(finder)) {
-                    }
-                });
-            }
-        } catch (const std::system_error&) {
-            // Fewer threads than hoped: those that started search the rest,
-            // or the calling thread when none did.
-        } catch (const std::bad_alloc&) {
-            // Likewise for a finder that cannot be had: leaving the
-            // constructor would destroy threads still running.
-        }
-        if (threads_.empty()) ownFinder_ = std::make_unique<MatchFinder>(data);
-    }
-    ~MatchSearch() {
-        // Every range is claimed before the parse ends; the helpers stop then.
-        for (std::thread& thread : threads_) thread.join();
-    }
-    MatchSearch(const MatchSearch&) = delete;
-    MatchSearch& operator=(const MatchSearch&) = delete;
-
-    // Returns once range `range` has been searched.
-    void AwaitRange(std::size_t range) {
-        while (!searched_[range].load(std::memory_order_acquire)) {
-            // With helpers the parse is the longer task; alone, this thread searches.
-            if (!threads_.empty() || !SearchOne(*ownFinder_)) {
-                searched_[range].wait(false, std::memory_order_acquire);
-            }
-        }
-    }
-
-  private:
-    // Searches the next range not yet taken, from the end; false when none is left.
-    bool SearchOne(MatchFinder& finder) {
-        std::size_t left = unclaimed_.load(std::memory_order_relaxed);
-        do {
-            if (left == 0) return false;
-        } while (!unclaimed_.compare_exchange_weak(left, left - 1, std::memory_order_relaxed));
-        const std::size_t range = left - 1;
-        const std::size_t first = range * kRangeLength;
-        finder.Search(first, std::min(data_.size(), first + kRangeLength), parse_.lengths.get(),
-                      parse_.distances.get());
-        searched_[range].store(true, std::memory_order_release);
-        searched_[range].notify_all();
-        return true;
-    }
-
-    std::span<const std::uint8_t> data_;
-    Parse& parse_;
-    std::size_t rangeCount_;
-    std::vector<std::atomic<bool>> searched_;
-    std::atomic<std::size_t> unclaimed_;
-    // Only when no helper started.
-    std::unique_ptr<MatchFinder> ownFinder_;
-    std::vector<std::unique_ptr<MatchFinder>> finders_;
-    std::vector<std::thread> threads_;
-};
-
 // Shortest path over positions 0..n, from the end: from each position a
 // literal, or a reference of any length from 3 to the longest match there.
 // Only the costs of the next 18 positions are needed, kept in a ring.
+// Matches depend on the data alone, not on the parse, so the ranges are
+// searched on several threads at once, the last range first, and parsed in
+// turn by whichever thread finds the next ones searched.
 Parse OptimalParse(std::span<const std::uint8_t> data) {
     const std::size_t n = data.size();
     Parse parse(n);
-    MatchSearch search(data, parse);
+    const std::size_t rangeCount = (n + kRangeLength - 1) / kRangeLength;
+    const auto rangeStart = [&](std::size_t item) {
+        return (rangeCount - 1 - item) * kRangeLength;
+    };
     constexpr std::size_t kRing = 32;
     static_assert(kRing > kMaxLength);
-    std::array<std::uint32_t, kRing> cost{};
-    // The cost from the next position on, kept out of the ring: it is the
-    // one every position needs at once, and a store and reload per position
-    // would set the pace of the whole parse.
-    std::uint32_t following = 0;
-    for (std::size_t at = n; at-- > 0;) {
-        if (at % kRangeLength == kRangeLength - 1 || at == n - 1) {
-            search.AwaitRange(at / kRangeLength);
-        }
-        std::uint32_t best = following + kLiteralBits;
-        std::size_t chosen = 1;
-        const std::size_t longest = parse.lengths[at];
-        for (std::size_t length = kMinLength; length <= longest; ++length) {
-            const std::uint32_t viaReference = cost[(at + length) % kRing] + kReferenceBits;
-            // Written to compile to conditional moves: noisy data defeats branches.
-            const bool shorter = viaReference < best;
-            best = shorter ? viaReference : best;
-            chosen = shorter ? length : chosen;
-        }
-        cost[at % kRing] = best;
-        following = best;
-        parse.lengths[at] = static_cast<std::uint8_t>(chosen);
-    }
+    std::array<std::uint32_t, kRing> ring{};
+    std::uint32_t ringFollowing = 0;
+    const unsigned threads = LoopThreads(rangeCount);
+    std::vector<std::unique_ptr<MatchFinder>> finders(threads);
+    ParallelForInOrder(
+        rangeCount, threads,
+        [&](std::size_t item, unsigned thread) {
+            if (!finders[thread]) finders[thread] = std::make_unique<MatchFinder>(data);
+            const std::size_t first = rangeStart(item);
+            finders[thread]->Search(first, std::min(n, first + kRangeLength), parse.lengths.get(),
+                                    parse.distances.get());
+        },
+        [&](std::size_t firstItem, std::size_t lastItem, unsigned /*thread*/) {
+            // The costs in locals while the ranges are parsed: a store and reload
+            // per position would set the pace of the whole parse. The cost
+            // from the next position on is kept out of the ring, as it is the
+            // one every position needs at once.
+            // Likewise the lengths: a byte store may alias any pointer.
+            std::array<std::uint32_t, kRing> cost = ring;
+            std::uint32_t following = ringFollowing;
+            std::uint8_t* const lengths = parse.lengths.get();
+            // The ranges run from the end, so the parse goes on from one into the next.
+            const std::size_t first = rangeStart(lastItem - 1);
+            for (std::size_t at = std::min(n, rangeStart(firstItem) + kRangeLength);
+                 at-- > first;) {
+                std::uint32_t best = following + kLiteralBits;
+                std::size_t chosen = 1;
+                const std::size_t longest = lengths[at];
+                for (std::size_t length = kMinLength; length <= longest; ++length) {
+                    const std::uint32_t viaReference = cost[(at + length) % kRing] + kReferenceBits;
+                    // Written to compile to conditional moves: noisy data defeats branches.
+                    const bool shorter = viaReference < best;
+                    best = shorter ? viaReference : best;
+                    chosen = shorter ? length : chosen;
+                }
+                cost[at % kRing] = best;
+                following = best;
+                lengths[at] = static_cast<std::uint8_t>(chosen);
+            }
+            ring = cost;
+            ringFollowing = following;
+        });
     return parse;
 }
 

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -150,6 +153,10 @@ class FolderTarget::DiskFile final : public OutputFile {
         DrainBuffer();
         Write(text);
     }
+    void AppendBlocks(std::span<const std::string_view> texts) override {
+        DrainBuffer();
+        WriteAll(texts);
+    }
 
   protected:
     bool Drain(std::string& buffer, std::size_t size) override {
@@ -171,6 +178,34 @@ class FolderTarget::DiskFile final : public OutputFile {
                 return;
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    // Several texts in as few calls as the system allows: a write of a few
+    // MiB costs the file system less than the same bytes in pieces.
+    void WriteAll(std::span<const std::string_view> texts) {
+        constexpr std::size_t kMaxPieces = 64;
+        while (!texts.empty() && descriptor_ >= 0 && errorNumber_ == 0) {
+            std::array<iovec, kMaxPieces> pieces;
+            const std::size_t count = std::min(texts.size(), kMaxPieces);
+            for (std::size_t i = 0; i < count; ++i) {
+                pieces[i] = {const_cast<char*>(texts[i].data()), texts[i].size()};
+            }
+            const ssize_t written = ::writev(descriptor_, pieces.data(), static_cast<int>(count));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                Record(errno);
+                return;
+            }
+            // The texts written whole; the rest of one cut short the usual way.
+            auto left = static_cast<std::size_t>(written);
+            while (!texts.empty() && left >= texts.front().size()) {
+                left -= texts.front().size();
+                texts = texts.subspan(1);
+            }
+            if (left > 0) {
+                Write(texts.front().substr(left));
+                texts = texts.subspan(1);
+            }
         }
     }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,11 @@ class OutputFile {
     // Appends finished text of any length. A file on disk writes a long
     // text out as it stands instead of copying it through the buffer.
     virtual void AppendBlock(std::string_view text) { Append(text); }
+    // The same for several texts one after another; a file on disk writes
+    // them with one call.
+    virtual void AppendBlocks(std::span<const std::string_view> texts) {
+        for (const std::string_view text : texts) AppendBlock(text);
+    }
 
     // Everything written so far that has not been drained.
     const std::string& Buffered() const {
@@ -96,16 +102,12 @@ class OutputFile {
         out[2 + digitCount] = ',';
         return out + 3 + digitCount;
     }
-    // The same for a value below 0x10000, in a single 8-byte store.
+    // The same for a value below 0x10000: the whole text from a table, in a
+    // single 8-byte store.
     static char* WriteHexValue16(char* out, std::uint16_t value) {
-        const std::uint64_t allDigits =
-            std::uint64_t{kHexPairs[value >> 8]} | std::uint64_t{kHexPairs[value & 0xFF]} << 16;
-        const std::size_t digitCount = DigitCount(value);
-        const std::uint64_t text = std::uint64_t{'0'} | std::uint64_t{'x'} << 8 |
-                                   (allDigits >> (8 * (4 - digitCount))) << 16 |
-                                   std::uint64_t{','} << (16 + 8 * digitCount);
+        const std::uint64_t text = kHexTexts16[value];
         std::memcpy(out, &text, sizeof text);
-        return out + 3 + digitCount;
+        return out + (text >> 56);
     }
 
   protected:
@@ -129,7 +131,7 @@ class OutputFile {
     void MakeRoom(std::size_t size);
 
     // Hexadecimal digits without leading zeros, at least one.
-    static std::size_t DigitCount(std::uint32_t value) {
+    static constexpr std::size_t DigitCount(std::uint32_t value) {
         return (static_cast<std::size_t>(std::bit_width(value | 1)) + 3) / 4;
     }
     // The two upper-case digits of every byte value, the first in the low byte,
@@ -142,6 +144,10 @@ class OutputFile {
         }
         return pairs;
     }();
+
+    // "0x%X," of every value below 0x10000, at most 7 bytes in reading order,
+    // with its length in the top byte: 512 KiB.
+    static const std::array<std::uint64_t, 0x10000> kHexTexts16;
 
     std::string fileName_;
     // Holds used_ bytes of output; the rest is room already made. Buffered()

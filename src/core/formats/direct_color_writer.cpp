@@ -9,6 +9,7 @@
 #include "core/formats/c_frame.h"
 #include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
+#include "core/picture/row_kernels.h"
 #include "core/support/parallel_text.h"
 
 namespace kestrin {
@@ -16,25 +17,21 @@ namespace kestrin {
 namespace {
 
 // The value written for each pixel, chosen once per export.
-enum class PixelValue { Rgb565, Rgb24, Bgr555, Bgr555a };
-
-PixelValue PixelValueFor(const ExportSettings& settings) {
-    if (settings.trueColor) return PixelValue::Rgb24;
+DirectValue DirectValueFor(const ExportSettings& settings) {
+    if (settings.trueColor) return DirectValue::Rgb24;
     switch (settings.color.format) {
         case ColorFormat::Bgr555:
-            return PixelValue::Bgr555;
+            return DirectValue::Bgr555;
         case ColorFormat::Bgr555a:
-            return PixelValue::Bgr555a;
+            return DirectValue::Bgr555a;
         case ColorFormat::Rgb565:
             break;
     }
-    return PixelValue::Rgb565;
+    return DirectValue::Rgb565;
 }
 
 // Turns the pixels of one row, whatever the depth, into the values written:
-// RGB565 or BGR555 words, or 0x00RRGGBB with trueColor. The loops work on
-// local pointers, as byte stores may alias anything and members would be
-// reloaded.
+// RGB565 or BGR555 words, or 0x00RRGGBB with trueColor.
 class RowDecoder {
   public:
     RowDecoder(const SourceImage& image, const ExportSettings& settings)
@@ -42,77 +39,23 @@ class RowDecoder {
           bitsPerPixel_(image.bitsPerPixel),
           bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
           masks_(EffectiveMasks(image)),
-          pixelValue_(PixelValueFor(settings)),
+          directValue_(DirectValueFor(settings)),
           transparent_(image.transparent),
           values_(static_cast<std::size_t>(image.width)) {}
 
     std::span<const std::uint32_t> Decode(std::int32_t rowNumber) {
         const std::uint8_t* row = pixels_ + bytesPerRow_ * static_cast<std::size_t>(rowNumber);
-        switch (pixelValue_) {
-            case PixelValue::Rgb24:
-                DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-                    return PackRgb24(red, green, blue);
-                });
-                break;
-            case PixelValue::Rgb565:
-                DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-                    return std::uint32_t{PackRgb565(red, green, blue)};
-                });
-                break;
-            case PixelValue::Bgr555:
-                DecodeRow(row, [](std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-                    return std::uint32_t{PackBgr555(red, green, blue)};
-                });
-                break;
-            case PixelValue::Bgr555a:
-                // The transparent colour, when one is picked, is the one pixel
-                // value left undrawn.
-                DecodeRow(row, [key = transparent_](std::uint8_t red, std::uint8_t green,
-                                                    std::uint8_t blue) {
-                    if (!key.IsNone() && red == key.red && green == key.green && blue == key.blue) {
-                        return std::uint32_t{0};
-                    }
-                    return std::uint32_t{PackBgr555(red, green, blue)} | kBgr555Opaque;
-                });
-                break;
-        }
+        ConvertRgbRow(row, bitsPerPixel_, masks_, values_.size(), directValue_, transparent_,
+                      values_.data());
         return values_;
     }
 
   private:
-    template <typename Pack>
-    void DecodeRow(const std::uint8_t* row, Pack pack) {
-        std::uint32_t* out = values_.data();
-        std::uint32_t* const end = out + values_.size();
-        const ChannelReader red(masks_.red);
-        const ChannelReader green(masks_.green);
-        const ChannelReader blue(masks_.blue);
-        switch (bitsPerPixel_) {
-            case 16:
-                for (; out != end; ++out, row += 2) {
-                    const std::uint32_t pixel = std::uint32_t{row[0]} | std::uint32_t{row[1]} << 8;
-                    *out = pack(red(pixel), green(pixel), blue(pixel));
-                }
-                break;
-            case 32:
-                for (; out != end; ++out, row += 4) {
-                    const std::uint32_t pixel = std::uint32_t{row[0]} | std::uint32_t{row[1]} << 8 |
-                                                std::uint32_t{row[2]} << 16 |
-                                                std::uint32_t{row[3]} << 24;
-                    *out = pack(red(pixel), green(pixel), blue(pixel));
-                }
-                break;
-            default:  // 24 bits: blue, green, red
-                for (; out != end; ++out, row += 3) *out = pack(row[2], row[1], row[0]);
-                break;
-        }
-    }
-
     const std::uint8_t* pixels_;
     std::uint16_t bitsPerPixel_;
     std::size_t bytesPerRow_;
     ChannelMasks masks_;
-    PixelValue pixelValue_;
+    DirectValue directValue_;
     TransparentColor transparent_;
     std::vector<std::uint32_t> values_;
 };

@@ -5,17 +5,14 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <exception>
 #include <limits>
-#include <mutex>
 #include <numeric>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "core/picture/picture_rgb.h"
 #include "core/support/error.h"
-#include "core/support/processors.h"
+#include "core/support/parallel_for.h"
 #include "core/tiles/quantize_color.h"
 
 namespace kestrin {
@@ -70,30 +67,7 @@ class Random {
 // writes only its own results, so the outcome is that of a plain loop.
 template <typename Body>
 void ForEachIndex(std::size_t count, unsigned threads, const Body& body) {
-    const std::size_t workers = std::min<std::size_t>(threads, count);
-    if (workers <= 1) {
-        for (std::size_t i = 0; i < count; ++i) body(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto work = [&] {
-        try {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) body(i);
-        } catch (...) {
-            const std::lock_guard lock(failureLock);
-            if (!failure) failure = std::current_exception();
-            next = count;
-        }
-    };
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(workers - 1);
-        for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
-        work();
-    }
-    if (failure) std::rethrow_exception(failure);
+    ParallelFor(count, threads, [&](std::size_t i, unsigned /*thread*/) { body(i); });
 }
 
 [[noreturn]] void Refuse(const std::string& text) {
@@ -1254,7 +1228,7 @@ class SharedTileRefit {
 QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& settings,
                           unsigned threads) {
     Validate(image, settings);
-    if (threads == 0) threads = UsableProcessors();
+    if (threads == 0) threads = LoopThreads(std::numeric_limits<std::size_t>::max());
     const WordSpace space(settings.colorFormat);
     const auto width = static_cast<std::size_t>(image.width);
     const std::size_t across = width / kSide;

@@ -88,7 +88,7 @@ struct QuantizedPicture {
 // Throws Error (OptionMisfit) for settings that do not fit each other or the
 // picture, whose sides must be multiples of 8. `image` must be convertible.
 // The result depends on the picture and the settings alone, not on `threads`
-// (0: every usable processor).
+// (0: as many as LoopThreads allows).
 QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& settings,
                           unsigned threads = 0);
 

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "core/tiles/tile_set.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/picture/pixel_format.h"
 #include "core/support/error.h"
-#include "core/support/processors.h"
+#include "core/support/parallel_for.h"
 #include "core/support/text_format.h"
 
 namespace kestrin {
@@ -147,27 +145,6 @@ void CheckFitsFourBits(const SourceImage& image, ImageKind imageKind,
     }
 }
 
-// Runs work(first, last) over [0, count) in a few contiguous pieces, one
-// thread each, and returns when all are done; on this thread alone when no
-// more can be had.
-void RunInParallel(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
-    constexpr unsigned kMaxThreads = 8;
-    const std::size_t pieces = std::min<std::size_t>(
-        {UsableProcessors(), kMaxThreads, std::max<std::size_t>(count / 4096, 1)});
-    const std::size_t perPiece = (count + pieces - 1) / pieces;
-    std::vector<std::thread> threads;
-    std::size_t first = perPiece;
-    try {
-        for (; first < count; first += perPiece) {
-            threads.emplace_back(work, first, std::min(count, first + perPiece));
-        }
-    } catch (const std::system_error&) {
-        work(first, count);
-    }
-    work(0, std::min(count, perPiece));
-    for (std::thread& thread : threads) thread.join();
-}
-
 }  // namespace
 
 std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind imageKind) {
@@ -290,7 +267,11 @@ void TileSet::Deduplicate(bool mirrors) {
     // the tiles before them, then stream through the copy on this thread.
     const std::unique_ptr<std::uint8_t[]> pictureTiles(new std::uint8_t[mapLength_ * kTilePixels]);
     std::vector<std::uint64_t> hashes(mapLength_);
-    RunInParallel(mapLength_, [&](std::size_t first, std::size_t last) {
+    constexpr std::size_t kTilesPerPiece = 4096;
+    const std::size_t pieces = (mapLength_ + kTilesPerPiece - 1) / kTilesPerPiece;
+    ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
+        const std::size_t first = piece * kTilesPerPiece;
+        const std::size_t last = std::min(mapLength_, first + kTilesPerPiece);
         TileRows tile;
         for (std::size_t pictureTile = first; pictureTile < last; ++pictureTile) {
             PictureTileValues(pictureTile, reinterpret_cast<std::uint8_t*>(tile.rows.data()));

@@ -6,6 +6,7 @@
 #include "compress_inputs.h"
 #include "core/compress/stream_header.h"
 #include "core/support/error.h"
+#include "processor_confinement.h"
 #include "stream_decoders.h"
 
 namespace kestrin {
@@ -75,6 +76,20 @@ TEST(CompressTest, Lz77ReferencesReachAcrossLargeInputs) {
         test::DecodeStream(Compress(CompressionMethod::Lz77, periodic));
     EXPECT_EQ(decoded.data, periodic);
     EXPECT_LE(decoded.literals, block.size());
+}
+
+TEST(CompressTest, Lz77StreamIsTheSameOnAnyNumberOfProcessors) {
+    // Noise, then repeats reaching back across the ranges that are searched apart.
+    ByteVector data = test::RandomBytes(200 * 1024, 5);
+    const ByteVector block = test::RandomBytes(3000, 9);
+    while (data.size() < 600 * 1024) data.insert(data.end(), block.begin(), block.end());
+    const ByteVector all = Compress(CompressionMethod::Lz77, data);
+    EXPECT_EQ(test::DecodeStream(all).data, data);
+    for (const int processors : {1, 2, 3}) {
+        const test::ProcessorConfinement confinement(processors);
+        if (!confinement.Confined()) continue;
+        EXPECT_EQ(Compress(CompressionMethod::Lz77, data), all) << processors;
+    }
 }
 
 TEST(CompressTest, Lz77NeverRefersOneByteBack) {

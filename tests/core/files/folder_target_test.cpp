@@ -230,6 +230,48 @@ TEST_F(FolderTargetTest, FailedWriteOfAFormattingThreadsChunkKeepsTheEarlierFile
     EXPECT_EQ(Entries(), (std::vector<std::string>{"big.c"}));
 }
 
+// Chunks of text appended together go out in one call, or in a few when
+// there are many; a limit reached part way fails the file like any write.
+TEST_F(FolderTargetTest, BlocksAppendedTogetherLandInOrderOrFailTheFile) {
+    std::vector<std::string> texts;
+    std::string joined;
+    for (std::size_t i = 0; i < 150; ++i) {
+        texts.push_back(std::string(i % 7 * 40, static_cast<char>('a' + i % 26)));
+        joined += texts.back();
+    }
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    {
+        FolderTarget target(folder_);
+        OutputFile& file = target.Create("blocks.c");
+        file.Append("head ");
+        file.AppendBlocks(views);
+        file.Append(" tail");
+        target.Commit();
+    }
+    EXPECT_EQ(ReadFile("blocks.c"), "head " + joined + " tail");
+
+    WriteFile("small.c", "earlier");
+    HandleSignalsForExports();
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string failure;
+    {
+        FolderTarget target(folder_);
+        target.Create("small.c").AppendBlocks(views);
+        try {
+            target.Commit();
+        } catch (const Error& error) {
+            failure = error.what();
+        }
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(failure, FileErrorText(EFBIG, PathOf("small.c")));
+    EXPECT_EQ(ReadFile("small.c"), "earlier");
+}
+
 TEST_F(FolderTargetTest, RenameFailingPartWayRestoresTheFilesAlreadyReplaced) {
     WriteFile("a.c", "earlier a");
     // Too long for a file name: only its rename fails, after a.c's.

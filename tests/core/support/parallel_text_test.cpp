@@ -4,8 +4,9 @@
 #include "core/support/parallel_text.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@
 #include "core/formats/direct_color_writer.h"
 #include "core/formats/tile_writer.h"
 #include "core/picture/pixel_format.h"
+#include "processor_confinement.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -54,56 +56,33 @@ TEST(FormatInParallel, PassesOnAFailureWithoutWritingPastIt) {
     EXPECT_LE(file.Buffered().size(), 500u);
 }
 
-// Confines the calling thread, and the threads it starts, to `count`
-// processors while it lives; Confined() is false when there are not so many.
-class ProcessorConfinement {
-  public:
-    explicit ProcessorConfinement(int count) {
-        CPU_ZERO(&before_);
-        if (::sched_getaffinity(0, sizeof before_, &before_) != 0 || CPU_COUNT(&before_) < count) {
-            return;
-        }
-        cpu_set_t fewer;
-        CPU_ZERO(&fewer);
-        for (std::size_t cpu = 0, taken = 0;
-             cpu < CPU_SETSIZE && taken < static_cast<std::size_t>(count); ++cpu) {
-            if (!CPU_ISSET(cpu, &before_)) continue;
-            CPU_SET(cpu, &fewer);
-            ++taken;
-        }
-        confined_ = ::sched_setaffinity(0, sizeof fewer, &fewer) == 0;
-    }
-    ~ProcessorConfinement() {
-        if (confined_) ::sched_setaffinity(0, sizeof before_, &before_);
-    }
-    ProcessorConfinement(const ProcessorConfinement&) = delete;
-    ProcessorConfinement& operator=(const ProcessorConfinement&) = delete;
-
-    bool Confined() const { return confined_; }
-
-  private:
-    cpu_set_t before_;
-    bool confined_ = false;
-};
-
 class ThreadCountTest : public testing::TestWithParam<int> {};
 
 TEST_P(ThreadCountTest, FormatsOnAsManyThreadsAsTheProcessMayUseProcessors) {
-    const ProcessorConfinement confinement(GetParam());
+    const test::ProcessorConfinement confinement(GetParam());
     if (!confinement.Confined()) GTEST_SKIP() << "fewer processors than " << GetParam();
+    const auto processors = static_cast<std::size_t>(GetParam());
     std::mutex mutex;
+    std::condition_variable arrived;
     std::set<std::thread::id> threads;
     OutputFile file("x");
+    // The first chunks wait until every thread holds one; a thread that never
+    // came would leave them waiting out the time limit.
     FormatInParallel(file, 64, 1024 * 1024,
                      [&](std::size_t first, std::size_t last, OutputFile& out) {
                          {
-                             std::lock_guard lock(mutex);
+                             std::unique_lock lock(mutex);
                              threads.insert(std::this_thread::get_id());
+                             arrived.notify_all();
+                             if (first < processors) {
+                                 arrived.wait_for(lock, std::chrono::seconds(20),
+                                                  [&] { return threads.size() >= processors; });
+                             }
                          }
                          for (std::size_t item = first; item < last; ++item) out.Put('x');
                      });
     EXPECT_EQ(file.Buffered(), std::string(64, 'x'));
-    EXPECT_EQ(threads.size(), static_cast<std::size_t>(GetParam()));
+    EXPECT_EQ(threads.size(), processors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, ThreadCountTest, testing::Values(1, 2, 3));

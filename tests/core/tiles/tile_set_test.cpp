@@ -9,6 +9,7 @@
 
 #include "core/files/export_target.h"
 #include "core/plan/export_command.h"
+#include "processor_confinement.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -168,6 +169,37 @@ TEST(TileSet, HoldsEachDistinctTileOnceInOrderOfFirstUse) {
             for (const bool v : {false, true}) own.insert(Mirror(tile, h, v));
         }
         for (const Tile& form : own) EXPECT_TRUE(forms.insert(form).second) << k;
+    }
+}
+
+// 16,384 tiles: the picture's tiles are copied out in several pieces, on as
+// many threads as the processors allow, and the set must not show it.
+TEST(TileSet, SameSetOnAnyNumberOfProcessors) {
+    const SourceImage image = test::PictureIndexed(2048, 512, 8, [](int x, int y) {
+        const int cell = (x / 8 * 7 + y / 8 * 13) % 40;
+        const Tile tile =
+            Mirror(LetterTile(static_cast<char>('A' + cell / 4)), cell % 2 == 1, cell % 4 >= 2);
+        return tile[static_cast<std::size_t>((y % 8) * 8 + x % 8)];
+    });
+    const Files plain = ExportBinary(image, {});
+    for (const TileDedup dedup : {TileDedup::Exact, TileDedup::Flips}) {
+        ExportSettings settings;
+        settings.tiles.dedup = dedup;
+        const Files all = ExportBinary(image, settings);
+        ASSERT_EQ(all.map.size(), 2u * 256 * 64);
+        for (std::size_t n = 0; n < 256 * 64; n += 97) {
+            const unsigned entry = Word(all.map, n);
+            const Tile rebuilt = Mirror(StoredTile(all.bin, entry & 0x3FF, 8), (entry & 0x400) != 0,
+                                        (entry & 0x800) != 0);
+            EXPECT_EQ(rebuilt, StoredTile(plain.bin, n, 8)) << "picture tile " << n;
+        }
+        for (const int processors : {1, 2, 3}) {
+            const test::ProcessorConfinement confinement(processors);
+            if (!confinement.Confined()) continue;
+            const Files some = ExportBinary(image, settings);
+            EXPECT_EQ(some.bin, all.bin) << processors;
+            EXPECT_EQ(some.map, all.map) << processors;
+        }
     }
 }
 
