@@ -34,6 +34,9 @@ constexpr int kSplitRounds = 4;
 // Rounds of k-means among words after the entries are rounded.
 constexpr int kWordPasses = 4;
 constexpr int kMergeIterations = 6;
+// Candidates drawn for each seed of the merge; past about eight they gain
+// little.
+constexpr int kSeedCandidates = 8;
 // Attempts to leave a settled grouping for a better one (see ChoosePalettes);
 // past about ten they rarely find one.
 constexpr int kEscapes = 10;
@@ -345,35 +348,50 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         tiles[d].Summarise();
     });
 
-    // Seeds far from each other (k-means++), from a fixed seed.
+    // Seeds far from each other (k-means++), from a fixed seed: of several
+    // candidates drawn, the one that leaves the tiles nearest their centres.
     std::vector<MergeTile> centres;
     centres.reserve(budget);
     std::vector<float> nearest(distinct, kInfinity);
     Random random(0x4b657374'72696e31ull);
-    std::size_t pick = static_cast<std::size_t>(
-        std::max_element(distinctWeight.begin(), distinctWeight.end()) - distinctWeight.begin());
-    while (true) {
-        centres.push_back(tiles[pick]);
-        if (centres.size() == budget) break;
-        const MergeTile& added = centres.back();
+    // Nearest distances once `candidate` is a centre too.
+    const auto withCentre = [&](const MergeTile& candidate, std::vector<float>& out) {
+        out = nearest;
         ForEachIndex(distinct, threads, [&](std::size_t d) {
-            if (MergeLowerBound(tiles[d], added) >= nearest[d]) return;
+            if (MergeLowerBound(tiles[d], candidate) >= out[d]) return;
             for (unsigned o = 0; o < 4; ++o) {
-                nearest[d] = std::min(nearest[d], MergeDistance(tiles[d], added, o, nearest[d]));
+                out[d] = std::min(out[d], MergeDistance(tiles[d], candidate, o, out[d]));
             }
         });
         double total = 0;
-        for (std::size_t d = 0; d < distinct; ++d) total += double{nearest[d]} * distinctWeight[d];
-        if (total <= 0) break;
-        double target = random.Unit() * total;
-        pick = distinct - 1;
-        for (std::size_t d = 0; d < distinct; ++d) {
-            target -= double{nearest[d]} * distinctWeight[d];
-            if (target < 0) {
-                pick = d;
-                break;
+        for (std::size_t d = 0; d < distinct; ++d) total += double{out[d]} * distinctWeight[d];
+        return total;
+    };
+    std::size_t pick = static_cast<std::size_t>(
+        std::max_element(distinctWeight.begin(), distinctWeight.end()) - distinctWeight.begin());
+    std::vector<float> tried;
+    double total = withCentre(tiles[pick], nearest);
+    centres.push_back(tiles[pick]);
+    while (centres.size() < budget && total > 0) {
+        std::vector<float> bestNearest;
+        double bestTotal = std::numeric_limits<double>::infinity();
+        std::size_t bestPick = 0;
+        for (int candidate = 0; candidate < kSeedCandidates; ++candidate) {
+            double target = random.Unit() * total;
+            pick = distinct - 1;
+            for (std::size_t d = 0; d < distinct; ++d) {
+                target -= double{nearest[d]} * distinctWeight[d];
+                if (target < 0) {
+                    pick = d;
+                    break;
+                }
             }
+            const double after = withCentre(tiles[pick], tried);
+            if (after < bestTotal) bestTotal = after, bestPick = pick, bestNearest.swap(tried);
         }
+        centres.push_back(tiles[bestPick]);
+        nearest.swap(bestNearest);
+        total = bestTotal;
     }
 
     std::vector<Placement> placement(distinct);
