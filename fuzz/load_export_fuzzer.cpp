@@ -21,6 +21,7 @@
 #include "core/picture/picture_check.h"
 #include "core/picture/source_image.h"
 #include "core/plan/export_command.h"
+#include "core/plan/export_plan.h"
 #include "core/plan/export_settings.h"
 #include "core/plan/validate.h"
 #include "input/bmp_decoder.h"
@@ -67,14 +68,21 @@ bool Created(const kestrin::MemoryTarget& target, const std::string& fileName) {
     return std::find(names.begin(), names.end(), fileName) != names.end();
 }
 
-// The files an export of this picture and form must leave, and nothing else.
+// The files an export of this picture and form must leave, and nothing else:
+// those of its plan, whose arrays each hold what their sources yield.
 std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
                                        const kestrin::ExportSettings& settings) {
-    const std::string name = kName;
-    if (settings.outputKind == kestrin::OutputKind::CSource) return {name + ".c", name + ".h"};
-    if (!image.IsIndexed()) return {name + ".bin"};
-    if (settings.imageKind == kestrin::ImageKind::Sprite) return {name + ".bin", name + ".pal"};
-    return {name + ".bin", name + ".pal", name + ".map"};
+    const kestrin::ExportPlan plan = kestrin::PlanExport(image, settings);
+    Require(plan.layout ==
+            (image.IsIndexed() ? kestrin::PictureLayout::Tiles : kestrin::PictureLayout::Bitmap));
+    for (const kestrin::PlannedArray& array : plan.arrays) {
+        Require(array.length > 0);
+        Require(static_cast<std::size_t>(array.length) == array.source->Length());
+        Require(array.element == array.source->Element());
+    }
+    std::vector<std::string> names;
+    for (const kestrin::PlannedFile& file : plan.files) names.push_back(file.name);
+    return names;
 }
 
 // `mayRefuse`: the console options refuse pictures the plain forms take
@@ -162,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // have one; it is none when that pixel is black.
     image.transparent = {preview.rgba[0], preview.rgba[1], preview.rgba[2]};
     for (const kestrin::OutputKind outputKind :
-         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
+         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary,
+          kestrin::OutputKind::Assembly}) {
         for (const kestrin::ImageKind imageKind :
              {kestrin::ImageKind::Sprite, kestrin::ImageKind::Background}) {
             for (const bool trueColor : {false, true}) {
@@ -175,9 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    // The console options, each once, in both output forms.
+    // The console options, each once, in every output form.
     for (const kestrin::OutputKind outputKind :
-         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary}) {
+         {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary,
+          kestrin::OutputKind::Assembly}) {
         kestrin::ExportSettings settings;
         settings.outputKind = outputKind;
         settings.output.cStyle = kestrin::CStyle::Modern;

@@ -81,7 +81,8 @@ bool Pick(const Word<Value> (&words)[N], std::string_view text, Value& target) {
 }
 
 // The default first in each list.
-constexpr Word<OutputKind> kFormats[] = {{"c", OutputKind::CSource}, {"bin", OutputKind::Binary}};
+constexpr Word<OutputKind> kFormats[] = {
+    {"c", OutputKind::CSource}, {"bin", OutputKind::Binary}, {"asm", OutputKind::Assembly}};
 constexpr Word<ImageKind> kKinds[] = {{"sprite", ImageKind::Sprite},
                                       {"background", ImageKind::Background}};
 constexpr Word<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
@@ -243,7 +244,8 @@ const Option kOptions[] = {
     {.name = "--format",
      .group = Output,
      .words = kTextsOf<kFormats>,
-     .help = "C source pair (default) or binary files",
+     .help = "C source pair (default), binary files, or GNU assembler\n"
+             "source with the modern pair's header",
      .take =
          [](CommandLine& c, std::string_view value) {
              return Pick(kFormats, value, c.conversion.settings.outputKind);

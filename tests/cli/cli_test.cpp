@@ -232,7 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
                             ColorFormat::Rgb565, TileDepth::Bits4, TileDedup::None),
                     {},
                     {"ball.bin", "ball.pal"},
-                    "ball.bin\nball.pal\n변환이 완료 되었습니다"}));
+                    "ball.bin\nball.pal\n변환이 완료 되었습니다"},
+        ConvertCase{"assembly source of a background, with the modern pair's header",
+                    {"--format", "asm", "--tile-bits", "4"},
+                    "map.bmp",
+                    "map",
+                    Console(Settings(Assembly, Background, false, false), CStyle::Classic,
+                            ColorFormat::Rgb565, TileDepth::Bits4, TileDedup::None),
+                    {},
+                    {"map.s", "map.h"},
+                    "map.s와 map.h으로 변환이 완료 되었습니다"}));
 
 TEST(CliTest, TransparentColourChangesASpritesFiles) {
     const ScratchFolder pictures;
@@ -627,6 +636,12 @@ TEST(CliTest, RefusesAModernPairWhoseIncludeLineWouldNotCompile) {
          0,
          "",
          {"공 튀기기.c", "공 튀기기.h"}},
+        {"the assembly source includes nothing",
+         {"--format", "asm", "--name", "a\"b"},
+         "hero.bmp",
+         0,
+         "",
+         {"a\"b.h", "a\"b.s"}},
         {"binary files have no #include",
          {"--c-style", "modern", "--format", "bin", "--name", "a\"b"},
          "hero.bmp",
@@ -735,8 +750,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"no file", {}, "no FILE given"},
         UsageCase{"a bad value after a good file",
-                  {"hero.bmp", "--format", "asm"},
-                  "--format must be c or bin, not 'asm'"},
+                  {"hero.bmp", "--format", "png"},
+                  "--format must be c, bin or asm, not 'png'"},
         UsageCase{"--name with two files",
                   {"--name", "x", "hero.bmp", "ball.bmp"},
                   "--name takes only one FILE"},

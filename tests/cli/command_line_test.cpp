@@ -36,14 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"nothing to convert", {}, "no FILE given"},
         RefusedCase{"options but no file", {"--format", "bin"}, "no FILE given"},
-        RefusedCase{
-            "unknown format", {"--format", "png", "a.bmp"}, "--format must be c or bin, not 'png'"},
+        RefusedCase{"unknown format",
+                    {"--format", "png", "a.bmp"},
+                    "--format must be c, bin or asm, not 'png'"},
         RefusedCase{"format names are exact",
                     {"--format=C", "a.bmp"},
-                    "--format must be c or bin, not 'C'"},
+                    "--format must be c, bin or asm, not 'C'"},
         RefusedCase{"the packed output of the dialog is not offered",
                     {"--format", "packed", "a.bmp"},
-                    "--format must be c or bin, not 'packed'"},
+                    "--format must be c, bin or asm, not 'packed'"},
         RefusedCase{"unknown kind",
                     {"--kind", "tile", "a.bmp"},
                     "--kind must be sprite or background, not 'tile'"},
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--palette-from must name a file, not ''"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
-                    "--format must be c or bin, not 'x'"},
+                    "--format must be c, bin or asm, not 'x'"},
         RefusedCase{"assets count from 1",
                     {"--manifest=m.toml", "--asset=0"},
                     "--asset must be an asset's number, counted from 1, not '0'"},
@@ -415,8 +416,10 @@ TEST(OptionTable, TheManualAndTheReadmeNameEveryOptionAndNoOther) {
         if (option.shortName != 0) {
             EXPECT_TRUE(tagged(std::string{'-', option.shortName})) << "nor for its short form";
         }
-        EXPECT_NE(readme.find("`" + std::string(option.name)), std::string::npos)
-            << "the README does not name it";
+        // Appended rather than joined with +, which GCC 12 misreads as an overlapping copy.
+        std::string quoted = "`";
+        quoted += option.name;
+        EXPECT_NE(readme.find(quoted), std::string::npos) << "the README does not name it";
     }
     // The other way round: an entry for an option the program does not take.
     const std::regex named(R"((^|[ "])\\-(\\-[a-z]+(\\-[a-z]+)*|[a-zA-Z])\b)");

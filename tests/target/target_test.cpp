@@ -210,7 +210,9 @@ enum class Layout { TextBackground, Bitmap, Sprite };
 enum class Art { Tiles16, Tiles256, Tiles256Short, Bitmap, Sprite16, Sprite256Tall };
 // How the viewer puts the data and the map in place; the palette is copied.
 enum class Unpack { Copy, Lz77Wram, Lz77Vram, Huffman, RlWram, RlVram };
-enum class Files { Binary, ModernC };
+// The files the ROM is built from: the binary ones, the modern pair, or the
+// assembly source with the modern pair's header.
+enum class Files { Binary, ModernC, Assembly };
 // What a control case breaks in the exported files before the ROM is built.
 enum class Fault {
     None,
@@ -341,6 +343,20 @@ const std::vector<Case> kScreens = {
      {"--kind", "background", "--color", "bgr555a", "--compress", "rle"},
      Unpack::RlWram,
      Files::ModernC},
+    {"asm_tiles4_flips", Art::Tiles16, With(kTiles4, {"--dedup", "flips"}), Unpack::Copy,
+     Files::Assembly},
+    {"asm_tiles8_exact_lz77_vram", Art::Tiles256,
+     With(kTiles8, {"--dedup", "exact", "--compress", "lz77"}), Unpack::Lz77Vram, Files::Assembly},
+    {"asm_bitmap_bgr555a_rle_wram",
+     Art::Bitmap,
+     {"--kind", "background", "--color", "bgr555a", "--compress", "rle"},
+     Unpack::RlWram,
+     Files::Assembly},
+    {"asm_sprite8_32x64",
+     Art::Sprite256Tall,
+     {"--kind", "sprite", "--color", "bgr555"},
+     Unpack::Copy,
+     Files::Assembly},
     {"sprite4_64x64", Art::Sprite16, {"--kind", "sprite", "--color", "bgr555", "--tile-bits", "4"}},
     {"sprite8_32x64", Art::Sprite256Tall, {"--kind", "sprite", "--color", "bgr555"}},
     {"sprite8_32x64_lz77_vram",
@@ -533,7 +549,7 @@ std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::p
     const bool hasPalette = layout != Layout::Bitmap;
     std::string tiles, map, palette;
     std::string text = "#include \"scene.h\"\n";
-    if (c.files == Files::ModernC) {
+    if (c.files != Files::Binary) {
         text += "#include \"pic.h\"\n";
         text += "_Static_assert(sizeof pic_data == pic_DATA_SIZE, \"data size\");\n";
         tiles = BlockText("pic_data", "pic_DATA_SIZE", unpack);
@@ -746,6 +762,7 @@ class TargetFixture : public ::testing::Test {
         convert.insert(convert.end(), c.options.begin(), c.options.end());
         if (c.files == Files::Binary) convert.insert(convert.end(), {"--format", "bin"});
         if (c.files == Files::ModernC) convert.insert(convert.end(), {"--c-style", "modern"});
+        if (c.files == Files::Assembly) convert.insert(convert.end(), {"--format", "asm"});
         if (layout == Layout::Sprite) {
             convert.insert(convert.end(), {"--transparent", Hex6(picture.transparent)});
         }
@@ -766,6 +783,8 @@ class TargetFixture : public ::testing::Test {
                       (folder_ / "scene.c").string()});
         if (c.files == Files::ModernC) {
             build.push_back((folder_ / "pic.c").string());
+        } else if (c.files == Files::Assembly) {
+            build.push_back((folder_ / "pic.s").string());
         } else {
             fixtures::WriteBytes(folder_ / "files.S", AsBytes(IncludedFiles(folder_.Path())));
             build.push_back((folder_ / "files.S").string());

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <array>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -17,8 +16,6 @@ namespace kestrin {
 //
 // The hot writers format straight into the buffer: Room(n) gives space for n
 // bytes, Advance(k) keeps the first k of them. Everything else is built on it.
-static_assert(std::endian::native == std::endian::little,
-              "hex formatting stores words as little-endian");
 
 class OutputFile {
   public:
@@ -46,25 +43,8 @@ class OutputFile {
         std::memcpy(Room(text.size()), text.data(), text.size());
         Advance(text.size());
     }
-    // "0x%X,": upper-case hexadecimal, no leading zeros, a comma after it.
-    void AppendHexValue(std::uint32_t value) {
-        char* start = Room(kMaxHexValueLength);
-        Advance(static_cast<std::size_t>(WriteHexValue(start, value) - start));
-    }
     // "%d"
     void AppendDecimal(std::int64_t value);
-    void PutByte(std::uint8_t value) { Put(static_cast<char>(value)); }
-    void PutWord16(std::uint16_t value) {
-        char* out = Room(2);
-        out[0] = static_cast<char>(value & 0xFF);
-        out[1] = static_cast<char>(value >> 8);
-        Advance(2);
-    }
-    void PutBytes(const std::uint8_t* data, std::size_t size) {
-        if (size == 0) return;
-        std::memcpy(Room(size), data, size);
-        Advance(size);
-    }
 
     // Appends finished text of any length. A file on disk writes a long
     // text out as it stands instead of copying it through the buffer.
@@ -82,33 +62,6 @@ class OutputFile {
     }
     // The same without trimming the buffer, so that the room made stays.
     std::string_view BufferedView() const { return {buffer_.data(), used_}; }
-
-    // "0x" + at most 8 digits + ",".
-    static constexpr std::size_t kMaxHexValueLength = 11;
-    // Writes "0x%X," at `out` and returns the end of it; the 11 bytes from
-    // `out` may be overwritten. Every byte of the value becomes its two digits
-    // by table, and the leading zeros are shifted out of the word that holds
-    // them: no branch per digit, as this runs once per pixel.
-    static char* WriteHexValue(char* out, std::uint32_t value) {
-        const std::uint64_t allDigits = std::uint64_t{kHexPairs[value >> 24]} |
-                                        std::uint64_t{kHexPairs[(value >> 16) & 0xFF]} << 16 |
-                                        std::uint64_t{kHexPairs[(value >> 8) & 0xFF]} << 32 |
-                                        std::uint64_t{kHexPairs[value & 0xFF]} << 48;
-        const std::size_t digitCount = DigitCount(value);
-        const std::uint64_t digits = allDigits >> (8 * (8 - digitCount));
-        out[0] = '0';
-        out[1] = 'x';
-        std::memcpy(out + 2, &digits, sizeof digits);
-        out[2 + digitCount] = ',';
-        return out + 3 + digitCount;
-    }
-    // The same for a value below 0x10000: the whole text from a table, in a
-    // single 8-byte store.
-    static char* WriteHexValue16(char* out, std::uint16_t value) {
-        const std::uint64_t text = kHexTexts16[value];
-        std::memcpy(out, &text, sizeof text);
-        return out + (text >> 56);
-    }
 
   protected:
     // A few hundred KiB per write keeps system calls rare without holding much.
@@ -129,25 +82,6 @@ class OutputFile {
 
   private:
     void MakeRoom(std::size_t size);
-
-    // Hexadecimal digits without leading zeros, at least one.
-    static constexpr std::size_t DigitCount(std::uint32_t value) {
-        return (static_cast<std::size_t>(std::bit_width(value | 1)) + 3) / 4;
-    }
-    // The two upper-case digits of every byte value, the first in the low byte,
-    // so that a little-endian store writes them in reading order.
-    static constexpr std::array<std::uint16_t, 256> kHexPairs = [] {
-        constexpr char digits[] = "0123456789ABCDEF";
-        std::array<std::uint16_t, 256> pairs{};
-        for (std::size_t i = 0; i < 256; ++i) {
-            pairs[i] = static_cast<std::uint16_t>(digits[i >> 4] | digits[i & 0xF] << 8);
-        }
-        return pairs;
-    }();
-
-    // "0x%X," of every value below 0x10000, at most 7 bytes in reading order,
-    // with its length in the top byte: 512 KiB.
-    static const std::array<std::uint64_t, 0x10000> kHexTexts16;
 
     std::string fileName_;
     // Holds used_ bytes of output; the rest is room already made. Buffered()

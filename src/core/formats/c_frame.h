@@ -1,74 +1,36 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <cstdint>
+// What the C frames (and the assembly frame's header) share.
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/files/output_file.h"
-#include "core/plan/export_settings.h"
+#include "core/formats/value_text.h"
+#include "core/plan/export_plan.h"
 
 namespace kestrin {
 
-enum class CElement { U8, U16, U32 };
-enum class CArrayRole { Data, Palette, Map };
-
 // "_data", "_pal" or "_map": what follows the name in an array's identifier.
-std::string_view ArraySuffix(CArrayRole role);
-std::int64_t ElementBytes(CElement element);
+std::string_view ArraySuffix(ArrayRole role);
 
-// One array of a C source pair, as its frame declares and opens it.
-struct CArray {
-    CArrayRole role = CArrayRole::Data;
-    CElement element = CElement::U8;
-    std::int64_t length = 0;
-    // A compressed stream packed into words, rather than the values themselves.
-    bool packedStream = false;
-};
+// The line layout of a C array's values, the same in every C frame but for
+// the comment marks: a row of pixels or a tile to a heading, tiles a tile row
+// to a line, eight palette words or stream words to a line, eleven map entries.
+CValueLines CLinesFor(const PlannedArray& array, std::string_view commentStart,
+                      std::string_view commentEnd);
 
-// What the frame of one pair needs to know: the arrays in the order their
-// definitions follow one another in the source.
-struct CPair {
-    std::string name;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool background = false;
-    // (width / 8) x (height / 8).
-    std::int64_t tileCount = 0;
-    std::vector<CArray> arrays;
-};
+// A source file `name` + `sourceExtension` that defines every one of
+// `arrayCount` arrays, and a header `name` + ".h" that defines none.
+std::vector<PlannedFile> SourceAndHeader(const std::string& name, std::string_view sourceExtension,
+                                         std::size_t arrayCount);
 
-// The text around the writers' values: file openings, declarations, array
-// openings and closings, and the comments inside the arrays. The writers
-// write the values the same way under every frame.
-class CFrame {
-  public:
-    virtual ~CFrame() = default;
-
-    // The opening lines of each file, before the first array.
-    virtual void BeginSource(OutputFile& source, const CPair& pair) const = 0;
-    virtual void BeginHeader(OutputFile& header, const CPair& pair) const = 0;
-    // The header's closing lines, after the last array.
-    virtual void EndHeader(OutputFile& header, const CPair& pair) const = 0;
-
-    // Whether this array is defined in the header rather than the source.
-    virtual bool DefinedInHeader(const CArray& array) const = 0;
-    virtual void OpenArray(OutputFile& file, const std::string& name,
-                           const CArray& array) const = 0;
-    virtual void CloseArray(OutputFile& file, const CArray& array) const = 0;
-
-    // A comment line inside an array: CommentStart, the text, CommentEnd, a
-    // line break.
-    virtual std::string_view CommentStart() const = 0;
-    virtual std::string_view CommentEnd() const = 0;
-};
-
-const CFrame& ClassicCFrame();
-const CFrame& ModernCFrame();
-
-inline const CFrame& FrameFor(CStyle style) {
-    return style == CStyle::Modern ? ModernCFrame() : ClassicCFrame();
-}
+// The modern pair's header: an include guard, <stdint.h>, the size macros and
+// an `extern const` declaration of each array, under identifiers made by
+// CIdentifierFor.
+void WriteModernHeader(const ExportPlan& plan, OutputFile& header);
 
 }  // namespace kestrin

@@ -7,119 +7,133 @@
 #include <cstddef>
 
 #include "core/formats/c_frame.h"
+#include "core/formats/frame.h"
 #include "core/support/text_format.h"
 
 namespace kestrin {
 
 namespace {
 
-std::string_view TypeName(CElement element) {
+std::string_view TypeName(ElementType element) {
     static constexpr std::array<std::string_view, 3> kNames = {"u8", "u16", "u32"};
     return kNames[static_cast<std::size_t>(element)];
 }
 
 // The true-colour pixel array: the one array the header defines.
-bool IsTrueColorPixels(const CArray& array) {
-    return array.role == CArrayRole::Data && array.element == CElement::U32 && !array.packedStream;
+bool IsTrueColorPixels(const PlannedArray& array) {
+    return array.role == ArrayRole::Data && array.element == ElementType::U32 &&
+           array.compression == CompressionMethod::None;
 }
 
-bool HasPackedStream(const CPair& pair) {
-    for (const CArray& array : pair.arrays) {
-        if (array.packedStream) return true;
+bool HasStream(const ExportPlan& plan) {
+    for (const PlannedArray& array : plan.arrays) {
+        if (array.compression != CompressionMethod::None) return true;
     }
     return false;
 }
 
-const CArray* Find(const CPair& pair, CArrayRole role) {
-    for (const CArray& array : pair.arrays) {
-        if (array.role == role) return &array;
+std::string Declaration(const std::string& name, ArrayRole role, ElementType element,
+                        std::int64_t length) {
+    return FormatText("extern const %s %s%s[%d];\n",
+                      {TypeName(element), name, ArraySuffix(role), Decimal(length)});
+}
+
+std::string Declaration(const std::string& name, const PlannedArray& array) {
+    return Declaration(name, array.role, array.element, array.length);
+}
+
+std::string Defines(const ExportPlan& plan) {
+    return FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n\n",
+                      {plan.name, Decimal(plan.width), plan.name, Decimal(plan.height)});
+}
+
+void OpenArray(OutputFile& file, const std::string& name, const PlannedArray& array) {
+    const std::string length = Decimal(array.length);
+    if (IsTrueColorPixels(array)) {
+        // Target projects rely on this form: u16 is defined a second time.
+        file.Append(
+            FormatText("typedef unsigned int        u32;\ntypedef unsigned short      u16;\n"
+                       "extern const u32 %s_data[%d] = {\n",
+                       {name, length}));
+        return;
     }
-    return nullptr;
+    if (array.role == ArrayRole::Data) {
+        file.Append(
+            FormatText("const %s %s_data[%d] = {\n", {TypeName(array.element), name, length}));
+        return;
+    }
+    file.Append(FormatText("\nextern const %s %s%s[%d] = {\n",
+                           {TypeName(array.element), name, ArraySuffix(array.role), length}));
 }
 
-std::string Declaration(const std::string& name, const CArray& array) {
-    return FormatText(
-        "extern const %s %s%s[%d];\n",
-        {TypeName(array.element), name, ArraySuffix(array.role), Decimal(array.length)});
+void CloseArray(OutputFile& file, const PlannedArray& array) {
+    if (array.role == ArrayRole::Map) {
+        file.Append("\n};");
+    } else if (array.role == ArrayRole::Data && array.element != ElementType::U8 &&
+               array.compression == CompressionMethod::None) {
+        file.Append("};");
+    } else {
+        file.Append("};\n");
+    }
 }
 
-class ClassicFrame : public CFrame {
+void WriteArray(OutputFile& file, const std::string& name, const PlannedArray& array) {
+    OpenArray(file, name, array);
+    WriteCValues(file, *array.source, CLinesFor(array, "//", ""));
+    CloseArray(file, array);
+}
+
+class Classic : public Frame {
   public:
-    void BeginSource(OutputFile& source, const CPair& pair) const override {
-        source.Append(FormatText("#include \"%s.h\"\n", {pair.name}));
-        source.Append(Defines(pair));
-        const CArray* data = Find(pair, CArrayRole::Data);
-        if (data != nullptr && DefinedInHeader(*data)) source.Append("\n");
-    }
-
-    void BeginHeader(OutputFile& header, const CPair& pair) const override {
-        header.Append(Defines(pair));
-        header.Append("typedef unsigned short u16;\n");
-        if (HasPackedStream(pair)) header.Append("typedef unsigned int u32;\n");
-        const CArray* data = Find(pair, CArrayRole::Data);
-        if (data != nullptr && !DefinedInHeader(*data))
-            header.Append(Declaration(pair.name, *data));
-    }
-
-    void EndHeader(OutputFile& header, const CPair& pair) const override {
-        if (const CArray* palette = Find(pair, CArrayRole::Palette)) {
-            header.Append(Declaration(pair.name, *palette));
+    std::vector<PlannedFile> Files(const std::string& name,
+                                   const std::vector<PlannedArray>& arrays) const override {
+        PlannedFile source{name + ".c", {}};
+        PlannedFile header{name + ".h", {}};
+        for (std::size_t k = 0; k < arrays.size(); ++k) {
+            (IsTrueColorPixels(arrays[k]) ? header : source).arrays.push_back(k);
         }
-        // Declared for a direct-colour background too, though no map is defined.
-        if (!pair.background) return;
-        const CArray* map = Find(pair, CArrayRole::Map);
-        const CArray declared =
-            map != nullptr ? *map : CArray{CArrayRole::Map, CElement::U16, pair.tileCount, false};
-        header.Append("\n");
-        header.Append(Declaration(pair.name, declared));
+        return {source, header};
     }
 
-    bool DefinedInHeader(const CArray& array) const override { return IsTrueColorPixels(array); }
-
-    void OpenArray(OutputFile& file, const std::string& name, const CArray& array) const override {
-        const std::string length = Decimal(array.length);
-        if (IsTrueColorPixels(array)) {
-            // Target projects rely on this form: u16 is defined a second time.
-            file.Append(
-                FormatText("typedef unsigned int        u32;\ntypedef unsigned short      u16;\n"
-                           "extern const u32 %s_data[%d] = {\n",
-                           {name, length}));
+    void Write(const ExportPlan& plan, const PlannedFile& file, OutputFile& out) const override {
+        if (file.name.ends_with(".h")) {
+            WriteHeader(plan, file, out);
             return;
         }
-        if (array.role == CArrayRole::Data) {
-            file.Append(
-                FormatText("const %s %s_data[%d] = {\n", {TypeName(array.element), name, length}));
-            return;
-        }
-        file.Append(FormatText("\nextern const %s %s%s[%d] = {\n",
-                               {TypeName(array.element), name, ArraySuffix(array.role), length}));
+        out.Append(FormatText("#include \"%s.h\"\n", {plan.name}));
+        out.Append(Defines(plan));
+        const PlannedArray* data = plan.Find(ArrayRole::Data);
+        if (data != nullptr && IsTrueColorPixels(*data)) out.Append("\n");
+        for (const std::size_t array : file.arrays) WriteArray(out, plan.name, plan.arrays[array]);
     }
-
-    void CloseArray(OutputFile& file, const CArray& array) const override {
-        if (array.role == CArrayRole::Map) {
-            file.Append("\n};");
-        } else if (array.role == CArrayRole::Data && array.element != CElement::U8 &&
-                   !array.packedStream) {
-            file.Append("};");
-        } else {
-            file.Append("};\n");
-        }
-    }
-
-    std::string_view CommentStart() const override { return "//"; }
-    std::string_view CommentEnd() const override { return ""; }
 
   private:
-    static std::string Defines(const CPair& pair) {
-        return FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n\n",
-                          {pair.name, Decimal(pair.width), pair.name, Decimal(pair.height)});
+    static void WriteHeader(const ExportPlan& plan, const PlannedFile& file, OutputFile& out) {
+        out.Append(Defines(plan));
+        out.Append("typedef unsigned short u16;\n");
+        if (HasStream(plan)) out.Append("typedef unsigned int u32;\n");
+        const PlannedArray* data = plan.Find(ArrayRole::Data);
+        if (data != nullptr && !IsTrueColorPixels(*data)) out.Append(Declaration(plan.name, *data));
+        for (const std::size_t array : file.arrays) WriteArray(out, plan.name, plan.arrays[array]);
+        if (const PlannedArray* palette = plan.Find(ArrayRole::Palette)) {
+            out.Append(Declaration(plan.name, *palette));
+        }
+        // Declared for a direct-colour background too, though no map is defined.
+        if (plan.imageKind != ImageKind::Background) return;
+        out.Append("\n");
+        if (const PlannedArray* map = plan.Find(ArrayRole::Map)) {
+            out.Append(Declaration(plan.name, *map));
+        } else {
+            const std::int64_t tileCount = std::int64_t{plan.width / 8} * (plan.height / 8);
+            out.Append(Declaration(plan.name, ArrayRole::Map, ElementType::U16, tileCount));
+        }
     }
 };
 
 }  // namespace
 
-const CFrame& ClassicCFrame() {
-    static const ClassicFrame frame;
+const Frame& ClassicCFrame() {
+    static const Classic frame;
     return frame;
 }
 

@@ -10,21 +10,16 @@
 
 #include "core/formats/c_frame.h"
 #include "core/formats/c_identifier.h"
+#include "core/formats/frame.h"
 #include "core/support/text_format.h"
 
 namespace kestrin {
 
 namespace {
 
-std::string_view TypeName(CElement element) {
+std::string_view TypeName(ElementType element) {
     static constexpr std::array<std::string_view, 3> kNames = {"uint8_t", "uint16_t", "uint32_t"};
     return kNames[static_cast<std::size_t>(element)];
-}
-
-std::string_view SizeMacroOf(CArrayRole role) {
-    static constexpr std::array<std::string_view, 3> kMacros = {"_DATA_SIZE", "_PAL_SIZE",
-                                                                "_MAP_SIZE"};
-    return kMacros[static_cast<std::size_t>(role)];
 }
 
 // Defined in every source, so it is guarded; C++ has its own spelling.
@@ -41,57 +36,37 @@ constexpr std::string_view kAlignmentMacro =
     "#endif\n"
     "#endif\n";
 
-class ModernFrame : public CFrame {
+class Modern : public Frame {
   public:
-    void BeginSource(OutputFile& source, const CPair& pair) const override {
-        source.Append(FormatText("#include \"%s.h\"\n", {pair.name}));
-        source.Append(kAlignmentMacro);
+    std::vector<PlannedFile> Files(const std::string& name,
+                                   const std::vector<PlannedArray>& arrays) const override {
+        return SourceAndHeader(name, ".c", arrays.size());
     }
 
-    void BeginHeader(OutputFile& header, const CPair& pair) const override {
-        const std::string id = CIdentifierFor(pair.name);
-        header.Append(FormatText("#ifndef KESTRIN_%s_H\n#define KESTRIN_%s_H\n\n", {id, id}));
-        header.Append("#include <stdint.h>\n\n");
-        header.Append(FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n",
-                                 {id, Decimal(pair.width), id, Decimal(pair.height)}));
-        for (const CArray& array : pair.arrays) {
-            header.Append(FormatText("#define %s%s %d\n",
-                                     {id, SizeMacroOf(array.role),
-                                      Decimal(array.length * ElementBytes(array.element))}));
+    void Write(const ExportPlan& plan, const PlannedFile& file, OutputFile& out) const override {
+        if (file.name.ends_with(".h")) {
+            WriteModernHeader(plan, out);
+            return;
         }
-        header.Append("\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n");
-        for (const CArray& array : pair.arrays) {
-            header.Append(FormatText(
-                "extern const %s %s%s[%d];\n",
+        out.Append(FormatText("#include \"%s.h\"\n", {plan.name}));
+        out.Append(kAlignmentMacro);
+        const std::string id = CIdentifierFor(plan.name);
+        for (const std::size_t index : file.arrays) {
+            const PlannedArray& array = plan.arrays[index];
+            out.Append(FormatText(
+                "\nKESTRIN_ALIGN4 const %s %s%s[%d] = {\n",
                 {TypeName(array.element), id, ArraySuffix(array.role), Decimal(array.length)}));
+            WriteCValues(out, *array.source, CLinesFor(array, "/*", "*/"));
+            // The values keep the classic line layout; only a final line break is added.
+            out.Append(array.role == ArrayRole::Map ? "\n};\n" : "};\n");
         }
     }
-
-    void EndHeader(OutputFile& header, const CPair& /*pair*/) const override {
-        header.Append("\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n");
-    }
-
-    bool DefinedInHeader(const CArray& /*array*/) const override { return false; }
-
-    void OpenArray(OutputFile& file, const std::string& name, const CArray& array) const override {
-        file.Append(FormatText("\nKESTRIN_ALIGN4 const %s %s%s[%d] = {\n",
-                               {TypeName(array.element), CIdentifierFor(name),
-                                ArraySuffix(array.role), Decimal(array.length)}));
-    }
-
-    void CloseArray(OutputFile& file, const CArray& array) const override {
-        // The values keep the classic line layout; only a final line break is added.
-        file.Append(array.role == CArrayRole::Map ? "\n};\n" : "};\n");
-    }
-
-    std::string_view CommentStart() const override { return "/*"; }
-    std::string_view CommentEnd() const override { return "*/"; }
 };
 
 }  // namespace
 
-const CFrame& ModernCFrame() {
-    static const ModernFrame frame;
+const Frame& ModernCFrame() {
+    static const Modern frame;
     return frame;
 }
 

@@ -31,11 +31,6 @@ std::optional<Error> ConversionRefusal(const SourceImage& image);
 // Throws ConversionRefusal's error, if there is one.
 void CheckConvertible(const SourceImage& image);
 
-// (width / 8) x (height / 8): only whole tiles count.
-constexpr std::int64_t TileCount(const SourceImage& image) {
-    return std::int64_t{image.width / 8} * (image.height / 8);
-}
-
 constexpr std::int64_t PixelCount(const SourceImage& image) {
     return std::int64_t{image.width} * image.height;
 }

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "core/plan/export_command.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string_view>
 
-#include "core/compress/compressed_export.h"
 #include "core/files/temporary_names.h"
-#include "core/formats/c_source_writer.h"
-#include "core/formats/image_data_writer.h"
+#include "core/formats/frame.h"
 #include "core/picture/picture_check.h"
 #include "core/plan/export_warnings.h"
 #include "core/support/error.h"
@@ -29,16 +28,23 @@ constexpr std::string_view kTemporaryNameText =
     "이름 '%s'은(는) 쓸 수 없습니다. '.kestrin-'(으)로 시작하는 이름은 내보내는 동안 만드는 "
     "임시 파일의 이름입니다.";
 
-// Names the files written: only indexed pictures get a palette and a map.
-std::string BinaryCompletionText(const SourceImage& image, const ExportSettings& settings) {
-    const std::string& name = image.name;
-    if (settings.depth15Indicated || image.bitsPerPixel > 8) {
-        return name + ".bin으로 변환이 완료 되었습니다";
+// Names the files written. Binary files go one to a line in name order, but
+// the dialog's depth indicator, not the files, chooses the one-line text that
+// names only the data file.
+std::string CompletionText(const ExportPlan& plan, const ExportSettings& settings) {
+    if (plan.form != OutputForm::Binary) {
+        return FormatText("%s와 %s으로 변환이 완료 되었습니다",
+                          {plan.files[0].name, plan.files[1].name});
     }
-    if (settings.imageKind == ImageKind::Sprite) {
-        return FormatText("%s.bin\n%s.pal\n변환이 완료 되었습니다", {name, name});
+    if (settings.depth15Indicated || plan.files.size() == 1) {
+        return plan.files[0].name + "으로 변환이 완료 되었습니다";
     }
-    return FormatText("%s.bin\n%s.map\n%s.pal\n변환이 완료 되었습니다", {name, name, name});
+    std::vector<std::string> names;
+    for (const PlannedFile& file : plan.files) names.push_back(file.name);
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return text + "변환이 완료 되었습니다";
 }
 
 ExportResult Refused(std::string_view text, ErrorKind kind) {
@@ -46,6 +52,11 @@ ExportResult Refused(std::string_view text, ErrorKind kind) {
 }
 
 }  // namespace
+
+void WriteFiles(const ExportPlan& plan, ExportTarget& target) {
+    const Frame& frame = FrameFor(plan.form);
+    for (const PlannedFile& file : plan.files) frame.Write(plan, file, target.Create(file.name));
+}
 
 ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
                        const ExportSettings& settings, ExportTarget& target) {
@@ -71,24 +82,11 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
     }
 
     try {
-        std::optional<TileSet> tileSet;
-        if (image.IsIndexed()) tileSet = TileSet::Build(image, settings);
-        const TileSet* tiles = tileSet ? &*tileSet : nullptr;
-        std::vector<std::string> warnings = ExportWarnings(image, settings, tiles);
-        if (settings.output.compression != CompressionMethod::None) {
-            WriteCompressedExport(image, settings, tiles, target);
-        } else if (settings.outputKind == OutputKind::CSource) {
-            WriteCSourcePair(image, settings, tiles, target);
-        } else {
-            WriteImageData(image, settings, tiles, target.Create(name + ".bin"), nullptr, false,
-                           target);
-        }
+        const ExportPlan plan = PlanExport(image, settings);
+        std::vector<std::string> warnings = ExportWarnings(image, plan);
+        WriteFiles(plan, target);
         target.Commit();
-        if (settings.outputKind == OutputKind::CSource) {
-            return {true, FormatText("%s.c와 %s.h으로 변환이 완료 되었습니다", {name, name}),
-                    std::move(warnings)};
-        }
-        return {true, BinaryCompletionText(image, settings), std::move(warnings)};
+        return {true, CompletionText(plan, settings), std::move(warnings)};
     } catch (const Error& error) {
         target.Abandon();
         return Refused(error.what(), error.Kind());

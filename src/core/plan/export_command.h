@@ -7,6 +7,7 @@
 
 #include "core/files/export_target.h"
 #include "core/picture/source_image.h"
+#include "core/plan/export_plan.h"
 #include "core/plan/export_settings.h"
 #include "core/support/error.h"
 
@@ -25,8 +26,11 @@ struct ExportResult {
     std::optional<ErrorKind> failure = std::nullopt;
 };
 
+// Creates every file of `plan` in `target` and writes it whole; commits nothing.
+void WriteFiles(const ExportPlan& plan, ExportTarget& target);
+
 // What "Data Output" does: the picture test, `name` taken from the name box,
-// the writers for the chosen output kind, and the report. Only `image.name`
+// the plan of the chosen output kind written, and the report. Only `image.name`
 // changes. Files go to `target` and are committed there only when all of them
 // were written. `settings` must pass the validation (validate.h), as the
 // dialog's always do; the name box's text is checked here, in the dialog's

@@ -10,7 +10,8 @@
 
 namespace kestrin {
 
-enum class OutputKind { CSource, Binary, Compressed, None };
+// The dialog's output radios, and the command line's assembly source.
+enum class OutputKind { CSource, Binary, Compressed, None, Assembly };
 enum class ImageKind { Sprite, Background };
 
 // Whether a front end's `imageKind` was named by the user or guessed from the

@@ -5,6 +5,7 @@
 
 #include "core/formats/c_identifier.h"
 #include "core/support/text_format.h"
+#include "core/tiles/tile_set.h"
 
 namespace kestrin {
 
@@ -24,23 +25,22 @@ bool UsesIndex(const SourceImage& image, std::uint8_t index) {
 
 }  // namespace
 
-std::vector<std::string> ExportWarnings(const SourceImage& image, const ExportSettings& settings,
-                                        const TileSet* tileSet) {
+std::vector<std::string> ExportWarnings(const SourceImage& image, const ExportPlan& plan) {
     std::vector<std::string> warnings;
-    if (settings.outputKind == OutputKind::CSource && settings.output.cStyle == CStyle::Classic &&
-        !IsCIdentifier(image.name)) {
+    const TileSet* tileSet = plan.tileSet.get();
+    if (plan.form == OutputForm::ClassicC && !IsCIdentifier(plan.name)) {
         warnings.push_back(
             FormatText("the name '%s' is not a valid C identifier, so the C files will not "
                        "compile as they stand",
-                       {image.name}));
+                       {plan.name}));
     }
-    if (tileSet != nullptr && settings.imageKind == ImageKind::Sprite && image.bitsPerPixel == 8 &&
+    if (tileSet != nullptr && plan.imageKind == ImageKind::Sprite && image.bitsPerPixel == 8 &&
         TileValues(image, ImageKind::Sprite)[255] != 0 && UsesIndex(image, 255)) {
         warnings.push_back(
             "the sprite uses palette index 255, which has no value of its own: its pixels are "
             "written as 254, the colour of index 253");
     }
-    if (tileSet != nullptr && settings.imageKind == ImageKind::Background &&
+    if (tileSet != nullptr && plan.imageKind == ImageKind::Background &&
         tileSet->TileCount() > 65536) {
         warnings.push_back(FormatText(
             "the map numbers %d tiles, but its entries have 16 bits: numbers past 65535 wrap "

@@ -3,7 +3,7 @@
 
 #include "core/files/export_target.h"
 #include "core/formats/c_identifier.h"
-#include "core/formats/c_source_writer.h"
+#include "core/plan/export_command.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -23,7 +23,7 @@ Pair WritePair(const SourceImage& image, ImageKind kind, bool trueColor,
     settings.trueColor = trueColor;
     settings.output.cStyle = style;
     MemoryTarget target;
-    WriteCSourcePair(image, settings, target);
+    WriteFiles(PlanExport(image, settings), target);
     EXPECT_EQ(target.FileNames(), (std::vector<std::string>{image.name + ".c", image.name + ".h"}));
     return {target.Contents(image.name + ".c"), target.Contents(image.name + ".h")};
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/files/output_file.h"
-#include "core/formats/direct_color_writer.h"
 #include "core/picture/picture_check.h"
 #include "core/picture/pixel_format.h"
 #include "core/plan/export_command.h"
@@ -22,21 +21,31 @@ struct TextOutput {
     std::string header;
 };
 
+// What follows the opening of the array that a file defines, or nothing.
+std::string ArrayText(const std::string& file) {
+    const std::string opening = " = {\n";
+    const std::size_t start = file.find(opening);
+    return start == std::string::npos ? "" : file.substr(start + opening.size());
+}
+
+// The pixel array's text in the classic pair, and in which file it is. A
+// sprite, so that the header declares no map after the array.
 TextOutput WriteText(const SourceImage& image, bool trueColor) {
-    OutputFile source("pic.c");
-    OutputFile header("pic.h");
     ExportSettings settings;
+    settings.imageKind = ImageKind::Sprite;
     settings.trueColor = trueColor;
-    WriteDirectColorData(image, settings, source, &header, true);
-    return {source.Buffered(), header.Buffered()};
+    MemoryTarget target;
+    WriteFiles(PlanExport(image, settings), target);
+    return {ArrayText(target.Contents("pic.c")), ArrayText(target.Contents("pic.h"))};
 }
 
 std::string WriteBinary(const SourceImage& image, bool trueColor) {
-    OutputFile bin("pic.bin");
     ExportSettings settings;
+    settings.outputKind = OutputKind::Binary;
     settings.trueColor = trueColor;
-    WriteDirectColorData(image, settings, bin, nullptr, false);
-    return bin.Buffered();
+    MemoryTarget target;
+    WriteFiles(PlanExport(image, settings), target);
+    return target.Contents("pic.bin");
 }
 
 TEST(DirectColorWorkedExample, TextRgb565GoesIntoSourceFileOnly) {

@@ -3,7 +3,8 @@
 // together, under strict warnings, by each compiler a target project may use,
 // beside a project header of its own that typedefs u8/u16/u32. Two units
 // include every header; the host builds run and compare every array with the
-// binary export of the same picture and options.
+// binary export of the same picture and options. The assembly sources, with
+// the same headers, are linked and checked the same way.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -128,8 +129,9 @@ struct Project {
     int arrayCount = 0;
 };
 
-// Writes the pairs, the project header and the two checking units.
-Project WriteProject(const fs::path& folder) {
+// Writes the pairs (or the assembly sources with their headers), the project
+// header and the two checking units.
+Project WriteProject(const fs::path& folder, OutputKind form) {
     Project project;
     std::vector<std::string>& sources = project.sources;
     std::ostringstream includes;
@@ -141,7 +143,9 @@ Project WriteProject(const fs::path& folder) {
         {
             FolderTarget target(folder);
             SourceImage image = variant.image;
-            const ExportResult result = RunExport(image, variant.name, variant.settings, target);
+            ExportSettings settings = variant.settings;
+            settings.outputKind = form;
+            const ExportResult result = RunExport(image, variant.name, settings, target);
             if (!result.written) throw std::runtime_error(result.message);
         }
         ExportSettings binary = variant.settings;
@@ -151,7 +155,7 @@ Project WriteProject(const fs::path& folder) {
         const ExportResult result = RunExport(image, variant.name, binary, expected);
         if (!result.written) throw std::runtime_error(result.message);
 
-        sources.push_back(variant.name + ".c");
+        sources.push_back(variant.name + (form == OutputKind::Assembly ? ".s" : ".c"));
         includes << "#include \"" << variant.name << ".h\"\n";
         const std::string id = CIdentifierFor(variant.name);
         const bool indexed = variant.image.IsIndexed();
@@ -241,28 +245,20 @@ struct Compiler {
     std::string libraries;
 };
 
-TEST(ModernPairCompiles, UnderEveryCompilerAndStandard) {
-    const fixtures::ScratchFolder scratch;
-    const fs::path& folder = scratch.Path();
-    const Project project = WriteProject(folder);
-    const std::string strict = " -Wall -Wextra -Wpedantic -Werror";
-    std::vector<Compiler> compilers;
-    for (const char* cc : {"gcc", "clang"}) {
-        for (const char* standard : {"c99", "c11", "c17", "c2x"}) {
-            compilers.push_back({std::string(cc) + " -std=" + standard + strict, true, ""});
-        }
-    }
-    compilers.push_back({"g++ -std=c++17 -x c++" + strict, true, ""});
-    // Clang names every reserved identifier a program declares or defines:
-    // C reserves a leading '_' at file scope, C++ also "__" anywhere.
-    const std::string reserved = " -Wreserved-identifier -Wreserved-macro-identifier";
-    compilers.push_back({"clang -std=c11" + strict + reserved, true, ""});
-    compilers.push_back({"clang++ -std=c++17 -x c++" + strict + reserved, true, ""});
-    const std::string arm = "arm-none-eabi-gcc" + strict;
-    const std::string stubs = " -Wl,--start-group -lc -lnosys -Wl,--end-group";
-    compilers.push_back({arm + " -mcpu=arm946e-s", false, stubs});
-    compilers.push_back({arm + " -mcpu=cortex-m4 -mthumb", false, stubs});
+const std::string kStrict = " -Wall -Wextra -Wpedantic -Werror";
+const std::string kArmStubs = " -Wl,--start-group -lc -lnosys -Wl,--end-group";
 
+// The bare-metal ARM builds: the handheld's ARM9 and a Cortex-M board.
+std::vector<Compiler> ArmCompilers() {
+    const std::string arm = "arm-none-eabi-gcc" + kStrict;
+    return {{arm + " -mcpu=arm946e-s", false, kArmStubs},
+            {arm + " -mcpu=cortex-m4 -mthumb", false, kArmStubs}};
+}
+
+// Builds the project with each compiler, runs what the host can run, and
+// looks at the cross builds' symbol tables.
+void BuildWithEach(const fs::path& folder, const Project& project,
+                   const std::vector<Compiler>& compilers) {
     std::string files = " check.c other.c";
     for (const std::string& source : project.sources) files += " '" + source + "'";
     const std::string log = (folder / "cc.log").string();
@@ -304,6 +300,39 @@ TEST(ModernPairCompiles, UnderEveryCompilerAndStandard) {
         ++compiled;
     }
     EXPECT_EQ(compiled, static_cast<int>(compilers.size()));
+}
+
+TEST(ModernPairCompiles, UnderEveryCompilerAndStandard) {
+    const fixtures::ScratchFolder scratch;
+    const fs::path& folder = scratch.Path();
+    const Project project = WriteProject(folder, OutputKind::CSource);
+    std::vector<Compiler> compilers;
+    for (const char* cc : {"gcc", "clang"}) {
+        for (const char* standard : {"c99", "c11", "c17", "c2x"}) {
+            compilers.push_back({std::string(cc) + " -std=" + standard + kStrict, true, ""});
+        }
+    }
+    compilers.push_back({"g++ -std=c++17 -x c++" + kStrict, true, ""});
+    // Clang names every reserved identifier a program declares or defines:
+    // C reserves a leading '_' at file scope, C++ also "__" anywhere.
+    const std::string reserved = " -Wreserved-identifier -Wreserved-macro-identifier";
+    compilers.push_back({"clang -std=c11" + kStrict + reserved, true, ""});
+    compilers.push_back({"clang++ -std=c++17 -x c++" + kStrict + reserved, true, ""});
+    for (const Compiler& arm : ArmCompilers()) compilers.push_back(arm);
+    BuildWithEach(folder, project, compilers);
+}
+
+// The assembly sources, assembled by the host's GNU assembler (through gcc),
+// Clang's own and the ARM one, linked beside C that includes their headers:
+// the host programs compare every array with the binary export.
+TEST(AssemblySourceLinks, BesideCThatIncludesItsHeader) {
+    const fixtures::ScratchFolder scratch;
+    const fs::path& folder = scratch.Path();
+    const Project project = WriteProject(folder, OutputKind::Assembly);
+    std::vector<Compiler> compilers = {{"gcc -std=c11" + kStrict, true, ""},
+                                       {"clang -std=c17" + kStrict, true, ""}};
+    for (const Compiler& arm : ArmCompilers()) compilers.push_back(arm);
+    BuildWithEach(folder, project, compilers);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/files/export_target.h"
-#include "core/formats/palette_writer.h"
-#include "core/formats/tile_writer.h"
+#include "core/picture/picture_check.h"
+#include "core/plan/export_command.h"
 #include "core/support/error.h"
 #include "test_pictures.h"
 
@@ -16,21 +16,26 @@ namespace {
 using test::Bytes;
 using test::Color;
 
-ExportSettings Kind(ImageKind kind) {
+ExportSettings Kind(ImageKind kind, OutputKind output = OutputKind::CSource) {
     ExportSettings settings;
+    settings.outputKind = output;
     settings.imageKind = kind;
     return settings;
 }
 
-// The source file's text after the tile writer, palette and map included.
+// The classic source file's text from the tiles on, palette and map included:
+// what follows the opening of the data array.
 std::string TileText(const SourceImage& image, ImageKind kind) {
     MemoryTarget target;
-    OutputFile source("pic.c");
-    OutputFile header("pic.h");
-    WriteTileData(image, Kind(kind), source, &header, true, target);
-    EXPECT_EQ(header.Buffered(), "");
-    EXPECT_TRUE(target.FileNames().empty());
-    return source.Buffered();
+    WriteFiles(PlanExport(image, Kind(kind)), target);
+    EXPECT_EQ(target.FileNames(), (std::vector<std::string>{"pic.c", "pic.h"}));
+    // The header declares the arrays and defines none.
+    EXPECT_EQ(target.Contents("pic.h").find("= {"), std::string::npos);
+    const std::string& source = target.Contents("pic.c");
+    const std::string opening = " = {\n";
+    const std::size_t start = source.find(opening);
+    EXPECT_NE(start, std::string::npos);
+    return source.substr(start + opening.size());
 }
 
 struct BinaryFiles {
@@ -39,9 +44,8 @@ struct BinaryFiles {
 };
 
 void WriteTileBinary(const SourceImage& image, ImageKind kind, BinaryFiles& files) {
-    OutputFile& bin = files.target.Create(image.name + ".bin");
-    WriteTileData(image, Kind(kind), bin, nullptr, false, files.target);
-    files.bin = bin.Buffered();
+    WriteFiles(PlanExport(image, Kind(kind, OutputKind::Binary)), files.target);
+    files.bin = files.target.Contents(image.name + ".bin");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -363,18 +367,19 @@ TEST(MapText, ElevenTilesLeaveAnEmptyLineBeforeTheClose) {
     EXPECT_EQ(text.substr(text.size() - map.size()), map);
 }
 
+// The export checks the picture once, before any value is read.
 TEST(TileWriter, RefusesWhatItCannotWalk) {
     auto notWhole = test::PictureIndexed(12, 8, 8, [](int, int) { return std::uint8_t{0}; });
     auto noPalette = test::PictureIndexed(8, 8, 8, [](int, int) { return std::uint8_t{0}; });
     noPalette.palette.reset();
     auto shortPixels = test::PictureIndexed(8, 16, 8, [](int, int) { return std::uint8_t{0}; });
     shortPixels.pixels->resize(64);
-    for (const SourceImage* image : {&notWhole, &noPalette, &shortPixels}) {
+    for (SourceImage* image : {&notWhole, &noPalette, &shortPixels}) {
         MemoryTarget target;
-        OutputFile bin("pic.bin");
-        EXPECT_THROW(
-            WriteTileData(*image, Kind(ImageKind::Background), bin, nullptr, false, target), Error);
-        EXPECT_EQ(bin.Buffered(), "");
+        const ExportResult result =
+            RunExport(*image, "pic", Kind(ImageKind::Background, OutputKind::Binary), target);
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.message, ConversionRefusal(*image)->what());
         EXPECT_TRUE(target.FileNames().empty());
     }
 }

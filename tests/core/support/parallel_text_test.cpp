@@ -14,9 +14,8 @@
 #include <thread>
 
 #include "core/files/export_target.h"
-#include "core/formats/direct_color_writer.h"
-#include "core/formats/tile_writer.h"
 #include "core/picture/pixel_format.h"
+#include "core/plan/export_command.h"
 #include "processor_confinement.h"
 #include "test_pictures.h"
 
@@ -24,6 +23,21 @@ namespace kestrin {
 namespace {
 
 using test::Color;
+
+// The files of `image`'s export under `settings`, by name.
+MemoryTarget Exported(const SourceImage& image, const ExportSettings& settings) {
+    MemoryTarget target;
+    WriteFiles(PlanExport(image, settings), target);
+    return target;
+}
+
+// What follows the opening of the array that a file defines.
+std::string ArrayText(const std::string& file) {
+    const std::string opening = " = {\n";
+    const std::size_t start = file.find(opening);
+    EXPECT_NE(start, std::string::npos);
+    return file.substr(start + opening.size());
+}
 
 std::string Printf(const char* format, unsigned long long value) {
     char text[32];
@@ -115,12 +129,12 @@ TEST(ParallelDirectColorText, EqualsOnePassOfPrintf) {
             expected += "\n";
         }
         expected += "};";
-        OutputFile source("pic.c");
-        OutputFile header("pic.h");
         ExportSettings settings;
+        // A sprite's header declares no map after the true-colour array.
+        settings.imageKind = ImageKind::Sprite;
         settings.trueColor = trueColor;
-        WriteDirectColorData(image, settings, source, &header, true);
-        EXPECT_EQ(trueColor ? header.Buffered() : source.Buffered(), expected) << trueColor;
+        const MemoryTarget target = Exported(image, settings);
+        EXPECT_EQ(ArrayText(target.Contents(trueColor ? "pic.h" : "pic.c")), expected) << trueColor;
     }
 }
 
@@ -138,11 +152,10 @@ TEST(ParallelDirectColorBinary, HoldsEveryPixelInOrder) {
                 {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)});
         }
     }
-    OutputFile bin("pic.bin");
     ExportSettings settings;
+    settings.outputKind = OutputKind::Binary;
     settings.trueColor = true;
-    WriteDirectColorData(image, settings, bin, nullptr, false);
-    EXPECT_EQ(bin.Buffered(), expected);
+    EXPECT_EQ(Exported(image, settings).Contents("pic.bin"), expected);
 }
 
 TEST(ParallelTiles, TextAndBinaryEqualOnePassOfTheTileWalk) {
@@ -171,14 +184,11 @@ TEST(ParallelTiles, TextAndBinaryEqualOnePassOfTheTileWalk) {
     text += "};\n";
     ExportSettings settings;
     settings.imageKind = ImageKind::Sprite;
-    MemoryTarget target;
-    OutputFile source("pic.c");
-    WriteTileData(image, settings, source, nullptr, true, target);
-    ASSERT_GE(source.Buffered().size(), text.size());
-    EXPECT_EQ(source.Buffered().substr(0, text.size()), text);
-    OutputFile& bin = target.Create("pic.bin");
-    WriteTileData(image, settings, bin, nullptr, false, target);
-    EXPECT_EQ(bin.Buffered(), bytes);
+    const std::string source = ArrayText(Exported(image, settings).Contents("pic.c"));
+    ASSERT_GE(source.size(), text.size());
+    EXPECT_EQ(source.substr(0, text.size()), text);
+    settings.outputKind = OutputKind::Binary;
+    EXPECT_EQ(Exported(image, settings).Contents("pic.bin"), bytes);
 }
 
 }  // namespace

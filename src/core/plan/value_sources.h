@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "core/picture/source_image.h"
+#include "core/plan/export_settings.h"
+#include "core/plan/value_source.h"
+#include "core/tiles/tile_set.h"
+
+namespace kestrin {
+
+// A direct-colour picture's pixels, a row an item, top row first: words of
+// the colour format (BGR555A's bit 15 on all but the transparent colour), or
+// with trueColor 0x00RRGGBB words, which `rgbBytes` (a binary file's form)
+// turns into red, green and blue, three values a pixel.
+std::shared_ptr<const ValueSource> DirectColorSource(const SourceImage& image,
+                                                     const ExportSettings& settings, bool rgbBytes);
+
+// The tiles' bytes (BytesPerTile values a tile), a tile an item.
+std::shared_ptr<const ValueSource> TileSource(std::shared_ptr<const TileSet> tileSet);
+
+// An indexed picture's palette as colour words, an entry an item. A sprite's
+// word 0 is its transparent colour's slot; below 8 bits every source entry
+// follows it, at 8 bits the last one drops out. Packed 4-bit tiles take 16
+// words. Palette words never carry BGR555's bit 15: it means something only
+// to direct-colour pixels.
+std::shared_ptr<const ValueSource> PaletteSource(const SourceImage& image,
+                                                 const ExportSettings& settings);
+
+// A background's map entries (tile numbers with mirror bits), an entry an item.
+std::shared_ptr<const ValueSource> MapSource(std::shared_ptr<const TileSet> tileSet);
+
+}  // namespace kestrin
