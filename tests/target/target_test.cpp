@@ -130,6 +130,40 @@ SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t
     return picture;
 }
 
+// A 24-bit background whose tiles each draw on one of `sets` sets of
+// `perSet` colours, every colour exactly a 5-bit level as the console widens
+// it: palettes that Kestrin chooses can show it exactly, so that the screen
+// proves the sub-palettes' banks in the map and the palette's words.
+SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t seed) {
+    Random random(seed);
+    std::vector<std::uint32_t> colours = DistinctColours(sets * perSet, random);
+    for (std::uint32_t& colour : colours) {
+        std::uint32_t exact = 0;
+        for (int channel = 0; channel < 3; ++channel) {
+            const std::uint32_t level = (colour >> (8 * channel + 3)) & 0x1F;
+            exact |= (level << 3 | level >> 2) << (8 * channel);
+        }
+        colour = exact;
+    }
+    SourcePicture picture{.width = 256, .height = height, .rgb = {}, .bmp = {}};
+    std::vector<int> setOf(static_cast<std::size_t>(32 * (height / 8)));
+    for (int& set : setOf) set = random.Below(sets);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int set = setOf[static_cast<std::size_t>((y / 8) * 32 + x / 8)];
+            picture.rgb.push_back(
+                colours[static_cast<std::size_t>(set * perSet + random.Below(perSet))]);
+        }
+    }
+    picture.bmp =
+        fixtures::BuildPictureBmp({.width = picture.width,
+                                   .height = picture.height,
+                                   .bitsPerPixel = 24,
+                                   .palette = {},
+                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    return picture;
+}
+
 // A full-screen 24-bit picture: runs of one colour on a gradient, so that
 // each codec finds repeats and literals; the black runs are runs of one byte,
 // which an LZ77 encoder could copy from a single byte back.
@@ -207,7 +241,17 @@ std::string Hex6(std::uint32_t colour) {
 // The table of cases.
 
 enum class Layout { TextBackground, Bitmap, Sprite };
-enum class Art { Tiles16, Tiles256, Tiles256Short, Bitmap, Sprite16, Sprite256Tall };
+enum class Art {
+    Tiles16,
+    Tiles256,
+    Tiles256Short,
+    Bitmap,
+    Sprite16,
+    Sprite256Tall,
+    // 24-bit pictures for --quantize.
+    ColourSets16,
+    ColourSets1
+};
 // How the viewer puts the data and the map in place; the palette is copied.
 enum class Unpack { Copy, Lz77Wram, Lz77Vram, Huffman, RlWram, RlVram };
 // The files the ROM is built from: the binary ones, the modern pair, or the
@@ -219,6 +263,7 @@ enum class Fault {
     ClearMirrorBit,      // the first map entry that mirrors across loses its 0x400
     ClearFlipBit,        // the first map entry that mirrors upside down loses its 0x800
     NextTile,            // the first map entry names the tile after its own
+    NextBank,            // the first map entry's bank (bits 12-15) with its low bit flipped
     SwapNibbles,         // the first 4-bit tile byte of two different pixels
     SwapRedBlue,         // the first palette word whose red and blue differ
     SwapRedBlueOfPixel,  // the same in one bitmap pixel
@@ -268,6 +313,11 @@ SourcePicture MakePicture(Art art) {
             return TiledPicture(64, 64, 16, 15);
         case Art::Sprite256Tall:
             return TiledPicture(32, 64, 200, 16);
+        case Art::ColourSets16:
+            return ColourSetPicture(256, 16, 15, 17);
+        case Art::ColourSets1:
+            // Half the height, as Tiles256Short, for 8-bit tiles.
+            return ColourSetPicture(128, 1, 255, 18);
     }
     return {};
 }
@@ -333,6 +383,10 @@ const std::vector<Case> kScreens = {
      Files::ModernC},
     {"c_tiles8_exact_lz77_vram", Art::Tiles256,
      With(kTiles8, {"--dedup", "exact", "--compress", "lz77"}), Unpack::Lz77Vram, Files::ModernC},
+    {"quantized4_16_banks", Art::ColourSets16, With(kTiles4, {"--quantize"})},
+    {"quantized4_16_banks_lz77_vram", Art::ColourSets16,
+     With(kTiles4, {"--quantize", "--compress", "lz77"}), Unpack::Lz77Vram},
+    {"quantized8", Art::ColourSets1, With(kTiles8, {"--quantize"})},
     {"bitmap_bgr555", Art::Bitmap, kBitmap},
     {"bitmap_bgr555a", Art::Bitmap, {"--kind", "background", "--color", "bgr555a"}},
     {"bitmap_lz77_vram", Art::Bitmap, With(kBitmap, {"--compress", "lz77"}), Unpack::Lz77Vram},
@@ -373,6 +427,8 @@ const std::vector<Case> kControls = {
      Unpack::Copy, Files::Binary, Fault::ClearFlipBit},
     {"map_entry_one_tile_on", Art::Tiles256, With(kTiles8, {"--dedup", "exact"}), Unpack::Copy,
      Files::Binary, Fault::NextTile},
+    {"map_entry_one_bank_on", Art::ColourSets16, With(kTiles4, {"--quantize"}), Unpack::Copy,
+     Files::Binary, Fault::NextBank},
     {"swapped_nibbles", Art::Tiles16, With(kTiles4, {"--dedup", "exact"}), Unpack::Copy,
      Files::Binary, Fault::SwapNibbles},
     {"red_and_blue_swapped_in_palette", Art::Tiles256, With(kTiles8, {"--dedup", "flips"}),
@@ -448,8 +504,8 @@ bool Corrupt(Fault fault, const fs::path& folder, const SourcePicture& picture) 
         fixtures::WriteBytes(folder / "pic.bin", stream);
         return true;
     }
-    const bool inMap =
-        fault == Fault::ClearMirrorBit || fault == Fault::ClearFlipBit || fault == Fault::NextTile;
+    const bool inMap = fault == Fault::ClearMirrorBit || fault == Fault::ClearFlipBit ||
+                       fault == Fault::NextTile || fault == Fault::NextBank;
     const fs::path file = folder / (inMap                         ? "pic.map"
                                     : fault == Fault::SwapRedBlue ? "pic.pal"
                                                                   : "pic.bin");
@@ -472,6 +528,10 @@ bool Corrupt(Fault fault, const fs::path& folder, const SourcePicture& picture) 
                 break;
             case Fault::NextTile:
                 PutWord(bytes, at, static_cast<std::uint16_t>(word + 1));
+                done = true;
+                break;
+            case Fault::NextBank:
+                PutWord(bytes, at, static_cast<std::uint16_t>(word ^ 0x1000));
                 done = true;
                 break;
             case Fault::SwapNibbles:

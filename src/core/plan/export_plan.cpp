@@ -5,6 +5,7 @@
 
 #include "core/compress/compressed_source.h"
 #include "core/formats/frame.h"
+#include "core/plan/quantized_export.h"
 #include "core/plan/value_sources.h"
 #include "core/tiles/tile_set.h"
 
@@ -39,14 +40,24 @@ ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) 
     plan.height = image.height;
     plan.imageKind = settings.imageKind;
     plan.form = FormFor(settings);
-    plan.layout = image.IsIndexed() ? PictureLayout::Tiles : PictureLayout::Bitmap;
+    const bool quantized = settings.color.quantize.enabled;
+    plan.layout =
+        image.IsIndexed() || quantized ? PictureLayout::Tiles : PictureLayout::Bitmap;
 
     if (plan.layout == PictureLayout::Tiles) {
-        plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(image, settings));
+        std::shared_ptr<const ValueSource> paletteSource;
+        if (quantized) {
+            QuantizedPicture picture = Quantize(image, QuantizeSettingsFor(image, settings));
+            plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(picture));
+            paletteSource = PaletteWordSource(std::move(picture.palettes));
+        } else {
+            plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(image, settings));
+            paletteSource = PaletteSource(image, settings);
+        }
         plan.arrays.push_back(
             ArrayOf(ArrayRole::Data, ArrayValues::Tiles, TileSource(plan.tileSet)));
         PlannedArray palette =
-            ArrayOf(ArrayRole::Palette, ArrayValues::Palette, PaletteSource(image, settings));
+            ArrayOf(ArrayRole::Palette, ArrayValues::Palette, std::move(paletteSource));
         palette.transparentSlot = settings.imageKind == ImageKind::Sprite;
         plan.arrays.push_back(std::move(palette));
         if (settings.imageKind == ImageKind::Background) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
@@ -27,6 +29,10 @@ std::shared_ptr<const ValueSource> TileSource(std::shared_ptr<const TileSet> til
 // to direct-colour pixels.
 std::shared_ptr<const ValueSource> PaletteSource(const SourceImage& image,
                                                  const ExportSettings& settings);
+
+// Palette words chosen elsewhere (a quantised picture's), written as they
+// are, an entry an item.
+std::shared_ptr<const ValueSource> PaletteWordSource(std::vector<std::uint16_t> words);
 
 // A background's map entries (tile numbers with mirror bits), an entry an item.
 std::shared_ptr<const ValueSource> MapSource(std::shared_ptr<const TileSet> tileSet);
