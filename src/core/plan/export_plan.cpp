@@ -41,8 +41,7 @@ ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) 
     plan.imageKind = settings.imageKind;
     plan.form = FormFor(settings);
     const bool quantized = settings.color.quantize.enabled;
-    plan.layout =
-        image.IsIndexed() || quantized ? PictureLayout::Tiles : PictureLayout::Bitmap;
+    plan.layout = image.IsIndexed() || quantized ? PictureLayout::Tiles : PictureLayout::Bitmap;
 
     if (plan.layout == PictureLayout::Tiles) {
         std::shared_ptr<const ValueSource> paletteSource;
