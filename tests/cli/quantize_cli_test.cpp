@@ -68,16 +68,18 @@ std::vector<std::uint16_t> Words(const std::string& bytes) {
 // flag bytes, each followed by a byte repeated (flag & 0x7F) + 3 times when
 // bit 7 is set, or by (flag & 0x7F) + 1 bytes as they are.
 std::string UnpackRle(const std::string& stream) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(stream.at(i)); };
-    EXPECT_EQ(byte(0), 0x30);
+    const auto byte = [&](std::size_t i) {
+        return std::size_t{static_cast<std::uint8_t>(stream.at(i))};
+    };
+    EXPECT_EQ(byte(0), 0x30u);
     const std::size_t size = byte(1) | byte(2) << 8 | byte(3) << 16;
     std::string out;
     for (std::size_t at = 4; out.size() < size;) {
-        const std::uint8_t flag = byte(at++);
+        const std::size_t flag = byte(at++);
         if (flag & 0x80) {
-            out.append(static_cast<std::size_t>((flag & 0x7F) + 3), stream.at(at++));
+            out.append((flag & 0x7F) + 3, stream.at(at++));
         } else {
-            for (int k = 0; k <= (flag & 0x7F); ++k) out.push_back(stream.at(at++));
+            for (std::size_t k = 0; k <= (flag & 0x7F); ++k) out.push_back(stream.at(at++));
         }
     }
     EXPECT_EQ(out.size(), size);
