@@ -229,8 +229,26 @@ std::vector<std::uint16_t> FixedWords() {
     return words;
 }
 
+// The first sub-palette of FixedWords as a 4-bit picture's colours, each
+// channel widened as the console shows it, so that its words come back.
+fixtures::Bytes FixedPictureColours() {
+    fixtures::Bytes colours;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint16_t word = FixedWords()[i];
+        colours.push_back(Widen((word >> 10) & 31, 5));
+        colours.push_back(Widen((word >> 5) & 31, 5));
+        colours.push_back(Widen(word & 31, 5));
+        colours.push_back(0);
+    }
+    return colours;
+}
+
 void WriteInputs(const fs::path& folder) {
     fixtures::WriteBytes(folder / "scene.bmp", BuildPictureBmp({kWidth, kHeight, 24, {}, Scene}));
+    fixtures::WriteBytes(folder / "shared.bmp",
+                         BuildPictureBmp({8, 8, 4, FixedPictureColours(), [](int x, int) {
+                                              return static_cast<std::uint32_t>(x);
+                                          }}));
     std::vector<std::uint8_t> pal;
     for (const std::uint16_t w : FixedWords()) {
         pal.push_back(static_cast<std::uint8_t>(w));
@@ -249,7 +267,8 @@ TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
     std::vector<std::string> arguments = {"--quantize", "--format", "bin", "--kind"};
     arguments.push_back(row.limits.sprite ? "sprite" : "background");
     for (const std::string& option : row.options) {
-        arguments.push_back(option == "shared.pal" ? (inputs / option).string() : option);
+        const bool input = option == "shared.pal" || option == "shared.bmp";
+        arguments.push_back(input ? (inputs / option).string() : option);
     }
     arguments.push_back((inputs / "scene.bmp").string());
     const RunResult run = RunCli(arguments, output.Path());
@@ -318,6 +337,17 @@ std::vector<QuantizeCase> Cases() {
              l.bits = 4, l.palettes = 6, l.colors = 16, l.maxTiles = 18, l.rle = true;
          }),
          18},
+        {"8-bit tiles over an indexed picture's palette",
+         {"--palette-from", "shared.bmp", "--color", "bgr555"},
+         with([](Limits& l) {
+             l.rgb565 = false;
+             // Its 16 words, then the rest of the 256 unused.
+             std::vector<std::uint16_t> words = FixedWords();
+             words.resize(16);
+             words.resize(256, 0);
+             l.fixedPalette = words;
+         }),
+         10},
         {"a sprite of one sub-palette",
          {"--tile-bits", "4"},
          with([](Limits& l) { l.bits = 4, l.colors = 16, l.sprite = true; }),
