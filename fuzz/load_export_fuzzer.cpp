@@ -24,6 +24,7 @@
 #include "core/plan/export_plan.h"
 #include "core/plan/export_settings.h"
 #include "core/plan/validate.h"
+#include "core/preview/export_preview.h"
 #include "input/bmp_decoder.h"
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"
@@ -82,6 +83,7 @@ std::vector<std::string> ExpectedFiles(const kestrin::SourceImage& image,
     }
     std::vector<std::string> names;
     for (const kestrin::PlannedFile& file : plan.files) names.push_back(file.name);
+    if (settings.output.preview) names.push_back(kestrin::PreviewFileName(kName));
     return names;
 }
 
@@ -184,12 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    // The console options, each once, in every output form.
+    // The console options, each once, in every output form, with the
+    // preview rebuilt from what they write.
     for (const kestrin::OutputKind outputKind :
          {kestrin::OutputKind::CSource, kestrin::OutputKind::Binary,
           kestrin::OutputKind::Assembly}) {
         kestrin::ExportSettings settings;
         settings.outputKind = outputKind;
+        settings.output.preview = true;
         settings.output.cStyle = kestrin::CStyle::Modern;
         settings.color.format = kestrin::ColorFormat::Bgr555a;
         CheckExport(image, settings);

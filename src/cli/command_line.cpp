@@ -268,6 +268,13 @@ const Option kOptions[] = {
          [](CommandLine& c, std::string_view value) {
              return Pick(kCompressions, value, c.conversion.settings.output.compression);
          }},
+    {.name = "--preview",
+     .group = Output,
+     .help = "also NAME.preview.png: the picture rebuilt from the files'\n"
+             "data alone, as the console shows it (index 0 of a sprite\n"
+             "and BGR555A pixels without bit 15 transparent)",
+     .take = [](CommandLine& c,
+                std::string_view) { return c.conversion.settings.output.preview = true; }},
     {.name = "--name",
      .group = Output,
      .placeholder = "NAME",

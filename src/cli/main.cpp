@@ -87,8 +87,10 @@ Outcome ConvertFile(const std::string& file, const Conversion& conversion,
     }
     settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
     const std::string name = conversion.name.value_or(image.name);
-    if (const std::optional<kestrin::Error> misfit =
-            kestrin::PictureMisfit(image, name, settings, conversion.kind)) {
+    std::optional<kestrin::Error> misfit =
+        kestrin::PictureMisfit(image, name, settings, conversion.kind);
+    if (!misfit) misfit = kestrin::OutputMisfit(image, name, settings, conversion.outputDirectory);
+    if (misfit) {
         Report(file, "", misfit->what());
         return FailureOf(misfit->Kind());
     }

@@ -309,6 +309,20 @@ TEST(PrintOutputsTest, ListsTheFilesAndWritesNothing) {
     EXPECT_FALSE(fs::exists(project / "art.d"));
 }
 
+// A build system must know the preview too, to clean it and to rebuild it
+// when the picture changes; a manifest asks for it by the option's name.
+TEST(PrintOutputsTest, ListsThePreviewAfterTheFilesItShows) {
+    const ScratchFolder project;
+    WritePictures(project / "art");
+    WriteText(project / "assets.toml",
+              "[[asset]]\nfile = \"art/title.bmp\"\nformat = \"bin\"\npreview = true\n");
+    const RunResult run =
+        RunCli({"--print-outputs", "--manifest", "assets.toml", "--asset", "1"}, project.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "title.bin\ntitle.pal\ntitle.map\ntitle.preview.png\n\n");
+    EXPECT_FALSE(fs::exists(project / "title.preview.png"));
+}
+
 TEST(PrintOutputsTest, ListsEachAssetOfAManifest) {
     const ScratchFolder project;
     WritePictures(project / "art");

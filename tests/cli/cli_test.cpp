@@ -12,8 +12,10 @@
 #include "cli_run.h"
 #include "core/files/export_target.h"
 #include "core/files/file_error.h"
+#include "core/picture/picture_rgb.h"
 #include "core/plan/export_command.h"
 #include "input/picture_loader.h"
+#include "input/png_decoder.h"
 #include "png_fixtures.h"
 #include "refusal_files.h"
 
@@ -253,6 +255,74 @@ TEST(CliTest, TransparentColourChangesASpritesFiles) {
     ASSERT_EQ(RunCli({"--format", "bin", "--transparent", "00FF00", ball}, keyed.Path()).status, 0);
     EXPECT_NE(FilesIn(plain.Path()), FilesIn(keyed.Path()))
         << "the fixture must use the green entry, or the option goes untested";
+}
+
+// The preview comes beside the very files a run without it writes, and shows
+// them: the map background at RGB565's precision, read back by the PNG
+// decoder (which keeps the colours and drops the alpha of 255).
+TEST(CliTest, PreviewComesBesideTheFilesItShows) {
+    const ScratchFolder pictures;
+    const ScratchFolder plain;
+    const ScratchFolder previewed;
+    WritePictures(pictures.Path());
+    const std::string map = (pictures / "map.bmp").string();
+    ASSERT_EQ(RunCli({"--format", "bin", "--compress", "lz77", map}, plain.Path()).status, 0);
+    const RunResult run =
+        RunCli({"--format", "bin", "--compress", "lz77", "--preview", map}, previewed.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다\n");
+    std::map<std::string, std::string> files = FilesIn(previewed.Path());
+    ASSERT_EQ(files.count("map.preview.png"), 1u);
+    const std::string png = files["map.preview.png"];
+    files.erase("map.preview.png");
+    EXPECT_EQ(files, FilesIn(plain.Path()));
+
+    const SourceImage source = LoadPicture(map, LoadFormats::BmpOrPng);
+    const DecodeResult decoded =
+        DecodePng({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+    ASSERT_TRUE(decoded.picture) << decoded.error->what();
+    const SourceImage& shown = *decoded.picture;
+    ASSERT_EQ(shown.width, source.width);
+    ASSERT_EQ(shown.height, source.height);
+    ASSERT_EQ(shown.bitsPerPixel, 24);
+    const std::vector<std::uint8_t> expected = PictureRgb(source);
+    const std::vector<std::uint8_t> read = PictureRgb(shown);
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t at = 0; at < read.size(); ++at) {
+        const int bits = at % 3 == 1 ? 6 : 5;
+        const unsigned cut = unsigned{expected[at]} >> (8 - bits);
+        EXPECT_EQ(read[at], cut << (8 - bits) | cut >> (2 * bits - 8)) << "byte " << at;
+    }
+}
+
+// Under its own name, or under another link to the same file, the preview
+// would take the picture's place: the FILE does not fit, and nothing of it
+// is written.
+TEST(CliTest, PreviewNeverReplacesThePictureItShows) {
+    const ScratchFolder working;
+    WritePictures(working.Path());
+    fs::rename(working / "map.bmp", working / "map.preview.png");
+    fs::create_hard_link(working / "ball.bmp", working / "sprite.preview.png");
+    const std::map<std::string, std::string> before = FilesIn(working.Path());
+    const struct {
+        std::vector<std::string> arguments;
+        std::string file;
+        std::string preview;
+    } cases[] = {
+        {{"--preview", "--name", "map", "map.preview.png"}, "map.preview.png", "./map.preview.png"},
+        {{"--preview", "--name=sprite", "--output-dir", ".", "ball.bmp"},
+         "ball.bmp",
+         "./sprite.preview.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunResult run = RunCli(c.arguments, working.Path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "kestrin-cli: " + c.file + ": --preview would write " + c.preview +
+                               ", which is this FILE itself: choose another --name or "
+                               "--output-dir\n");
+        EXPECT_EQ(FilesIn(working.Path()), before);
+    }
 }
 
 TEST(CliTest, WritesIntoTheOutputFolderWhenGiven) {

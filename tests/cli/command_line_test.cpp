@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"a palette file is named",
                     {"--palette-from=", "a.bmp"},
                     "--palette-from must name a file, not ''"},
+        RefusedCase{"--preview is a flag", {"--preview=png", "a.bmp"}, "--preview takes no value"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
                     "--format must be c, bin or asm, not 'x'"},
@@ -161,13 +162,14 @@ TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
 
     const CommandLine console =
         ParseCommandLine({"--c-style=modern", "--color", "bgr555a", "--tile-bits=4", "--dedup",
-                          "flips", "--quiet", "--kind", "background", "a.png"});
+                          "flips", "--quiet", "--kind", "background", "--preview", "a.png"});
     ASSERT_EQ(console.action, CommandAction::Convert) << console.problem;
     EXPECT_EQ(console.conversion.settings.output.cStyle, CStyle::Modern);
     EXPECT_EQ(console.conversion.settings.color.format, ColorFormat::Bgr555a);
     EXPECT_EQ(console.conversion.settings.tiles.depth, TileDepth::Bits4);
     EXPECT_EQ(console.conversion.settings.tiles.dedup, TileDedup::Flips);
     EXPECT_TRUE(console.conversion.quiet);
+    EXPECT_TRUE(console.conversion.settings.output.preview);
 }
 
 TEST(CommandLineTest, TakesTheQuantizeOptions) {

@@ -25,4 +25,21 @@ std::vector<std::uint8_t> Compress(CompressionMethod method, std::span<const std
     throw std::logic_error("unknown compression method");
 }
 
+std::vector<std::uint8_t> Decompress(CompressionMethod method,
+                                     std::span<const std::uint8_t> stream) {
+    switch (method) {
+        case CompressionMethod::None:
+            return {stream.begin(), stream.end()};
+        case CompressionMethod::Lz77:
+            return DecompressLz77(stream);
+        case CompressionMethod::Rle:
+            return DecompressRle(stream);
+        case CompressionMethod::Huffman8:
+            return DecompressHuffman8(stream);
+        case CompressionMethod::Huffman4:
+            return DecompressHuffman4(stream);
+    }
+    throw std::logic_error("unknown compression method");
+}
+
 }  // namespace kestrin

@@ -10,6 +10,8 @@
 #include <tuple>
 
 #include "core/compress/stream_header.h"
+#include "core/support/error.h"
+#include "core/support/text_format.h"
 
 namespace kestrin {
 
@@ -307,7 +309,83 @@ std::vector<std::uint8_t> CompressHuffman(std::span<const std::uint8_t> data, un
     return stream;
 }
 
+// The tree's table starts at the size byte, beside the root; node entries
+// are addressed by their offset in the stream.
+constexpr std::size_t kTreeStart = 4;
+constexpr std::size_t kRoot = kTreeStart + 1;
+
+std::vector<std::uint8_t> DecompressHuffman(std::span<const std::uint8_t> stream,
+                                            unsigned symbolBits, std::uint8_t type) {
+    StreamReader in(stream, type);
+    const std::size_t treeEnd = kTreeStart + (std::size_t{in.Byte()} + 1) * 2;
+    if (treeEnd % 4 != 0) {
+        throw Error(ErrorKind::Malformed,
+                    FormatText("허프만 스트림의 트리가 %d바이트째에서 끝나 비트열이 4바이트 "
+                               "경계에서 시작하지 않습니다.",
+                               {Decimal(static_cast<long long>(treeEnd))}));
+    }
+    in.Seek(treeEnd);
+    const std::span<const std::uint8_t> bytes = in.Stream();
+    std::vector<std::uint8_t>& data = in.Data();
+    // The BIOS loads a word before it looks at the tree, so even empty data
+    // has one.
+    std::uint32_t word = 0;
+    unsigned bitsLeft = 0;
+    const auto loadWord = [&] {
+        word = 0;
+        for (unsigned shift = 0; shift < 32; shift += 8) word |= std::uint32_t{in.Byte()} << shift;
+        bitsLeft = 32;
+    };
+    loadWord();
+    const unsigned perByte = 8 / symbolBits;
+    unsigned symbolsInByte = 0;
+    std::uint8_t pending = 0;
+    std::size_t node = kRoot;
+    while (!in.Done()) {
+        if (bitsLeft == 0) loadWord();
+        const unsigned bit = word >> --bitsLeft & 1u;
+        const std::uint8_t entry = bytes[node];
+        const std::size_t child = (node & ~std::size_t{1}) + (entry & 0x3Fu) * 2 + 2 + bit;
+        if (child >= treeEnd) {
+            throw Error(ErrorKind::Malformed,
+                        FormatText("허프만 트리의 %d바이트째 노드가 %d바이트째를 가리킵니다. "
+                                   "트리는 %d바이트째에서 끝납니다.",
+                                   {Decimal(static_cast<long long>(node)),
+                                    Decimal(static_cast<long long>(child)),
+                                    Decimal(static_cast<long long>(treeEnd))}));
+        }
+        if ((entry & (bit == 0 ? kChild0IsLeaf : kChild1IsLeaf)) == 0) {
+            node = child;
+            continue;
+        }
+        node = kRoot;
+        const std::uint8_t symbol = bytes[child];
+        if (symbol >> symbolBits != 0) {
+            throw Error(ErrorKind::Malformed,
+                        FormatText("4비트 허프만 트리의 %d바이트째 잎이 %d입니다. 4비트 값은 "
+                                   "15까지입니다.",
+                                   {Decimal(static_cast<long long>(child)), Decimal(symbol)}));
+        }
+        // Symbols fill each byte from its low bits.
+        pending = static_cast<std::uint8_t>(pending | symbol << (symbolsInByte * symbolBits));
+        if (++symbolsInByte == perByte) {
+            data.push_back(pending);
+            pending = 0;
+            symbolsInByte = 0;
+        }
+    }
+    return std::move(data);
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> DecompressHuffman8(std::span<const std::uint8_t> stream) {
+    return DecompressHuffman(stream, 8, kHuffman8StreamType);
+}
+
+std::vector<std::uint8_t> DecompressHuffman4(std::span<const std::uint8_t> stream) {
+    return DecompressHuffman(stream, 4, kHuffman4StreamType);
+}
 
 std::vector<std::uint8_t> CompressHuffman8(std::span<const std::uint8_t> data) {
     return CompressHuffman(data, 8, kHuffman8StreamType);

@@ -14,4 +14,11 @@ namespace kestrin {
 std::vector<std::uint8_t> CompressHuffman8(std::span<const std::uint8_t> data);
 std::vector<std::uint8_t> CompressHuffman4(std::span<const std::uint8_t> data);
 
+// The data that a Huffman stream of type 0x28 or 0x24 unpacks to. Throw
+// Error: Truncated when the tree or the bit stream ends first, Malformed for
+// another header type, a bit stream off its word, a child outside the tree's
+// table or, in 4-bit streams, a leaf above 15.
+std::vector<std::uint8_t> DecompressHuffman8(std::span<const std::uint8_t> stream);
+std::vector<std::uint8_t> DecompressHuffman4(std::span<const std::uint8_t> stream);
+
 }  // namespace kestrin

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/compress/stream_header.h"
+#include "core/support/error.h"
 #include "core/support/parallel_for.h"
+#include "core/support/text_format.h"
 
 namespace kestrin {
 
@@ -386,6 +388,35 @@ std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data) {
     stream.resize(start + static_cast<std::size_t>(out - begin));
     PadStream(stream);
     return stream;
+}
+
+std::vector<std::uint8_t> DecompressLz77(std::span<const std::uint8_t> stream) {
+    StreamReader in(stream, kLz77StreamType);
+    std::vector<std::uint8_t>& data = in.Data();
+    while (!in.Done()) {
+        const std::uint8_t flags = in.Byte();
+        for (unsigned bit = 0; bit < 8 && !in.Done(); ++bit) {
+            if ((flags & 0x80u >> bit) == 0) {
+                data.push_back(in.Byte());
+                continue;
+            }
+            const std::uint8_t first = in.Byte();
+            const std::uint8_t second = in.Byte();
+            const std::size_t length = (first >> 4) + kMinLength;
+            const std::size_t distance = (std::size_t{first & 0x0Fu} << 8 | second) + 1;
+            if (distance > data.size()) {
+                throw Error(ErrorKind::Malformed,
+                            FormatText("LZ77 스트림이 풀린 데이터 %d바이트째에서 %d바이트 앞을 "
+                                       "가리킵니다. 데이터의 시작보다 앞입니다.",
+                                       {Decimal(static_cast<long long>(data.size())),
+                                        Decimal(static_cast<long long>(distance))}));
+            }
+            in.ExpectRoom(length);
+            // Byte by byte: a reference may reach into the bytes it makes.
+            for (std::size_t i = 0; i < length; ++i) data.push_back(data[data.size() - distance]);
+        }
+    }
+    return std::move(data);
 }
 
 }  // namespace kestrin

@@ -13,4 +13,9 @@ namespace kestrin {
 // too large.
 std::vector<std::uint8_t> CompressLz77(std::span<const std::uint8_t> data);
 
+// The data that an LZ77 stream unpacks to, as the BIOS unpacks it. Throws
+// Error: Truncated when the stream ends first, Malformed for another header
+// type, a reference before the start or a block past the header's size.
+std::vector<std::uint8_t> DecompressLz77(std::span<const std::uint8_t> stream);
+
 }  // namespace kestrin

@@ -145,4 +145,22 @@ std::vector<std::uint8_t> CompressRle(std::span<const std::uint8_t> data) {
     return stream;
 }
 
+std::vector<std::uint8_t> DecompressRle(std::span<const std::uint8_t> stream) {
+    StreamReader in(stream, kRleStreamType);
+    std::vector<std::uint8_t>& data = in.Data();
+    while (!in.Done()) {
+        const std::uint8_t flag = in.Byte();
+        if (flag & kRunFlag) {
+            const std::size_t length = (flag & 0x7Fu) + kMinRun;
+            in.ExpectRoom(length);
+            data.insert(data.end(), length, in.Byte());
+            continue;
+        }
+        const std::size_t length = flag + 1u;
+        in.ExpectRoom(length);
+        for (std::size_t i = 0; i < length; ++i) data.push_back(in.Byte());
+    }
+    return std::move(data);
+}
+
 }  // namespace kestrin

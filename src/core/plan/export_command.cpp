@@ -10,6 +10,7 @@
 #include "core/formats/frame.h"
 #include "core/picture/picture_check.h"
 #include "core/plan/export_warnings.h"
+#include "core/preview/export_preview.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
 
@@ -86,6 +87,11 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
         const ExportPlan plan = PlanExport(image, settings);
         std::vector<std::string> warnings = ExportWarnings(image, plan);
         WriteFiles(plan, target);
+        if (settings.output.preview) {
+            const std::vector<std::uint8_t> png = PreviewPng(plan, settings);
+            target.Create(PreviewFileName(name))
+                .AppendBlock({reinterpret_cast<const char*>(png.data()), png.size()});
+        }
         target.Commit();
         return {true, CompletionText(plan, settings), std::move(warnings)};
     } catch (const Error& error) {

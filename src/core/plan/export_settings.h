@@ -88,6 +88,8 @@ enum class CStyle { Classic, Modern };
 struct OutputSettings {
     CStyle cStyle = CStyle::Classic;
     CompressionMethod compression = CompressionMethod::None;
+    // Also NAME.preview.png: the picture rebuilt from the exported arrays.
+    bool preview = false;
     friend bool operator==(const OutputSettings&, const OutputSettings&) = default;
 };
 

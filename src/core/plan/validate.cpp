@@ -6,6 +6,7 @@
 #include "core/files/export_target.h"
 #include "core/files/temporary_names.h"
 #include "core/formats/c_identifier.h"
+#include "core/preview/export_preview.h"
 #include "core/support/text_format.h"
 #include "core/tiles/tile_set.h"
 
@@ -224,6 +225,18 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
         }
     }
     return std::nullopt;
+}
+
+std::optional<Error> OutputMisfit(const SourceImage& image, std::string_view name,
+                                  const ExportSettings& settings,
+                                  const std::filesystem::path& outputFolder) {
+    if (!settings.output.preview) return std::nullopt;
+    const std::filesystem::path preview = outputFolder / PreviewFileName(std::string(name));
+    // Either file missing is no match: only an existing file can be the picture.
+    std::error_code absent;
+    if (!std::filesystem::equivalent(image.path, preview, absent)) return std::nullopt;
+    return Misfit("--preview would write " + OneLine(preview.string()) +
+                  ", which is this FILE itself: choose another --name or --output-dir");
 }
 
 std::vector<std::string> IdleOptions(const SourceImage& image, const ExportSettings& settings) {

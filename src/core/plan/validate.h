@@ -7,6 +7,7 @@
 // since only they (and a manifest's keys, under the same names) can misfit:
 // the dialog's four choices always fit. A new option adds its check here.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource k
 // settings that SettingsMisfit passed, with the picture's kind in them.
 std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view name,
                                    const ExportSettings& settings, KindSource kind);
+
+// Settings whose files would take the place of the picture they are made
+// from: with the preview on, NAME.preview.png in `outputFolder` may not be
+// the picture's own file (`image.path`), by its name or through another link.
+std::optional<Error> OutputMisfit(const SourceImage& image, std::string_view name,
+                                  const ExportSettings& settings,
+                                  const std::filesystem::path& outputFolder);
 
 // Options that change nothing in this picture's files, in words; the files
 // are written all the same.

@@ -28,9 +28,6 @@ void ValueSource::Bytes(std::size_t first, std::size_t last, std::uint8_t* out) 
     }
 }
 
-namespace {
-
-// The word each pixel of a bitmap becomes, chosen once per export.
 DirectValue DirectValueFor(const ExportSettings& settings) {
     if (settings.trueColor) return DirectValue::Rgb24;
     switch (settings.color.format) {
@@ -43,6 +40,8 @@ DirectValue DirectValueFor(const ExportSettings& settings) {
     }
     return DirectValue::Rgb565;
 }
+
+namespace {
 
 // A row's words are made by one loop per pixel, the only one of the largest
 // exports; the values and the bytes are taken from them.

@@ -5,12 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include "core/picture/row_kernels.h"
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
 #include "core/plan/value_source.h"
 #include "core/tiles/tile_set.h"
 
 namespace kestrin {
+
+// The word each pixel of a bitmap becomes, chosen once per export.
+DirectValue DirectValueFor(const ExportSettings& settings);
 
 // A direct-colour picture's pixels, a row an item, top row first: words of
 // the colour format (BGR555A's bit 15 on all but the transparent colour), or

@@ -132,6 +132,11 @@ TEST_P(GoldenStreamTest, MatchesTheHandWorkedBytes) {
     EXPECT_EQ(Compress(c.method, c.input), c.stream);
 }
 
+TEST_P(GoldenStreamTest, TheCoreDecoderUnpacksTheHandWorkedBytes) {
+    const GoldenCase& c = GetParam();
+    EXPECT_EQ(Decompress(c.method, c.stream), c.input);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, GoldenStreamTest, testing::ValuesIn(kGolden),
                          [](const auto& param) { return std::string(param.param.name); });
 

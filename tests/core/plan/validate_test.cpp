@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_files.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -323,6 +324,52 @@ TEST(PictureMisfit, RefusesSettingsThatDoNotFitThePictureOrItsName) {
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.reason);
         ExpectMisfit(PictureMisfit(c.image, c.name, c.settings, c.kind), c.misfit);
+    }
+}
+
+// The preview may not take the place of the picture: by its name, through a
+// hard link or a symbolic link to it. Another file of that name is replaced
+// as any output file is, and without --preview nothing is looked at.
+TEST(OutputMisfit, RefusesAPreviewThatWouldBeThePictureItself) {
+    const fixtures::ScratchFolder folder;
+    fixtures::WriteBytes(folder / "art.preview.png", {1});
+    fixtures::WriteBytes(folder / "other.preview.png", {2});
+    std::filesystem::create_directory(folder / "out");
+    std::filesystem::create_hard_link(folder / "art.preview.png",
+                                      folder / "out" / "hard.preview.png");
+    std::filesystem::create_symlink(folder / "art.preview.png",
+                                    folder / "out" / "soft.preview.png");
+    ExportSettings preview;
+    preview.output.preview = true;
+    struct Case {
+        const char* reason;
+        std::string name;
+        std::filesystem::path outputFolder;
+        ExportSettings settings;
+        std::string misfit;
+    };
+    const std::string out = (folder / "out").string();
+    const Case cases[] = {
+        {"its own name", "art", folder.Path(), preview,
+         "--preview would write " + (folder / "art.preview.png").string() +
+             ", which is this FILE itself: choose another --name or --output-dir"},
+        {"a hard link", "hard", folder / "out", preview,
+         "--preview would write " + out +
+             "/hard.preview.png, which is this FILE itself: choose "
+             "another --name or --output-dir"},
+        {"a symbolic link", "soft", folder / "out", preview,
+         "--preview would write " + out +
+             "/soft.preview.png, which is this FILE itself: choose "
+             "another --name or --output-dir"},
+        {"another file of that name", "other", folder.Path(), preview, ""},
+        {"no file of that name yet", "art", folder / "out", preview, ""},
+        {"no preview", "art", folder.Path(), {}, ""},
+    };
+    SourceImage image = test::WorkedExample();
+    image.path = (folder / "art.preview.png").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ExpectMisfit(OutputMisfit(image, c.name, c.settings, c.outputFolder), c.misfit);
     }
 }
 

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "core/preview/export_preview.h"
+
+#include "core/plan/value_sources.h"
+#include "core/preview/picture_rebuild.h"
+#include "core/preview/png_writer.h"
+
+namespace kestrin {
+
+std::string PreviewFileName(const std::string& name) {
+    return name + ".preview.png";
+}
+
+std::vector<std::uint8_t> PreviewPng(const ExportPlan& plan, const ExportSettings& settings) {
+    // Each array's bytes as its file holds them: a compressed array's are its
+    // stream, which the rebuild unpacks.
+    std::vector<std::vector<std::uint8_t>> bytes;
+    bytes.reserve(plan.arrays.size());
+    std::vector<ExportedArray> arrays;
+    for (const PlannedArray& array : plan.arrays) {
+        const ValueSource& source = *array.source;
+        std::vector<std::uint8_t>& held =
+            bytes.emplace_back(source.Length() * ElementBytes(source.Element()));
+        source.Bytes(0, source.ItemCount(), held.data());
+        arrays.push_back({array.role, array.compression, held});
+    }
+
+    ExportedLayout layout;
+    layout.width = plan.width;
+    layout.height = plan.height;
+    layout.layout = plan.layout;
+    layout.imageKind = plan.imageKind;
+    layout.tileDepth = settings.tiles.depth;
+    layout.paletteFormat = settings.color.format;
+    layout.textMapEntries = settings.tiles.dedup == TileDedup::Flips;
+    layout.pixels = DirectValueFor(settings);
+    layout.rgbBytes = plan.form == OutputForm::Binary;
+    return EncodePng(RebuildPicture(layout, arrays));
+}
+
+}  // namespace kestrin
