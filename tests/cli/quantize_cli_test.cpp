@@ -13,6 +13,8 @@
 
 #include "bmp_fixtures.h"
 #include "cli_run.h"
+#include "core/picture/picture_rgb.h"
+#include "input/picture_decoder.h"
 
 namespace kestrin {
 namespace {
@@ -264,7 +266,7 @@ TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
     const ScratchFolder inputs;
     const ScratchFolder output;
     WriteInputs(inputs.Path());
-    std::vector<std::string> arguments = {"--quantize", "--format", "bin", "--kind"};
+    std::vector<std::string> arguments = {"--quantize", "--format", "bin", "--preview", "--kind"};
     arguments.push_back(row.limits.sprite ? "sprite" : "background");
     for (const std::string& option : row.options) {
         const bool input = option == "shared.pal" || option == "shared.bmp";
@@ -281,6 +283,19 @@ TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
     }
     const auto screen = Rebuild(files, "scene", row.limits);
     EXPECT_GE(Psnr(screen), row.psnr);
+
+    // The preview shows what the files show.
+    const std::string& png = files["scene.preview.png"];
+    const DecodeResult preview = DecodePicture(std::vector<std::uint8_t>(png.begin(), png.end()));
+    ASSERT_TRUE(preview.picture.has_value());
+    const std::vector<std::uint8_t> shown = PictureRgb(*preview.picture);
+    ASSERT_EQ(shown.size(), screen.size() * 3);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (!screen[i]) continue;
+        for (std::size_t c = 0; c < 3; ++c) differing += shown[i * 3 + c] != (*screen[i])[c];
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 std::vector<QuantizeCase> Cases() {

@@ -32,7 +32,9 @@ std::vector<std::uint8_t> PreviewPng(const ExportPlan& plan, const ExportSetting
     layout.imageKind = plan.imageKind;
     layout.tileDepth = settings.tiles.depth;
     layout.paletteFormat = settings.color.format;
-    layout.textMapEntries = settings.tiles.dedup == TileDedup::Flips;
+    // A quantised picture's map carries mirrors and banks as well.
+    layout.textMapEntries =
+        settings.tiles.dedup == TileDedup::Flips || settings.color.quantize.enabled;
     layout.pixels = DirectValueFor(settings);
     layout.rgbBytes = plan.form == OutputForm::Binary;
     return EncodePng(RebuildPicture(layout, arrays));

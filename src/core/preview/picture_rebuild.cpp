@@ -191,7 +191,9 @@ PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const Exported
                     std::memcpy(out, kTransparent.data(), 4);
                     continue;
                 }
-                const std::size_t color = bank * kBankColors + value;
+                // A background's index 0 is transparent in every bank, and
+                // the screen shows the backdrop there: word 0 of bank 0.
+                const std::size_t color = value == 0 ? 0 : bank * kBankColors + value;
                 if (color >= colors.size()) {
                     Refuse("%d번 타일의 값 %d에 맞는 팔레트 색이 없습니다. 팔레트는 %d색입니다.",
                            {Count(tile), Count(color), Count(colors.size())});
