@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/support/text_format.h"
+#include "core/tiles/console_map.h"
 #include "input/palette_file.h"
 #include "input/picture_loader.h"
 
@@ -94,12 +95,38 @@ constexpr Word<TileDedup> kDedups[] = {
 constexpr Word<DitherMethod> kDithers[] = {{"none", DitherMethod::None},
                                            {"diffusion", DitherMethod::Diffusion},
                                            {"ordered", DitherMethod::Ordered}};
+constexpr Word<MapLayout> kMapLayouts[] = {{"rows", MapLayout::Rows},
+                                           {"screenblocks", MapLayout::Screenblocks}};
+constexpr Word<MapFormat> kMapFormats[] = {{"text", MapFormat::Text},
+                                           {"affine", MapFormat::Affine}};
 constexpr Word<CStyle> kCStyles[] = {{"classic", CStyle::Classic}, {"modern", CStyle::Modern}};
 constexpr Word<CompressionMethod> kCompressions[] = {{"none", CompressionMethod::None},
                                                      {"lz77", CompressionMethod::Lz77},
                                                      {"rle", CompressionMethod::Rle},
                                                      {"huffman8", CompressionMethod::Huffman8},
                                                      {"huffman4", CompressionMethod::Huffman4}};
+
+// A decimal number from 0 to `most`, in digits only.
+std::optional<int> ParseNumber(std::string_view text, int most) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > most) return std::nullopt;
+    return value;
+}
+
+// "WxH" of one of the console's sprite shapes.
+std::optional<FrameSize> ParseFrame(std::string_view text) {
+    const std::size_t by = text.find('x');
+    if (by == std::string_view::npos) return std::nullopt;
+    const std::optional<int> width = ParseNumber(text.substr(0, by), 64);
+    const std::optional<int> height = ParseNumber(text.substr(by + 1), 64);
+    if (!width || !height || !IsSpriteShape({*width, *height})) return std::nullopt;
+    return FrameSize{*width, *height};
+}
 
 using enum OptionGroup;
 
@@ -241,6 +268,65 @@ const Option kOptions[] = {
          [](CommandLine& c, std::string_view value) {
              return TakeNumber(value, c.conversion.settings.color.quantize.maxTiles);
          }},
+    {.name = "--blank-tile",
+     .group = Tiles,
+     .help = "with --dedup: tile 0 is all zeros, used by every blank tile",
+     .take = [](CommandLine& c,
+                std::string_view) { return c.conversion.settings.tiles.blankTile = true; }},
+    {.name = "--frame",
+     .group = Tiles,
+     .placeholder = "WxH",
+     .requirement = "must be one of the sprite shapes 8x8, 16x16, 32x32, 64x64, 16x8, 32x8, "
+                    "32x16, 64x32, 8x16, 8x32, 16x32 and 32x64",
+     .help = "a sprite sheet of WxH frames, a sprite shape (8x8 16x16 32x32\n"
+             "64x64 16x8 32x8 32x16 64x32 8x16 8x32 16x32 32x64), each\n"
+             "frame's tiles together",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.settings.tiles.frame = ParseFrame(value);
+             return c.conversion.settings.tiles.frame.has_value();
+         }},
+    {.name = "--palette-bank",
+     .group = Map,
+     .placeholder = "N",
+     .requirement = "must be a number from 0 to 15",
+     .help = "palette bank 0-15 in bits 12-15 of every map entry (with\n"
+             "--tile-bits 4)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.settings.map.paletteBank = ParseNumber(value, kPaletteBanks - 1);
+             return c.conversion.settings.map.paletteBank.has_value();
+         }},
+    {.name = "--tile-offset",
+     .group = Map,
+     .placeholder = "N",
+     .requirement = "must be a number from 0 to 1023",
+     .help = "N (0-1023) added to every tile number of the map, for tiles\n"
+             "loaded after others",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.settings.map.tileOffset =
+                 ParseNumber(value, static_cast<int>(kTextMapTiles) - 1);
+             return c.conversion.settings.map.tileOffset.has_value();
+         }},
+    {.name = "--map-layout",
+     .group = Map,
+     .words = kTextsOf<kMapLayouts>,
+     .help = "map entries row by row (default), or in 32x32-entry screen\n"
+             "blocks for backgrounds of sides that are multiples of 256",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kMapLayouts, value, c.conversion.settings.map.layout);
+         }},
+    {.name = "--map-format",
+     .group = Map,
+     .words = kTextsOf<kMapFormats>,
+     .help = "16-bit entries (default), or one byte a tile for an affine\n"
+             "background of 128, 256, 512 or 1024 pixels square",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kMapFormats, value, c.conversion.settings.map.format);
+         }},
     {.name = "--format",
      .group = Output,
      .words = kTextsOf<kFormats>,
@@ -283,6 +369,16 @@ const Option kOptions[] = {
      .take =
          [](CommandLine& c, std::string_view value) {
              c.conversion.name = std::string(value);
+             return true;
+         }},
+    {.name = "--shared",
+     .group = Output,
+     .placeholder = "NAME",
+     .help = "one tile set and palette for every FILE, in NAME's files, and\n"
+             "a map for each background",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             c.conversion.shared = std::string(value);
              return true;
          }},
     {.name = "--output-dir",

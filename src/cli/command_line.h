@@ -26,6 +26,8 @@ struct Conversion {
     bool quiet = false;
     // None: each picture's own name, as the load step takes it.
     std::optional<std::string> name;
+    // One tile set and palette for every FILE, under this name.
+    std::optional<std::string> shared;
     std::filesystem::path outputDirectory = ".";
     // --palette-from: the file whose palette the front end reads into the
     // settings' fixed palette.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "core/files/stop_signals.h"
 #include "core/picture/image_kind_guess.h"
 #include "core/plan/export_command.h"
+#include "core/plan/shared_export.h"
 #include "core/plan/validate.h"
 #include "core/support/error.h"
 #include "input/picture_loader.h"
@@ -68,33 +70,44 @@ std::string OutputFolderProblem(const std::filesystem::file_status& folder,
     return "the output folder cannot be looked at: " + error.message();
 }
 
-// Loads and exports one picture; prints the report, or the reason it failed.
-Outcome ConvertFile(const std::string& file, const Conversion& conversion,
-                    Dependencies& dependencies) {
+// A loaded picture with its transparent colour, or none after reporting why not.
+std::optional<kestrin::SourceImage> Load(const std::string& file, const Conversion& conversion,
+                                         Outcome& outcome) {
     kestrin::SourceImage image;
     try {
         image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
     } catch (const kestrin::Error& failure) {
         Report(file, "", failure.what());
-        return FailureOf(failure.Kind());
+        outcome = FailureOf(failure.Kind());
+        return std::nullopt;
     }
     // Picked after the load, as in the dialog, since every load clears it.
     image.transparent = conversion.transparent;
+    return image;
+}
 
+// The run's settings for one picture: the kind guessed from its width unless
+// given (a sprite sheet's frames make it a sprite), the depth radio from its
+// depth.
+kestrin::ExportSettings SettingsFor(const kestrin::SourceImage& image,
+                                    const Conversion& conversion) {
     kestrin::ExportSettings settings = conversion.settings;
     if (conversion.kind == kestrin::KindSource::Guessed) {
-        settings.imageKind = kestrin::GuessImageKind(image.width);
+        settings.imageKind = settings.tiles.frame ? kestrin::ImageKind::Sprite
+                                                  : kestrin::GuessImageKind(image.width);
     }
     settings.depth15Indicated = kestrin::Depth15IndicatedFor(image.bitsPerPixel);
-    const std::string name = conversion.name.value_or(image.name);
-    std::optional<kestrin::Error> misfit =
-        kestrin::PictureMisfit(image, name, settings, conversion.kind);
-    if (!misfit) misfit = kestrin::OutputMisfit(image, name, settings, conversion.outputDirectory);
-    if (misfit) {
-        Report(file, "", misfit->what());
-        return FailureOf(misfit->Kind());
-    }
+    return settings;
+}
 
+// Runs `exportInto` on the output folder (or on memory, when only the files'
+// paths are asked for) and reports: the warnings, and the completion text or
+// the files' paths, or the reason it failed. `inputs` are the pictures read,
+// `file` what the lines name.
+template <typename ExportInto>
+Outcome ExportAndReport(const std::string& file, const std::vector<std::string>& inputs,
+                        const std::vector<std::string>& idle, const Conversion& conversion,
+                        Dependencies& dependencies, ExportInto&& exportInto) {
     kestrin::ExportResult result;
     std::vector<std::string> outputs;
     {
@@ -106,18 +119,16 @@ Outcome ConvertFile(const std::string& file, const Conversion& conversion,
         kestrin::cli::RecordingTarget target(
             conversion.printOutputs ? static_cast<kestrin::ExportTarget&>(memory) : folder,
             conversion.outputDirectory);
-        result = kestrin::RunExport(image, name, settings, target);
+        result = exportInto(target);
         outputs = target.Paths();
     }
     if (!result.written) {
         Report(file, "", result.message);
         return FailureOf(result.failure.value_or(kestrin::ErrorKind::Unsupported));
     }
-    dependencies.AddInput(file);
+    for (const std::string& input : inputs) dependencies.AddInput(input);
     for (const std::string& output : outputs) dependencies.AddOutput(output);
-    for (const std::string& idle : kestrin::IdleOptions(image, settings)) {
-        Report(file, "warning: ", idle);
-    }
+    for (const std::string& warning : idle) Report(file, "warning: ", warning);
     for (const std::string& warning : result.warnings) Report(file, "warning: ", warning);
     // Flushed per file, so that reports and errors keep their order in a shared log.
     if (conversion.printOutputs) {
@@ -127,6 +138,62 @@ Outcome ConvertFile(const std::string& file, const Conversion& conversion,
         std::cout << result.message << std::endl;
     }
     return Outcome::Converted;
+}
+
+// Loads and exports one picture; prints the report, or the reason it failed.
+Outcome ConvertFile(const std::string& file, const Conversion& conversion,
+                    Dependencies& dependencies) {
+    Outcome outcome = Outcome::Converted;
+    std::optional<kestrin::SourceImage> image = Load(file, conversion, outcome);
+    if (!image) return outcome;
+    const kestrin::ExportSettings settings = SettingsFor(*image, conversion);
+    const std::string name = conversion.name.value_or(image->name);
+    std::optional<kestrin::Error> misfit =
+        kestrin::PictureMisfit(*image, name, settings, conversion.kind);
+    if (!misfit) misfit = kestrin::OutputMisfit(*image, name, settings, conversion.outputDirectory);
+    if (misfit) {
+        Report(file, "", misfit->what());
+        return FailureOf(misfit->Kind());
+    }
+    return ExportAndReport(file, {file}, kestrin::IdleOptions(*image, settings), conversion,
+                           dependencies, [&](kestrin::ExportTarget& target) {
+                               return kestrin::RunExport(*image, name, settings, target);
+                           });
+}
+
+// Loads every picture and exports them as one set; a line names the FILE it
+// is about, or the set for what concerns them all.
+Outcome ConvertShared(const Conversion& conversion, Dependencies& dependencies) {
+    const std::string& name = *conversion.shared;
+    std::vector<kestrin::SourceImage> images;
+    std::optional<kestrin::ExportSettings> settings;
+    std::vector<std::string> idle;
+    for (const std::string& file : conversion.files) {
+        Outcome outcome = Outcome::Converted;
+        std::optional<kestrin::SourceImage> image = Load(file, conversion, outcome);
+        if (!image) return outcome;
+        const kestrin::ExportSettings own = SettingsFor(*image, conversion);
+        if (const std::optional<kestrin::Error> misfit =
+                kestrin::PictureMisfit(*image, name, own, conversion.kind)) {
+            Report(file, "", misfit->what());
+            return FailureOf(misfit->Kind());
+        }
+        if (settings && settings->imageKind != own.imageKind) {
+            Report(file, "",
+                   "--shared needs pictures of one kind, and this one is taken for another kind "
+                   "than the first: add --kind");
+            return Outcome::DoesNotFit;
+        }
+        for (std::string& warning : kestrin::IdleOptions(*image, own)) {
+            idle.push_back(std::move(warning));
+        }
+        settings = own;
+        images.push_back(std::move(*image));
+    }
+    return ExportAndReport(name, conversion.files, idle, conversion, dependencies,
+                           [&](kestrin::ExportTarget& target) {
+                               return kestrin::RunSharedExport(images, name, *settings, target);
+                           });
 }
 
 // The FILEs of one command line, or of one asset of a manifest.
@@ -141,10 +208,16 @@ void ConvertFiles(const Conversion& conversion, Dependencies& dependencies, RunS
         status.anyFailed = true;
         return;
     }
-    for (const std::string& file : conversion.files) {
-        const Outcome outcome = ConvertFile(file, conversion, dependencies);
+    const auto tally = [&status](Outcome outcome) {
         status.anyFailed = status.anyFailed || outcome == Outcome::Failed;
         status.anyMisfit = status.anyMisfit || outcome == Outcome::DoesNotFit;
+    };
+    if (conversion.shared) {
+        tally(ConvertShared(conversion, dependencies));
+        return;
+    }
+    for (const std::string& file : conversion.files) {
+        tally(ConvertFile(file, conversion, dependencies));
     }
 }
 
@@ -225,6 +298,12 @@ int main(int argc, char** argv) {
         if (const std::optional<kestrin::Error> misfit =
                 kestrin::SettingsMisfit(conversion.settings, conversion.kind, conversion.name)) {
             return BadUsage(misfit->what());
+        }
+        if (conversion.shared) {
+            if (const std::optional<kestrin::Error> misfit =
+                    kestrin::SharedNameMisfit(*conversion.shared, conversion.name)) {
+                return BadUsage(misfit->what());
+            }
         }
         ConvertFiles(conversion, dependencies, status);
     }

@@ -235,6 +235,37 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"ball.bin", "ball.pal"},
                     "ball.bin\nball.pal\n변환이 완료 되었습니다"},
+        ConvertCase{"the map options of a background",
+                    {"--format", "bin", "--tile-bits", "4", "--dedup", "exact", "--blank-tile",
+                     "--palette-bank", "3", "--tile-offset=7"},
+                    "map.bmp",
+                    "map",
+                    [] {
+                        ExportSettings settings =
+                            Console(Settings(Binary, Background, false, false), CStyle::Classic,
+                                    ColorFormat::Rgb565, TileDepth::Bits4, TileDedup::Exact);
+                        settings.tiles.blankTile = true;
+                        settings.map.paletteBank = 3;
+                        settings.map.tileOffset = 7;
+                        return settings;
+                    }(),
+                    {},
+                    {"map.bin", "map.pal", "map.map"},
+                    "map.bin\nmap.map\nmap.pal\n변환이 완료 되었습니다"},
+        ConvertCase{"frames make a picture guessed as a background a sprite sheet",
+                    {"--c-style", "modern", "--frame", "8x16"},
+                    "map.bmp",
+                    "map",
+                    [] {
+                        ExportSettings settings =
+                            Console(Settings(CSource, Sprite, false, false), CStyle::Modern,
+                                    ColorFormat::Rgb565, TileDepth::Bits8, TileDedup::None);
+                        settings.tiles.frame = FrameSize{8, 16};
+                        return settings;
+                    }(),
+                    {},
+                    {"map.c", "map.h"},
+                    "map.c와 map.h으로 변환이 완료 되었습니다"},
         ConvertCase{"assembly source of a background, with the modern pair's header",
                     {"--format", "asm", "--tile-bits", "4"},
                     "map.bmp",
@@ -848,7 +879,116 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"--name with a folder, shown in one line",
                   {"--name", "out/x\ny", "hero.bmp"},
                   "--name must be a file name without a "
-                  "folder, not 'out/x\\x0Ay'"}));
+                  "folder, not 'out/x\\x0Ay'"},
+        UsageCase{"a palette bank past 15",
+                  {"--palette-bank", "16", "map.bmp"},
+                  "--palette-bank must be a number from 0 to "
+                  "15, not '16'"},
+        UsageCase{"a tile offset with a sign",
+                  {"--tile-offset", "+5", "map.bmp"},
+                  "--tile-offset must be a number from 0 to "
+                  "1023, not '+5'"},
+        UsageCase{"a tile offset past 1023",
+                  {"--tile-offset=1024", "map.bmp"},
+                  "--tile-offset must be a number from 0 to "
+                  "1023, not '1024'"},
+        UsageCase{"a frame that is no sprite shape",
+                  {"--frame", "64x8", "map.bmp"},
+                  "--frame must be one of the sprite shapes "
+                  "8x8, 16x16, 32x32, 64x64, 16x8, 32x8, "
+                  "32x16, 64x32, 8x16, 8x32, 16x32 and 32x64, "
+                  "not '64x8'"},
+        UsageCase{"an unknown map layout",
+                  {"--map-layout", "columns", "map.bmp"},
+                  "--map-layout must be rows or screenblocks, "
+                  "not 'columns'"},
+        UsageCase{"an unknown map format",
+                  {"--map-format", "rotscale", "map.bmp"},
+                  "--map-format must be text or affine, not "
+                  "'rotscale'"},
+        UsageCase{"--blank-tile with a value",
+                  {"--blank-tile=yes", "map.bmp"},
+                  "--blank-tile takes no value"},
+        UsageCase{"--shared with --name",
+                  {"--shared", "set", "--name", "x", "map.bmp"},
+                  "--shared names the set's files; it cannot "
+                  "go with --name"},
+        UsageCase{"--shared with a folder",
+                  {"--shared", "gfx/set", "map.bmp"},
+                  "--shared must be a file name without a "
+                  "folder, not 'gfx/set'"},
+        UsageCase{"--shared of two pictures of one name",
+                  {"--shared", "set", "map.bmp", "./map.bmp"},
+                  "two FILEs would both write the files of "
+                  "'map'"}));
+
+// 2,048 distinct tiles: the text map's tile numbers would pass 1023.
+TEST(CliTest, AMapPastTheTileNumbersIsBadUsageWithAnyConsoleOption) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    const auto tileNumbered = [](int x, int y) {
+        const int tile = x / 8 + 64 * (y / 8);
+        const int bit = (y % 8) * 8 + x % 8;
+        return static_cast<std::uint32_t>(bit == 63 ? 2 : bit < 11 ? (tile >> bit) & 1 : 0);
+    };
+    fixtures::WriteBytes(pictures / "wide.bmp",
+                         BuildPictureBmp({512, 256, 8, fixtures::RampPalette(256), tileNumbered}));
+    const std::string wide = (pictures / "wide.bmp").string();
+    const RunResult exact = RunCli({"--format", "bin", "--dedup", "exact", wide}, output.Path());
+    EXPECT_EQ(exact.status, 2);
+    EXPECT_EQ(exact.err, "kestrin-cli: " + wide +
+                             ": the map needs 2048 tile numbers, but a text map entry holds tile "
+                             "numbers 0 to 1023: try --dedup flips\n");
+    EXPECT_EQ(exact.out, "");
+    EXPECT_TRUE(FilesIn(output.Path()).empty());
+    // The plain options keep their files and the numbers past 1023.
+    const RunResult plain = RunCli({"--format", "bin", wide}, output.Path());
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(FilesIn(output.Path()).at("wide.map").size(), 2u * 2048);
+}
+
+TEST(CliTest, ASharedSetCommitsAsOneOrLeavesTheOlderFiles) {
+    const ScratchFolder pictures;
+    const ScratchFolder output;
+    WritePictures(pictures.Path());
+    fs::copy_file(pictures / "map.bmp", pictures / "other.bmp");
+    const std::string map = (pictures / "map.bmp").string();
+    const std::string other = (pictures / "other.bmp").string();
+    const RunResult run = RunCli(
+        {"--format", "bin", "--dedup", "exact", "--shared", "set", map, other}, output.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "map.map\nother.map\nset.bin\nset.pal\n변환이 완료 되었습니다\n");
+    const std::map<std::string, std::string> files = FilesIn(output.Path());
+    ASSERT_EQ(files.size(), 4u);
+    // One picture twice: the second map names the first's tiles.
+    EXPECT_EQ(files.at("map.map"), files.at("other.map"));
+    // Only the names, for a build tool; and its dependency file, both pictures in it.
+    const ScratchFolder named;
+    const RunResult printed =
+        RunCli({"--format", "bin", "--print-outputs", "--shared", "set", map, other}, named.Path());
+    EXPECT_EQ(printed.out, "set.bin\nset.pal\nmap.map\nother.map\n\n");
+    EXPECT_TRUE(FilesIn(named.Path()).empty());
+    const RunResult depfile = RunCli(
+        {"--format", "bin", "--depfile", "set.d", "--shared", "set", map, other}, named.Path());
+    EXPECT_EQ(depfile.status, 0) << depfile.err;
+    EXPECT_EQ(FilesIn(named.Path()).at("set.d"),
+              "set.bin set.pal map.map other.map: \\\n  " + map + " \\\n  " + other + "\n");
+
+    // A set with a misfit among its pictures writes none of its files.
+    const RunResult refused = RunCli({"--format", "bin", "--tile-bits", "4", "--shared", "set", map,
+                                      (pictures / "hero.bmp").string()},
+                                     output.Path());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(FilesIn(output.Path()), files);
+    const RunResult misfit =
+        RunCli({"--format", "bin", "--map-layout", "screenblocks", "--shared", "set", map, other},
+               output.Path());
+    EXPECT_EQ(misfit.status, 2);
+    EXPECT_EQ(misfit.err, "kestrin-cli: " + map +
+                              ": --map-layout screenblocks needs sides that are multiples of 256 "
+                              "pixels; this picture is 24x16\n");
+    EXPECT_EQ(FilesIn(output.Path()), files);
+}
 
 }  // namespace
 }  // namespace kestrin

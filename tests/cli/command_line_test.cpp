@@ -292,8 +292,8 @@ TEST(CommandLineTest, ContradictingOptionsParseAndTheValidationRefusesThem) {
 std::string_view SampleFor(const Option& option) {
     if (!option.words.empty()) return option.words.back();
     const std::pair<std::string_view, std::string_view> samples[] = {
-        {"RRGGBB", "a0B1c2"}, {"NAME", "ball"}, {"DIR", "out"},
-        {"FILE", "m.toml"},   {"N", "2"},       {"M", "7"}};
+        {"RRGGBB", "a0B1c2"}, {"NAME", "ball"}, {"DIR", "out"},  {"FILE", "m.toml"},
+        {"N", "2"},           {"M", "7"},       {"WxH", "16x32"}};
     for (const auto& [placeholder, sample] : samples) {
         if (placeholder == option.placeholder) return sample;
     }
@@ -326,10 +326,10 @@ TEST(OptionTable, EveryOptionTakesItsValueInEverySpelling) {
                          parsed.conversion.settings == ExportSettings{} &&
                          parsed.conversion.kind == KindSource::Guessed &&
                          parsed.conversion.transparent.IsNone() && !parsed.conversion.quiet &&
-                         !parsed.conversion.name && parsed.conversion.outputDirectory == "." &&
-                         !parsed.conversion.manifest && !parsed.conversion.asset &&
-                         !parsed.conversion.depfile && !parsed.conversion.printOutputs &&
-                         !parsed.conversion.paletteFrom)
+                         !parsed.conversion.name && !parsed.conversion.shared &&
+                         parsed.conversion.outputDirectory == "." && !parsed.conversion.manifest &&
+                         !parsed.conversion.asset && !parsed.conversion.depfile &&
+                         !parsed.conversion.printOutputs && !parsed.conversion.paletteFrom)
                 << spelling[0];
         }
     }

@@ -96,9 +96,13 @@ Bytes BmpPalette(const std::vector<std::uint32_t>& colours) {
 
 // A background drawn from a few random base tiles, each placed as it is or
 // mirrored either way or both, so that both de-duplications have work to do.
-SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t seed) {
+// Pictures of one `colourSeed` have the same palette.
+SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t seed,
+                           std::uint32_t colourSeed = 0) {
     Random random(seed);
-    const std::vector<std::uint32_t> colours = DistinctColours(colourCount, random);
+    Random paletteRandom(colourSeed);
+    const std::vector<std::uint32_t> colours =
+        DistinctColours(colourCount, colourSeed != 0 ? paletteRandom : random);
     constexpr int kBaseTiles = 40;
     std::vector<std::vector<std::uint8_t>> base(kBaseTiles, std::vector<std::uint8_t>(64));
     for (auto& tile : base) {
@@ -240,7 +244,7 @@ std::string Hex6(std::uint32_t colour) {
 // ---------------------------------------------------------------------------
 // The table of cases.
 
-enum class Layout { TextBackground, Bitmap, Sprite };
+enum class Layout { TextBackground, Bitmap, Sprite, AffineBackground, TwoBackgrounds };
 enum class Art {
     Tiles16,
     Tiles256,
@@ -248,9 +252,16 @@ enum class Art {
     Bitmap,
     Sprite16,
     Sprite256Tall,
+    Tiles16Wide,    // 512x512
+    Tiles256Wide,   // 512x512
+    Tiles256Tall,   // 256x512
+    Sheet16,        // 96x64, 16 colours
+    Sheet256,       // 64x64, 200 colours
+    SharedPair,     // two 256x256 pictures of 16 colours each, palettes apart
+    SharedPalette,  // two 256x256 pictures of one 16-colour palette
     // 24-bit pictures for --quantize.
     ColourSets16,
-    ColourSets1
+    ColourSets1,
 };
 // How the viewer puts the data and the map in place; the palette is copied.
 enum class Unpack { Copy, Lz77Wram, Lz77Vram, Huffman, RlWram, RlVram };
@@ -263,13 +274,16 @@ enum class Fault {
     ClearMirrorBit,      // the first map entry that mirrors across loses its 0x400
     ClearFlipBit,        // the first map entry that mirrors upside down loses its 0x800
     NextTile,            // the first map entry names the tile after its own
-    NextBank,            // the first map entry's bank (bits 12-15) with its low bit flipped
     SwapNibbles,         // the first 4-bit tile byte of two different pixels
     SwapRedBlue,         // the first palette word whose red and blue differ
     SwapRedBlueOfPixel,  // the same in one bitmap pixel
     // A bitmap's stream replaced by one of ours that copies from a single
     // byte back wherever a run allows.
-    Lz77OneByteBack
+    Lz77OneByteBack,
+    SwapScreenblocks,  // the map's second and third screen blocks change places
+    WrongBank,         // the first map entry names the palette bank after its own
+    FrameRowOrder,     // a sprite sheet's tiles put back in the picture's row order
+    SwapSharedMaps     // a shared set's two maps change places
 };
 
 struct Case {
@@ -285,39 +299,66 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-Layout LayoutOf(Art art) {
-    switch (art) {
+// The value that follows `option` among a case's options, or empty.
+std::string OptionValue(const std::vector<std::string>& options, const std::string& option) {
+    const auto found = std::find(options.begin(), options.end(), option);
+    return found != options.end() && std::next(found) != options.end() ? *std::next(found) : "";
+}
+
+Layout LayoutOf(const Case& c) {
+    switch (c.art) {
         case Art::Bitmap:
             return Layout::Bitmap;
         case Art::Sprite16:
         case Art::Sprite256Tall:
+        case Art::Sheet16:
+        case Art::Sheet256:
             return Layout::Sprite;
+        case Art::SharedPair:
+        case Art::SharedPalette:
+            return Layout::TwoBackgrounds;
         default:
-            return Layout::TextBackground;
+            return OptionValue(c.options, "--map-format") == "affine" ? Layout::AffineBackground
+                                                                      : Layout::TextBackground;
     }
 }
 
-SourcePicture MakePicture(Art art) {
+// The pictures of a case: two for a shared set, else one.
+std::vector<SourcePicture> MakePictures(Art art) {
     switch (art) {
         case Art::Tiles16:
-            return TiledPicture(256, 256, 16, 11);
+            return {TiledPicture(256, 256, 16, 11)};
         case Art::Tiles256:
-            return TiledPicture(256, 256, 256, 12);
+            return {TiledPicture(256, 256, 256, 12)};
         // Every tile of a 256x256 picture at 8 bits would fill all of the
         // backgrounds' video memory; without de-duplication, half of it.
         case Art::Tiles256Short:
-            return TiledPicture(256, 128, 256, 13);
+            return {TiledPicture(256, 128, 256, 13)};
         case Art::Bitmap:
-            return BitmapPicture(14);
+            return {BitmapPicture(14)};
         case Art::Sprite16:
-            return TiledPicture(64, 64, 16, 15);
+            return {TiledPicture(64, 64, 16, 15)};
         case Art::Sprite256Tall:
-            return TiledPicture(32, 64, 200, 16);
+            return {TiledPicture(32, 64, 200, 16)};
+        case Art::Tiles16Wide:
+            return {TiledPicture(512, 512, 16, 17)};
+        case Art::Tiles256Wide:
+            return {TiledPicture(512, 512, 256, 18)};
+        case Art::Tiles256Tall:
+            return {TiledPicture(256, 512, 256, 19)};
+        case Art::Sheet16:
+            return {TiledPicture(96, 64, 16, 20)};
+        case Art::Sheet256:
+            return {TiledPicture(64, 64, 200, 21)};
+        case Art::SharedPair:
+            return {TiledPicture(256, 256, 16, 22), TiledPicture(256, 256, 16, 23)};
+        case Art::SharedPalette:
+            return {TiledPicture(256, 256, 16, 24, 99), TiledPicture(256, 256, 16, 25, 99)};
         case Art::ColourSets16:
-            return ColourSetPicture(256, 16, 15, 17);
+            return {ColourSetPicture(256, 16, 15, 17)};
         case Art::ColourSets1:
             // Half the height, as Tiles256Short, for 8-bit tiles.
-            return ColourSetPicture(128, 1, 255, 18);
+            return {ColourSetPicture(128, 1, 255, 18)};
     }
     return {};
 }
@@ -417,6 +458,55 @@ const std::vector<Case> kScreens = {
      Art::Sprite256Tall,
      {"--kind", "sprite", "--color", "bgr555", "--compress", "lz77"},
      Unpack::Lz77Vram},
+    // A background larger than one screen block, scrolled until every pixel
+    // has been on the screen.
+    {"screenblocks_512x512_tiles4_flips", Art::Tiles16Wide,
+     With(kTiles4, {"--dedup", "flips", "--map-layout", "screenblocks"})},
+    {"screenblocks_512x512_tiles8_exact_lz77_vram", Art::Tiles256Wide,
+     With(kTiles8, {"--dedup", "exact", "--map-layout", "screenblocks", "--compress", "lz77"}),
+     Unpack::Lz77Vram},
+    {"c_screenblocks_256x512_tiles8_flips", Art::Tiles256Tall,
+     With(kTiles8, {"--dedup", "flips", "--map-layout", "screenblocks"}), Unpack::Copy,
+     Files::ModernC},
+    {"palette_bank_5", Art::Tiles16, With(kTiles4, {"--dedup", "exact", "--palette-bank", "5"})},
+    {"tile_offset_100_tiles4", Art::Tiles16,
+     With(kTiles4, {"--dedup", "exact", "--tile-offset", "100"})},
+    {"tile_offset_37_tiles8_flips", Art::Tiles256,
+     With(kTiles8, {"--dedup", "flips", "--tile-offset", "37"})},
+    {"bank_15_offset_1_blank_tile", Art::Tiles16,
+     With(kTiles4,
+          {"--dedup", "flips", "--palette-bank", "15", "--tile-offset", "1", "--blank-tile"})},
+    {"affine_256_mode2", Art::Tiles256,
+     With(kTiles8, {"--dedup", "exact", "--map-format", "affine"})},
+    {"affine_512_offset_20_mode2", Art::Tiles256Wide,
+     With(kTiles8, {"--dedup", "exact", "--map-format", "affine", "--tile-offset", "20"})},
+    {"sprite_sheet4_32x32_frames",
+     Art::Sheet16,
+     {"--color", "bgr555", "--tile-bits", "4", "--frame", "32x32"}},
+    {"sprite_sheet8_16x32_frames", Art::Sheet256, {"--color", "bgr555", "--frame", "16x32"}},
+    {"c_sprite_sheet4_8x16_frames",
+     Art::Sheet16,
+     {"--color", "bgr555", "--tile-bits", "4", "--frame", "8x16"},
+     Unpack::Copy,
+     Files::ModernC},
+    {"sprite_sheet4_64x32_frames_lz77_vram",
+     Art::Sheet256,
+     {"--kind", "sprite", "--color", "bgr555", "--frame", "64x32", "--compress", "lz77"},
+     Unpack::Lz77Vram},
+    // Two backgrounds of one tile set: palettes merged at 8 bits, or one
+    // palette at 4.
+    {"shared_pair_tiles8_flips", Art::SharedPair,
+     With(kTiles8, {"--dedup", "flips", "--shared", "pic"})},
+    {"shared_palette_tiles4_exact", Art::SharedPalette,
+     With(kTiles4, {"--dedup", "exact", "--shared", "pic"})},
+    {"shared_pair_tiles8_flips_lz77_vram", Art::SharedPair,
+     With(kTiles8, {"--dedup", "flips", "--shared", "pic", "--compress", "lz77"}),
+     Unpack::Lz77Vram},
+    {"c_shared_palette_tiles4_flips_huffman4", Art::SharedPalette,
+     With(kTiles4, {"--dedup", "flips", "--shared", "pic", "--compress", "huffman4"}),
+     Unpack::Huffman, Files::ModernC},
+    {"c_shared_pair_tiles8_exact", Art::SharedPair,
+     With(kTiles8, {"--dedup", "exact", "--shared", "pic"}), Unpack::Copy, Files::ModernC},
 };
 
 // Faults a wrong writer could make; the comparison must see each one.
@@ -428,7 +518,7 @@ const std::vector<Case> kControls = {
     {"map_entry_one_tile_on", Art::Tiles256, With(kTiles8, {"--dedup", "exact"}), Unpack::Copy,
      Files::Binary, Fault::NextTile},
     {"map_entry_one_bank_on", Art::ColourSets16, With(kTiles4, {"--quantize"}), Unpack::Copy,
-     Files::Binary, Fault::NextBank},
+     Files::Binary, Fault::WrongBank},
     {"swapped_nibbles", Art::Tiles16, With(kTiles4, {"--dedup", "exact"}), Unpack::Copy,
      Files::Binary, Fault::SwapNibbles},
     {"red_and_blue_swapped_in_palette", Art::Tiles256, With(kTiles8, {"--dedup", "flips"}),
@@ -439,6 +529,20 @@ const std::vector<Case> kControls = {
      Unpack::Copy,
      Files::Binary,
      Fault::SwapRedBlueOfPixel},
+    {"screenblocks_in_the_wrong_order", Art::Tiles16Wide,
+     With(kTiles4, {"--dedup", "flips", "--map-layout", "screenblocks"}), Unpack::Copy,
+     Files::Binary, Fault::SwapScreenblocks},
+    {"a_wrong_palette_bank", Art::Tiles16,
+     With(kTiles4, {"--dedup", "exact", "--palette-bank", "5"}), Unpack::Copy, Files::Binary,
+     Fault::WrongBank},
+    {"frame_tiles_in_the_sheets_rows",
+     Art::Sheet16,
+     {"--color", "bgr555", "--tile-bits", "4", "--frame", "32x32"},
+     Unpack::Copy,
+     Files::Binary,
+     Fault::FrameRowOrder},
+    {"shared_maps_swapped", Art::SharedPair, With(kTiles8, {"--dedup", "flips", "--shared", "pic"}),
+     Unpack::Copy, Files::Binary, Fault::SwapSharedMaps},
 };
 
 // ---------------------------------------------------------------------------
@@ -497,7 +601,64 @@ Bytes BitmapWords(const SourcePicture& picture);
 
 // Breaks the first place that the fault can break; false when there is none,
 // which would leave the control proving nothing.
-bool Corrupt(Fault fault, const fs::path& folder, const SourcePicture& picture) {
+// "WxH" of --frame as two numbers.
+std::pair<int, int> FrameOf(const Case& c) {
+    const std::string frame = OptionValue(c.options, "--frame");
+    const std::size_t by = frame.find('x');
+    return {std::stoi(frame.substr(0, by)), std::stoi(frame.substr(by + 1))};
+}
+
+// The sheet's tiles, stored frame after frame, put back row by row across
+// the whole picture: what a sheet exported without frames would hold.
+Bytes InSheetRows(const Bytes& tiles, const SourcePicture& picture, std::pair<int, int> frame,
+                  std::size_t tileBytes) {
+    const int across = picture.width / 8;
+    const int frameAcross = frame.first / 8;
+    const int frameDown = frame.second / 8;
+    Bytes rows(tiles.size());
+    std::size_t stored = 0;
+    for (int top = 0; top < picture.height / 8; top += frameDown) {
+        for (int left = 0; left < across; left += frameAcross) {
+            for (int row = top; row < top + frameDown; ++row) {
+                for (int column = left; column < left + frameAcross; ++column, ++stored) {
+                    std::copy_n(
+                        tiles.begin() + static_cast<std::ptrdiff_t>(stored * tileBytes), tileBytes,
+                        rows.begin() +
+                            static_cast<std::ptrdiff_t>(
+                                static_cast<std::size_t>(row * across + column) * tileBytes));
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+bool Corrupt(const Case& c, const fs::path& folder, const SourcePicture& picture) {
+    const Fault fault = c.fault;
+    if (fault == Fault::SwapSharedMaps) {
+        const Bytes a = fixtures::ReadBytes(folder / "a.map");
+        const Bytes b = fixtures::ReadBytes(folder / "b.map");
+        fixtures::WriteBytes(folder / "a.map", b);
+        fixtures::WriteBytes(folder / "b.map", a);
+        return a != b;
+    }
+    if (fault == Fault::SwapScreenblocks) {
+        Bytes map = fixtures::ReadBytes(folder / "pic.map");
+        constexpr std::size_t kBlockBytes = 32 * 32 * 2;
+        if (map.size() < 3 * kBlockBytes) return false;
+        const Bytes before = map;
+        std::swap_ranges(map.begin() + kBlockBytes, map.begin() + 2 * kBlockBytes,
+                         map.begin() + 2 * kBlockBytes);
+        fixtures::WriteBytes(folder / "pic.map", map);
+        return map != before;
+    }
+    if (fault == Fault::FrameRowOrder) {
+        const Bytes tiles = fixtures::ReadBytes(folder / "pic.bin");
+        const bool fourBits = OptionValue(c.options, "--tile-bits") == "4";
+        const Bytes rows = InSheetRows(tiles, picture, FrameOf(c), fourBits ? 32 : 64);
+        fixtures::WriteBytes(folder / "pic.bin", rows);
+        return rows != tiles;
+    }
     if (fault == Fault::Lz77OneByteBack) {
         const Bytes stream = Lz77OneByteBackStream(BitmapWords(picture));
         if (stream.empty()) return false;
@@ -505,7 +666,7 @@ bool Corrupt(Fault fault, const fs::path& folder, const SourcePicture& picture) 
         return true;
     }
     const bool inMap = fault == Fault::ClearMirrorBit || fault == Fault::ClearFlipBit ||
-                       fault == Fault::NextTile || fault == Fault::NextBank;
+                       fault == Fault::NextTile || fault == Fault::WrongBank;
     const fs::path file = folder / (inMap                         ? "pic.map"
                                     : fault == Fault::SwapRedBlue ? "pic.pal"
                                                                   : "pic.bin");
@@ -530,8 +691,8 @@ bool Corrupt(Fault fault, const fs::path& folder, const SourcePicture& picture) 
                 PutWord(bytes, at, static_cast<std::uint16_t>(word + 1));
                 done = true;
                 break;
-            case Fault::NextBank:
-                PutWord(bytes, at, static_cast<std::uint16_t>(word ^ 0x1000));
+            case Fault::WrongBank:
+                PutWord(bytes, at, static_cast<std::uint16_t>(word + 0x1000));
                 done = true;
                 break;
             case Fault::SwapNibbles:
@@ -552,6 +713,9 @@ bool Corrupt(Fault fault, const fs::path& folder, const SourcePicture& picture) 
                 break;
             case Fault::None:
             case Fault::Lz77OneByteBack:
+            case Fault::SwapScreenblocks:
+            case Fault::FrameRowOrder:
+            case Fault::SwapSharedMaps:
                 break;
         }
     }
@@ -598,22 +762,62 @@ std::string BlockText(const std::string& bytes, const std::string& size, const c
     return "{" + bytes + ", " + size + ", " + unpack + "}";
 }
 
-// The scene's source for a case: the blocks as the files hold them.
+const char* LayoutName(Layout layout) {
+    switch (layout) {
+        case Layout::TextBackground:
+            return "LAYOUT_TEXT_BACKGROUND";
+        case Layout::Bitmap:
+            return "LAYOUT_BITMAP";
+        case Layout::Sprite:
+            return "LAYOUT_SPRITE";
+        case Layout::AffineBackground:
+            return "LAYOUT_AFFINE_BACKGROUND";
+        case Layout::TwoBackgrounds:
+            return "LAYOUT_TWO_BACKGROUNDS";
+    }
+    return "";
+}
+
+// The size field of a background's control register for the picture.
+int BackgroundSize(const SourcePicture& picture, Layout layout) {
+    if (layout == Layout::AffineBackground) {
+        return picture.width == 128 ? 0 : picture.width == 256 ? 1 : picture.width == 512 ? 2 : 3;
+    }
+    if (layout != Layout::TextBackground) return 0;
+    return (picture.width > 256 ? 1 : 0) | (picture.height > 256 ? 2 : 0);
+}
+
+// The scene's source for a case: the blocks as the files hold them. A
+// modern pair's frame fields come from its own macros.
 std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::path& folder) {
-    const Layout layout = LayoutOf(c.art);
-    const auto tileBits = std::find(c.options.begin(), c.options.end(), "--tile-bits");
-    const bool fourBits = tileBits != c.options.end() && *std::next(tileBits) == "4";
-    const SpriteShape shape = ShapeOf(picture.width, picture.height);
+    const Layout layout = LayoutOf(c);
+    const bool fourBits = OptionValue(c.options, "--tile-bits") == "4";
+    const bool framed = !OptionValue(c.options, "--frame").empty();
+    const std::pair<int, int> frame =
+        framed ? FrameOf(c) : std::pair<int, int>{picture.width, picture.height};
+    const SpriteShape shape = ShapeOf(frame.first, frame.second);
     const char* unpack = UnpackName(c.unpack);
-    const bool hasMap = layout == Layout::TextBackground;
+    const bool hasMap = layout != Layout::Bitmap && layout != Layout::Sprite;
     const bool hasPalette = layout != Layout::Bitmap;
-    std::string tiles, map, palette;
+    std::string tiles, map, palette, secondMap;
+    std::string frameCount =
+        std::to_string((picture.width / frame.first) * (picture.height / frame.second));
+    std::string framesAcross = std::to_string(picture.width / frame.first);
+    std::string frameWidth = std::to_string(frame.first);
+    std::string frameHeight = std::to_string(frame.second);
+    std::string frameTiles = std::to_string(frame.first / 8 * (frame.second / 8));
     std::string text = "#include \"scene.h\"\n";
     if (c.files != Files::Binary) {
         text += "#include \"pic.h\"\n";
         text += "_Static_assert(sizeof pic_data == pic_DATA_SIZE, \"data size\");\n";
         tiles = BlockText("pic_data", "pic_DATA_SIZE", unpack);
-        if (hasMap) {
+        if (layout == Layout::TwoBackgrounds) {
+            text += "_Static_assert(sizeof a_map == a_MAP_SIZE, \"map size\");\n";
+            text += "_Static_assert(sizeof b_map == b_MAP_SIZE, \"map size\");\n";
+            text += "_Static_assert(a_WIDTH == 256 && b_HEIGHT == 256, \"sizes\");\n";
+            map = BlockText("a_map", "a_MAP_SIZE", unpack);
+            secondMap = BlockText("b_map", "b_MAP_SIZE", unpack);
+        } else if (hasMap) {
             text += "_Static_assert(sizeof pic_map == pic_MAP_SIZE, \"map size\");\n";
             map = BlockText("pic_map", "pic_MAP_SIZE", unpack);
         }
@@ -621,35 +825,66 @@ std::string SceneSource(const Case& c, const SourcePicture& picture, const fs::p
             text += "_Static_assert(sizeof pic_pal == pic_PAL_SIZE, \"palette size\");\n";
             palette = BlockText("pic_pal", "pic_PAL_SIZE", "UNPACK_COPY");
         }
+        if (framed) {
+            frameCount = "pic_FRAME_COUNT";
+            framesAcross = "pic_WIDTH / pic_FRAME_WIDTH";
+            frameWidth = "pic_FRAME_WIDTH";
+            frameHeight = "pic_FRAME_HEIGHT";
+            frameTiles = "pic_FRAME_TILES";
+        }
     } else {
-        text += "extern const unsigned char pic_bin[], pic_map[], pic_pal[];\n";
+        text += "extern const unsigned char pic_bin[], pic_map[], pic_pal[], pic_map2[];\n";
         const auto size = [&](const char* name) {
             return std::to_string(fs::file_size(folder / name));
         };
         tiles = BlockText("pic_bin", size("pic.bin"), unpack);
-        if (hasMap) map = BlockText("pic_map", size("pic.map"), unpack);
+        if (layout == Layout::TwoBackgrounds) {
+            map = BlockText("pic_map", size("a.map"), unpack);
+            secondMap = BlockText("pic_map2", size("b.map"), unpack);
+        } else if (hasMap) {
+            map = BlockText("pic_map", size("pic.map"), unpack);
+        }
         if (hasPalette) palette = BlockText("pic_pal", size("pic.pal"), "UNPACK_COPY");
     }
-    const char* none = "{0, 0, UNPACK_COPY}";
-    text += std::string("const struct Scene scene = {") +
-            (layout == Layout::TextBackground ? "LAYOUT_TEXT_BACKGROUND"
-             : layout == Layout::Bitmap       ? "LAYOUT_BITMAP"
-                                              : "LAYOUT_SPRITE") +
-            ", " + (fourBits ? "4" : "8") + ", " + std::to_string(shape.shape) + ", " +
-            std::to_string(shape.size) + ", " +
-            std::to_string(layout == Layout::Sprite ? Bgr555(picture.transparent) : 0) + "u, " +
-            tiles + ", " + (map.empty() ? none : map) + ", " + (palette.empty() ? none : palette) +
-            "};\n";
+    const std::string none = "{0, 0, UNPACK_COPY}";
+    const auto field = [](const char* name, const std::string& value) {
+        return std::string("    .") + name + " = " + value + ",\n";
+    };
+    const std::string offset = OptionValue(c.options, "--tile-offset");
+    const std::string bank = OptionValue(c.options, "--palette-bank");
+    text +=
+        "const struct Scene scene = {\n" + field("layout", LayoutName(layout)) +
+        field("tileBits", fourBits ? "4" : "8") +
+        field("spriteShape", std::to_string(shape.shape)) +
+        field("spriteSize", std::to_string(shape.size)) +
+        field("backdrop",
+              std::to_string(layout == Layout::Sprite ? Bgr555(picture.transparent) : 0) + "u") +
+        field("frameCount", frameCount) + field("framesAcross", framesAcross) +
+        field("frameWidth", frameWidth) + field("frameHeight", frameHeight) +
+        field("frameTiles", frameTiles) +
+        field("backgroundSize", std::to_string(BackgroundSize(picture, layout))) +
+        field("paletteBank", bank.empty() ? "0" : bank) +
+        field("tileOffset", offset.empty() ? "0" : offset) + field("tiles", tiles) +
+        field("map", map.empty() ? none : map) +
+        field("palette", palette.empty() ? none : palette) +
+        field("secondMap", secondMap.empty() ? none : secondMap) + "};\n";
     return text;
 }
 
-// The binary files, word-aligned in the cartridge, as the BIOS calls want.
-std::string IncludedFiles(const fs::path& folder) {
+// The binary files, word-aligned in the cartridge, as the BIOS calls want: a
+// shared set's two maps are the scene's map and second map.
+std::string IncludedFiles(const fs::path& folder, bool shared) {
+    const std::pair<const char*, const char*> files[] = {{"pic_bin", "pic.bin"},
+                                                         {"pic_map", shared ? "a.map" : "pic.map"},
+                                                         {"pic_pal", "pic.pal"},
+                                                         {"pic_map2", "b.map"}};
     std::string text = "    .section .rodata\n";
-    for (const char* name : {"bin", "map", "pal"}) {
-        const fs::path file = folder / (std::string("pic.") + name);
-        text += "    .balign 4\n    .global pic_" + std::string(name) + "\npic_" + name + ":\n";
-        if (fs::exists(file)) text += "    .incbin \"" + file.string() + "\"\n";
+    for (const auto& [symbol, name] : files) {
+        const fs::path file = folder / name;
+        text += "    .balign 4\n    .global " + std::string(symbol) + "\n" + symbol + ":\n";
+        if ((shared || std::string(name) != "b.map") && fs::exists(file)) {
+            text += "    .incbin \"" + file.string() + "\"\n";
+        }
     }
     return text;
 }
@@ -681,7 +916,7 @@ std::vector<int> Offsets(int side, int window) {
 
 // Scroll positions that together show every pixel of a background.
 std::vector<View> ViewsOf(const SourcePicture& picture, Layout layout) {
-    if (layout != Layout::TextBackground) return {{}};
+    if (layout == Layout::Bitmap || layout == Layout::Sprite) return {{}};
     std::vector<View> views;
     for (const int y : Offsets(picture.height, kScreenHeight)) {
         for (const int x : Offsets(picture.width, kScreenWidth)) views.push_back({x, y});
@@ -693,18 +928,34 @@ std::uint32_t Rgb555(std::uint16_t bgr) {
     return ((bgr & 0x1Fu) << 19) | ((bgr >> 5 & 0x1Fu) << 11) | ((bgr >> 10 & 0x1Fu) << 3);
 }
 
-// A text background's map is 256 pixels square; scrolling wraps around it.
-constexpr int kBackgroundSide = 256;
+// Where scrolling wraps: a text background's map is 256 or 512 pixels a
+// side, the smallest that holds the picture; an affine one is the picture,
+// set to wrap around. Sprites and bitmaps do not scroll.
+struct Wrap {
+    int width = 256;
+    int height = 256;
+};
+
+Wrap WrapOf(const SourcePicture& picture, Layout layout) {
+    if (layout == Layout::AffineBackground) return {picture.width, picture.height};
+    if (layout == Layout::TextBackground) {
+        return {picture.width > 256 ? 512 : 256, picture.height > 256 ? 512 : 256};
+    }
+    return {};
+}
 
 // The picture's pixel that a screen pixel shows, or none where the screen
 // shows what the picture does not cover (a background's map past a picture
 // shorter than the background).
 std::optional<std::uint32_t> ExpectedAt(const SourcePicture& picture, Layout layout,
                                         const View& view, int x, int y) {
+    const Wrap wrap = WrapOf(picture, layout);
     switch (layout) {
-        case Layout::TextBackground: {
-            const int px = (x + view.scrollX) % kBackgroundSide;
-            const int py = (y + view.scrollY) % kBackgroundSide;
+        case Layout::TextBackground:
+        case Layout::AffineBackground:
+        case Layout::TwoBackgrounds: {
+            const int px = (x + view.scrollX) % wrap.width;
+            const int py = (y + view.scrollY) % wrap.height;
             if (px >= picture.width || py >= picture.height) return std::nullopt;
             return picture.At(px, py);
         }
@@ -721,12 +972,13 @@ std::optional<std::uint32_t> ExpectedAt(const SourcePicture& picture, Layout lay
 
 void CompareScreen(const Screen& screen, const SourcePicture& picture, Layout layout,
                    const View& view, Comparison& result, std::vector<bool>& seen) {
+    const Wrap wrap = WrapOf(picture, layout);
     for (int y = 0; y < kScreenHeight; ++y) {
         for (int x = 0; x < kScreenWidth; ++x) {
             const std::optional<std::uint32_t> expected = ExpectedAt(picture, layout, view, x, y);
             if (!expected) continue;
-            const int px = (x + view.scrollX) % kBackgroundSide;
-            const int py = (y + view.scrollY) % kBackgroundSide;
+            const int px = (x + view.scrollX) % wrap.width;
+            const int py = (y + view.scrollY) % wrap.height;
             if (px < picture.width && py < picture.height) {
                 seen[static_cast<std::size_t>(py * picture.width + px)] = true;
             }
@@ -744,9 +996,31 @@ void CompareScreen(const Screen& screen, const SourcePicture& picture, Layout la
     }
 }
 
-// Runs the ROM until the viewer reports, then compares each view's screen.
-std::optional<Comparison> RunAndCompare(const fs::path& rom, const SourcePicture& picture,
-                                        Layout layout) {
+constexpr std::uint32_t kDisplayControl = 0x04000000;
+constexpr std::uint16_t kShowBackground1 = 0x0200;
+
+// Sets the scroll of the background that shows picture `picture`: a text
+// background's offset registers, or an affine one's reference point, 8 bits
+// of it a fraction.
+void Scroll(Emulator& emulator, Layout layout, std::size_t picture, const View& view) {
+    if (layout == Layout::AffineBackground) {
+        const auto x = static_cast<std::uint32_t>(view.scrollX) << 8;
+        const auto y = static_cast<std::uint32_t>(view.scrollY) << 8;
+        emulator.Write16(0x04000028, static_cast<std::uint16_t>(x));
+        emulator.Write16(0x0400002A, static_cast<std::uint16_t>(x >> 16));
+        emulator.Write16(0x0400002C, static_cast<std::uint16_t>(y));
+        emulator.Write16(0x0400002E, static_cast<std::uint16_t>(y >> 16));
+        return;
+    }
+    const std::uint32_t registers = 0x04000010 + 4 * static_cast<std::uint32_t>(picture);
+    emulator.Write16(registers, static_cast<std::uint16_t>(view.scrollX));
+    emulator.Write16(registers + 2, static_cast<std::uint16_t>(view.scrollY));
+}
+
+// Runs the ROM until the viewer reports, then compares each view's screen;
+// with two backgrounds, the second picture on background 1 after the first.
+std::optional<Comparison> RunAndCompare(const fs::path& rom,
+                                        const std::vector<SourcePicture>& pictures, Layout layout) {
     Comparison result;
     Emulator emulator(rom);
     std::uint32_t status = VIEWER_STATUS_RUNNING;
@@ -757,17 +1031,19 @@ std::optional<Comparison> RunAndCompare(const fs::path& rom, const SourcePicture
     }
     EXPECT_EQ(status, VIEWER_STATUS_SHOWN) << "the viewer's status word, 0x" << std::hex << status;
     if (status != VIEWER_STATUS_SHOWN) return std::nullopt;
-    std::vector<bool> seen(picture.rgb.size(), false);
-    for (const View& view : ViewsOf(picture, layout)) {
-        emulator.Write16(0x04000010, static_cast<std::uint16_t>(view.scrollX));
-        emulator.Write16(0x04000012, static_cast<std::uint16_t>(view.scrollY));
-        // The frame after the one in which the registers changed.
-        emulator.RunFrames(2);
-        CompareScreen(emulator.CurrentScreen(), picture, layout, view, result, seen);
-    }
-    if (!std::all_of(seen.begin(), seen.end(), [](bool s) { return s; })) {
-        ADD_FAILURE() << "some of the picture never came into view";
-        return std::nullopt;
+    for (std::size_t picture = 0; picture < pictures.size(); ++picture) {
+        if (picture == 1) emulator.Write16(kDisplayControl, kShowBackground1);
+        std::vector<bool> seen(pictures[picture].rgb.size(), false);
+        for (const View& view : ViewsOf(pictures[picture], layout)) {
+            Scroll(emulator, layout, picture, view);
+            // The frame after the one in which the registers changed.
+            emulator.RunFrames(2);
+            CompareScreen(emulator.CurrentScreen(), pictures[picture], layout, view, result, seen);
+        }
+        if (!std::all_of(seen.begin(), seen.end(), [](bool s) { return s; })) {
+            ADD_FAILURE() << "some of picture " << picture << " never came into view";
+            return std::nullopt;
+        }
     }
     return result;
 }
@@ -812,10 +1088,18 @@ class TargetFixture : public ::testing::Test {
     // comparison of every view's screen with the picture, or none when a
     // step failed (and the test with it).
     std::optional<Comparison> Show(const Case& c) {
-        const SourcePicture picture = MakePicture(c.art);
-        const Layout layout = LayoutOf(c.art);
-        const fs::path picturePath = folder_ / "pic.bmp";
-        fixtures::WriteBytes(picturePath, picture.bmp);
+        const std::vector<SourcePicture> pictures = MakePictures(c.art);
+        const SourcePicture& picture = pictures.front();
+        const Layout layout = LayoutOf(c);
+        // A shared set's pictures are a and b; its set is pic.
+        const bool shared = pictures.size() > 1;
+        std::vector<fs::path> picturePaths;
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+            picturePaths.push_back(folder_ /
+                                   (shared ? std::string(1, static_cast<char>('a' + k)) + ".bmp"
+                                           : std::string("pic.bmp")));
+            fixtures::WriteBytes(picturePaths.back(), pictures[k].bmp);
+        }
 
         std::vector<std::string> convert = {KESTRIN_CLI_PATH, "--quiet", "--output-dir",
                                             folder_.Path().string()};
@@ -826,13 +1110,12 @@ class TargetFixture : public ::testing::Test {
         if (layout == Layout::Sprite) {
             convert.insert(convert.end(), {"--transparent", Hex6(picture.transparent)});
         }
-        convert.push_back(picturePath.string());
+        for (const fs::path& path : picturePaths) convert.push_back(path.string());
         const Outcome converted = RunTool(convert, folder_ / "kestrin-cli.log");
         EXPECT_EQ(converted.status, 0) << converted.output;
         if (converted.status != 0) return std::nullopt;
         if (c.fault != Fault::None) {
-            EXPECT_TRUE(Corrupt(c.fault, folder_.Path(), picture))
-                << "nothing in the files to corrupt";
+            EXPECT_TRUE(Corrupt(c, folder_.Path(), picture)) << "nothing in the files to corrupt";
         }
 
         fixtures::WriteBytes(folder_ / "scene.c", AsBytes(SceneSource(c, picture, folder_.Path())));
@@ -846,7 +1129,8 @@ class TargetFixture : public ::testing::Test {
         } else if (c.files == Files::Assembly) {
             build.push_back((folder_ / "pic.s").string());
         } else {
-            fixtures::WriteBytes(folder_ / "files.S", AsBytes(IncludedFiles(folder_.Path())));
+            fixtures::WriteBytes(folder_ / "files.S",
+                                 AsBytes(IncludedFiles(folder_.Path(), shared)));
             build.push_back((folder_ / "files.S").string());
         }
         // The compiler's helpers, such as its switch tables in Thumb code.
@@ -864,7 +1148,7 @@ class TargetFixture : public ::testing::Test {
         SealHeader(rom);
         fixtures::WriteBytes(folder_ / "view.gba", rom);
 #if KESTRIN_TARGET_EMULATOR
-        return RunAndCompare(folder_ / "view.gba", picture, layout);
+        return RunAndCompare(folder_ / "view.gba", pictures, layout);
 #else
         return std::nullopt;
 #endif

@@ -35,12 +35,12 @@ class Assembly : public Frame {
             WriteModernHeader(plan, out);
             return;
         }
-        const std::string id = CIdentifierFor(plan.name);
         out.Append("/* Written by Kestrin; declared in the header of the same name. */\n");
         out.Append("\t.section .rodata\n");
         for (const std::size_t index : file.arrays) {
             const PlannedArray& array = plan.arrays[index];
-            const std::string label = id + std::string(ArraySuffix(array.role));
+            const std::string label =
+                CIdentifierFor(plan.OwnerOf(array)) + std::string(ArraySuffix(array.role));
             out.Append(FormatText("\n\t.balign 4\n\t.global %s\n\t.type %s, %object\n%s:\n",
                                   {label, label, label}));
             WriteDirectiveValues(out, *array.source, Directive(array.element), 8);

@@ -22,7 +22,8 @@ class Binary : public Frame {
                                    const std::vector<PlannedArray>& arrays) const override {
         std::vector<PlannedFile> files;
         for (std::size_t k = 0; k < arrays.size(); ++k) {
-            files.push_back({name + std::string(Extension(arrays[k].role)), {k}});
+            const std::string& owner = arrays[k].owner.empty() ? name : arrays[k].owner;
+            files.push_back({owner + std::string(Extension(arrays[k].role)), {k}});
         }
         return files;
     }

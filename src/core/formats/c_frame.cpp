@@ -63,23 +63,35 @@ std::vector<PlannedFile> SourceAndHeader(const std::string& name, std::string_vi
     return {source, {name + ".h", {}}};
 }
 
+std::string FrameDefines(const std::string& stem, const SpriteFrames& frames) {
+    return FormatText(
+        "#define %s_FRAME_WIDTH %d\n#define %s_FRAME_HEIGHT %d\n#define %s_FRAME_COUNT %d\n"
+        "#define %s_FRAME_TILES %d\n",
+        {stem, Decimal(frames.width), stem, Decimal(frames.height), stem, Decimal(frames.count),
+         stem, Decimal(frames.tiles)});
+}
+
 void WriteModernHeader(const ExportPlan& plan, OutputFile& header) {
     const std::string id = CIdentifierFor(plan.name);
     header.Append(FormatText("#ifndef KESTRIN_%s_H\n#define KESTRIN_%s_H\n\n", {id, id}));
     header.Append("#include <stdint.h>\n\n");
-    header.Append(FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n",
-                             {id, Decimal(plan.width), id, Decimal(plan.height)}));
+    for (const PlannedPicture& picture : plan.SizedPictures()) {
+        const std::string stem = CIdentifierFor(picture.name);
+        header.Append(FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n",
+                                 {stem, Decimal(picture.width), stem, Decimal(picture.height)}));
+    }
+    if (plan.frames) header.Append(FrameDefines(id, *plan.frames));
     for (const PlannedArray& array : plan.arrays) {
         header.Append(FormatText(
             "#define %s%s %d\n",
-            {id, SizeMacroOf(array.role),
+            {CIdentifierFor(plan.OwnerOf(array)), SizeMacroOf(array.role),
              Decimal(array.length * static_cast<std::int64_t>(ElementBytes(array.element)))}));
     }
     header.Append("\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n");
     for (const PlannedArray& array : plan.arrays) {
-        header.Append(FormatText(
-            "extern const %s %s%s[%d];\n",
-            {StdintName(array.element), id, ArraySuffix(array.role), Decimal(array.length)}));
+        header.Append(FormatText("extern const %s %s%s[%d];\n",
+                                 {StdintName(array.element), CIdentifierFor(plan.OwnerOf(array)),
+                                  ArraySuffix(array.role), Decimal(array.length)}));
     }
     header.Append("\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n");
 }

@@ -28,6 +28,9 @@ CValueLines CLinesFor(const PlannedArray& array, std::string_view commentStart,
 std::vector<PlannedFile> SourceAndHeader(const std::string& name, std::string_view sourceExtension,
                                          std::size_t arrayCount);
 
+// The four macros of a sprite sheet's frames, for identifier stem `stem`.
+std::string FrameDefines(const std::string& stem, const SpriteFrames& frames);
+
 // The modern pair's header: an include guard, <stdint.h>, the size macros and
 // an `extern const` declaration of each array, under identifiers made by
 // CIdentifierFor.

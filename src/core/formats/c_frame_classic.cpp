@@ -42,9 +42,15 @@ std::string Declaration(const std::string& name, const PlannedArray& array) {
     return Declaration(name, array.role, array.element, array.length);
 }
 
+// The size macros of the plan's picture, or of each picture of a shared set.
 std::string Defines(const ExportPlan& plan) {
-    return FormatText("#define %s_WIDTH %d\n#define %s_HEIGHT %d\n\n",
-                      {plan.name, Decimal(plan.width), plan.name, Decimal(plan.height)});
+    std::string defines;
+    for (const PlannedPicture& picture : plan.SizedPictures()) {
+        defines += FormatText(
+            "#define %s_WIDTH %d\n#define %s_HEIGHT %d\n",
+            {picture.name, Decimal(picture.width), picture.name, Decimal(picture.height)});
+    }
+    return defines;
 }
 
 void OpenArray(OutputFile& file, const std::string& name, const PlannedArray& array) {
@@ -77,7 +83,8 @@ void CloseArray(OutputFile& file, const PlannedArray& array) {
     }
 }
 
-void WriteArray(OutputFile& file, const std::string& name, const PlannedArray& array) {
+void WriteArray(OutputFile& file, const ExportPlan& plan, const PlannedArray& array) {
+    const std::string& name = plan.OwnerOf(array);
     OpenArray(file, name, array);
     WriteCValues(file, *array.source, CLinesFor(array, "//", ""));
     CloseArray(file, array);
@@ -102,30 +109,35 @@ class Classic : public Frame {
         }
         out.Append(FormatText("#include \"%s.h\"\n", {plan.name}));
         out.Append(Defines(plan));
+        out.Append("\n");
         const PlannedArray* data = plan.Find(ArrayRole::Data);
         if (data != nullptr && IsTrueColorPixels(*data)) out.Append("\n");
-        for (const std::size_t array : file.arrays) WriteArray(out, plan.name, plan.arrays[array]);
+        for (const std::size_t array : file.arrays) WriteArray(out, plan, plan.arrays[array]);
     }
 
   private:
     static void WriteHeader(const ExportPlan& plan, const PlannedFile& file, OutputFile& out) {
         out.Append(Defines(plan));
+        if (plan.frames) out.Append(FrameDefines(plan.name, *plan.frames));
+        out.Append("\n");
         out.Append("typedef unsigned short u16;\n");
         if (HasStream(plan)) out.Append("typedef unsigned int u32;\n");
         const PlannedArray* data = plan.Find(ArrayRole::Data);
         if (data != nullptr && !IsTrueColorPixels(*data)) out.Append(Declaration(plan.name, *data));
-        for (const std::size_t array : file.arrays) WriteArray(out, plan.name, plan.arrays[array]);
+        for (const std::size_t array : file.arrays) WriteArray(out, plan, plan.arrays[array]);
         if (const PlannedArray* palette = plan.Find(ArrayRole::Palette)) {
             out.Append(Declaration(plan.name, *palette));
         }
         // Declared for a direct-colour background too, though no map is defined.
         if (plan.imageKind != ImageKind::Background) return;
         out.Append("\n");
-        if (const PlannedArray* map = plan.Find(ArrayRole::Map)) {
-            out.Append(Declaration(plan.name, *map));
-        } else {
+        if (plan.Find(ArrayRole::Map) == nullptr) {
             const std::int64_t tileCount = std::int64_t{plan.width / 8} * (plan.height / 8);
             out.Append(Declaration(plan.name, ArrayRole::Map, ElementType::U16, tileCount));
+        }
+        // Every map of a shared set, each under its picture's name.
+        for (const PlannedArray& array : plan.arrays) {
+            if (array.role == ArrayRole::Map) out.Append(Declaration(plan.OwnerOf(array), array));
         }
     }
 };

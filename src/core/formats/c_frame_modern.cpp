@@ -50,12 +50,11 @@ class Modern : public Frame {
         }
         out.Append(FormatText("#include \"%s.h\"\n", {plan.name}));
         out.Append(kAlignmentMacro);
-        const std::string id = CIdentifierFor(plan.name);
         for (const std::size_t index : file.arrays) {
             const PlannedArray& array = plan.arrays[index];
-            out.Append(FormatText(
-                "\nKESTRIN_ALIGN4 const %s %s%s[%d] = {\n",
-                {TypeName(array.element), id, ArraySuffix(array.role), Decimal(array.length)}));
+            out.Append(FormatText("\nKESTRIN_ALIGN4 const %s %s%s[%d] = {\n",
+                                  {TypeName(array.element), CIdentifierFor(plan.OwnerOf(array)),
+                                   ArraySuffix(array.role), Decimal(array.length)}));
             WriteCValues(out, *array.source, CLinesFor(array, "/*", "*/"));
             // The values keep the classic line layout; only a final line break is added.
             out.Append(array.role == ArrayRole::Map ? "\n};\n" : "};\n");

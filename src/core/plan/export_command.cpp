@@ -10,6 +10,7 @@
 #include "core/formats/frame.h"
 #include "core/picture/picture_check.h"
 #include "core/plan/export_warnings.h"
+#include "core/plan/validate.h"
 #include "core/preview/export_preview.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
@@ -29,9 +30,12 @@ constexpr std::string_view kTemporaryNameText =
     "이름 '%s'은(는) 쓸 수 없습니다. '.kestrin-'(으)로 시작하는 이름은 내보내는 동안 만드는 "
     "임시 파일의 이름입니다.";
 
-// Names the files written. Binary files go one to a line in name order, but
-// the dialog's depth indicator, not the files, chooses the one-line text that
-// names only the data file.
+ExportResult Refused(std::string_view text, ErrorKind kind) {
+    return {false, std::string(text), {}, kind};
+}
+
+}  // namespace
+
 std::string CompletionText(const ExportPlan& plan, const ExportSettings& settings) {
     if (plan.form != OutputForm::Binary) {
         return FormatText("%s와 %s으로 변환이 완료 되었습니다",
@@ -48,12 +52,6 @@ std::string CompletionText(const ExportPlan& plan, const ExportSettings& setting
     for (const std::string& name : names) text += name + "\n";
     return text + "변환이 완료 되었습니다";
 }
-
-ExportResult Refused(std::string_view text, ErrorKind kind) {
-    return {false, std::string(text), {}, kind};
-}
-
-}  // namespace
 
 void WriteFiles(const ExportPlan& plan, ExportTarget& target) {
     const Frame& frame = FrameFor(plan.form);
@@ -84,6 +82,8 @@ ExportResult RunExport(SourceImage& image, const std::string& nameBoxText,
     }
 
     try {
+        // The writers lay out maps and frames on what this check passed.
+        if (std::optional<Error> misfit = LayoutMisfit(image, settings)) throw *misfit;
         const ExportPlan plan = PlanExport(image, settings);
         std::vector<std::string> warnings = ExportWarnings(image, plan);
         WriteFiles(plan, target);

@@ -26,6 +26,11 @@ struct ExportResult {
     std::optional<ErrorKind> failure = std::nullopt;
 };
 
+// Names the files written. Binary files go one to a line in name order, but
+// the dialog's depth indicator, not the files, chooses the one-line text that
+// names only the data file.
+std::string CompletionText(const ExportPlan& plan, const ExportSettings& settings);
+
 // Creates every file of `plan` in `target` and writes it whole; commits nothing.
 void WriteFiles(const ExportPlan& plan, ExportTarget& target);
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,25 @@ struct PlannedArray {
     bool transparentSlot = false;
     // Yields exactly `length` values of `element`.
     std::shared_ptr<const ValueSource> source;
+    // The stem of the array's identifier and file when it is not the plan's
+    // name: a shared set's maps are named after their pictures.
+    std::string owner = {};
+};
+
+// A sprite sheet's frames, for a header's macros.
+struct SpriteFrames {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int64_t count = 0;
+    // Tiles a frame.
+    std::int64_t tiles = 0;
+};
+
+// A picture whose size macros a header defines.
+struct PlannedPicture {
+    std::string name;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
 };
 
 // One output file, with the arrays it defines in their order (indices into
@@ -66,9 +87,20 @@ struct ExportPlan {
     std::vector<PlannedFile> files;
     // Of a tiled layout.
     std::shared_ptr<const TileSet> tileSet;
+    // Of a sprite sheet cut into frames.
+    std::optional<SpriteFrames> frames = {};
+    // A shared set: the pictures whose size macros stand in place of the
+    // plan's own.
+    std::vector<PlannedPicture> pictures = {};
 
     // The array of this role, or null.
     const PlannedArray* Find(ArrayRole role) const;
+    // The stem of `array`'s identifier and file name.
+    const std::string& OwnerOf(const PlannedArray& array) const {
+        return array.owner.empty() ? name : array.owner;
+    }
+    // The pictures whose sizes the header defines: the set's, or the plan's own.
+    std::vector<PlannedPicture> SizedPictures() const;
 };
 
 // The plan of exporting `image` with `settings`, whose output kind names a
@@ -77,5 +109,11 @@ struct ExportPlan {
 // text when the picture's values do not fit the options or a stream cannot
 // describe its data's size.
 ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings);
+
+// The plan of one tile set and one palette for several indexed pictures of one
+// palette (MergePalettes), under `name`, with a map for each background named
+// after its picture. The pictures must outlive the plan.
+ExportPlan PlanSharedExport(std::span<const SourceImage> images, const std::string& name,
+                            const ExportSettings& settings);
 
 }  // namespace kestrin

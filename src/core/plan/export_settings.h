@@ -68,15 +68,38 @@ enum class TileDepth { Bits8, Bits4 };
 // Which repeated tiles of a background are stored once.
 enum class TileDedup { None, Exact, Flips };
 
+// One frame of a sprite sheet, in pixels.
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
 struct TileSettings {
     TileDepth depth = TileDepth::Bits8;
     TileDedup dedup = TileDedup::None;
+    // With de-duplication: tile 0 is all zeros, and every blank tile uses it.
+    bool blankTile = false;
+    // A sprite sheet's frames: each frame's tiles together, row by row.
+    std::optional<FrameSize> frame = {};
     friend bool operator==(const TileSettings&, const TileSettings&) = default;
 };
 
-// Map stage: how map entries are laid out. Today's map has one form, 16-bit
-// entries in rows of tiles; the map options are this group's fields.
+// Map stage: how map entries are laid out. The order of a background's
+// entries: the picture's rows, or the console's 32x32-entry screen blocks one
+// after another in reading order.
+enum class MapLayout { Rows, Screenblocks };
+
+// A text background's 16-bit entries, or an affine background's one byte a tile.
+enum class MapFormat { Text, Affine };
+
 struct MapSettings {
+    // Bits 12-15 of every text map entry (4-bit tiles only).
+    std::optional<int> paletteBank = {};
+    // Added to every tile number, for tiles loaded after others.
+    std::optional<int> tileOffset = {};
+    MapLayout layout = MapLayout::Rows;
+    MapFormat format = MapFormat::Text;
     friend bool operator==(const MapSettings&, const MapSettings&) = default;
 };
 

@@ -5,16 +5,22 @@
 
 namespace kestrin {
 
+int QuantizedPaletteCount(const ExportSettings& settings) {
+    const QuantizeChoices& q = settings.color.quantize;
+    const bool four = settings.tiles.depth == TileDepth::Bits4;
+    const int ownPalettes = four && settings.imageKind == ImageKind::Background ? 16 : 1;
+    const int givenPalettes =
+        four && q.fixedPalette ? static_cast<int>(q.fixedPalette->size() / 16) : ownPalettes;
+    return q.palettes.value_or(givenPalettes);
+}
+
 QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSettings& settings) {
     const QuantizeChoices& q = settings.color.quantize;
     const bool four = settings.tiles.depth == TileDepth::Bits4;
     QuantizeSettings s;
     s.tileBits = four ? 4 : 8;
     s.imageKind = settings.imageKind;
-    const int ownPalettes = four && settings.imageKind == ImageKind::Background ? 16 : 1;
-    const int givenPalettes =
-        four && q.fixedPalette ? static_cast<int>(q.fixedPalette->size() / 16) : ownPalettes;
-    s.paletteCount = q.palettes.value_or(givenPalettes);
+    s.paletteCount = QuantizedPaletteCount(settings);
     s.colors = q.colors.value_or(four ? 16 : 256);
     // Palettes never carry bit 15, so both BGR555 forms choose alike.
     s.colorFormat =

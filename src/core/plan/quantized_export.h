@@ -11,6 +11,10 @@
 
 namespace kestrin {
 
+// The sub-palettes a quantised export chooses or is given: --palettes, else
+// a fixed palette's, else 16 for a 4-bit background and 1 otherwise.
+int QuantizedPaletteCount(const ExportSettings& settings);
+
 // The quantiser's settings for `image` under `settings`, which must pass the
 // validation, with the picture's kind in them; unset choices take their
 // defaults (16 sub-palettes of 16 for a 4-bit background, one for a sprite,

@@ -6,8 +6,10 @@
 #include "core/files/export_target.h"
 #include "core/files/temporary_names.h"
 #include "core/formats/c_identifier.h"
+#include "core/plan/quantized_export.h"
 #include "core/preview/export_preview.h"
 #include "core/support/text_format.h"
+#include "core/tiles/console_map.h"
 #include "core/tiles/tile_set.h"
 
 namespace kestrin {
@@ -87,6 +89,20 @@ std::optional<Error> QuantizeMisfit(const ExportSettings& settings, KindSource k
             "--quantize keeps every tile, or shares like ones within --max-tiles; it cannot go "
             "with --dedup");
     }
+    if (settings.tiles.blankTile) {
+        return Misfit(
+            "--quantize chooses its own tiles and tile 0 is one of them; it cannot go with "
+            "--blank-tile");
+    }
+    if (settings.tiles.frame) {
+        return Misfit(
+            "--quantize keeps a sprite's tiles in the picture's rows; it cannot go with --frame");
+    }
+    if (q.maxTiles && settings.map.format == MapFormat::Affine) {
+        return Misfit(
+            "--max-tiles shares mirrored tiles, and an affine map has no mirror bits: not with "
+            "--map-format affine");
+    }
     const bool four = settings.tiles.depth == TileDepth::Bits4;
     const bool sprite = kind == KindSource::Given && settings.imageKind == ImageKind::Sprite;
     if (q.palettes) {
@@ -126,6 +142,22 @@ std::optional<Error> QuantizeMisfit(const ExportSettings& settings, KindSource k
         }
         if (sprite) return Misfit("--backdrop is for backgrounds only, not with --kind sprite");
     }
+    if (settings.map.paletteBank && four) {
+        const int first = *settings.map.paletteBank;
+        const int count = QuantizedPaletteCount(settings);
+        if (first + count > kPaletteBanks) {
+            return Misfit(FormatText(
+                "--palette-bank %d with %d sub-palettes would need banks %d to %d, and there "
+                "are 16 (0 to 15): lower --palette-bank or --palettes",
+                {Decimal(first), Decimal(count), Decimal(first), Decimal(first + count - 1)}));
+        }
+        if (first != 0 && q.backdrop) {
+            return Misfit(
+                "--backdrop is word 0 of bank 0, which the palette does not reach from "
+                "--palette-bank " +
+                Decimal(first) + ": not with --palette-bank other than 0");
+        }
+    }
     if (q.fixedPalette) {
         const std::size_t words = q.fixedPalette->size();
         if (four && (words % 16 != 0 || words < 16 || words > 256)) {
@@ -158,6 +190,16 @@ std::optional<Error> QuantizeMisfit(const ExportSettings& settings, KindSource k
     return std::nullopt;
 }
 
+std::string Size(const SourceImage& image) {
+    return Decimal(image.width) + "x" + Decimal(image.height);
+}
+
+bool IsAffineSide(int side) {
+    return side == 128 || side == 256 || side == 512 || side == 1024;
+}
+
+constexpr int kScreenblockPixels = static_cast<int>(kScreenblockSide * kTileSide);
+
 }  // namespace
 
 std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource kind,
@@ -173,6 +215,69 @@ std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource k
     if (std::optional<Error> misfit = QuantizeMisfit(settings, kind)) return misfit;
     if (givenName) {
         if (std::optional<Error> misfit = FileNameMisfit("--name", *givenName)) return misfit;
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> SharedNameMisfit(const std::string& sharedName,
+                                      const std::optional<std::string>& givenName) {
+    if (givenName) return Misfit("--shared names the set's files; it cannot go with --name");
+    return FileNameMisfit("--shared", sharedName);
+}
+
+std::optional<Error> LayoutMisfit(const SourceImage& image, const ExportSettings& settings) {
+    const char* mapOption = MapOptionChosen(settings);
+    const bool sprite = settings.imageKind == ImageKind::Sprite;
+    // A quantised picture is made indexed first, whatever its depth.
+    if (!image.IsIndexed() && !settings.color.quantize.enabled &&
+        (mapOption != nullptr || settings.tiles.frame)) {
+        return Misfit(std::string(mapOption != nullptr ? mapOption : "--frame") +
+                      " is for indexed pictures; this one has " + Decimal(image.bitsPerPixel) +
+                      " bits per pixel");
+    }
+    if (settings.tiles.frame) {
+        if (!sprite)
+            return Misfit("--frame cuts a sprite sheet into frames: not with --kind background");
+        const FrameSize frame = *settings.tiles.frame;
+        if (image.width % frame.width != 0 || image.height % frame.height != 0) {
+            return Misfit("a picture of " + Size(image) + " pixels is not a whole number of " +
+                          Decimal(frame.width) + "x" + Decimal(frame.height) + " frames");
+        }
+    }
+    if (mapOption == nullptr) return std::nullopt;
+    if (sprite) {
+        return Misfit(std::string(mapOption) + " is for a background's map, and a sprite has none");
+    }
+    if (settings.map.paletteBank && settings.tiles.depth != TileDepth::Bits4) {
+        return Misfit(
+            "--palette-bank needs --tile-bits 4: 256-colour tiles take the whole palette");
+    }
+    if (settings.tiles.blankTile && settings.tiles.dedup == TileDedup::None) {
+        return Misfit("--blank-tile needs --dedup exact or flips");
+    }
+    if (settings.map.format == MapFormat::Affine) {
+        if (settings.map.layout == MapLayout::Screenblocks) {
+            return Misfit(
+                "--map-layout screenblocks is for text maps; an affine map is one block in rows");
+        }
+        if (settings.tiles.depth == TileDepth::Bits4)
+            return Misfit("--map-format affine needs 8-bit tiles, not --tile-bits 4");
+        if (settings.tiles.dedup == TileDedup::Flips) {
+            return Misfit("--map-format affine has no mirror bits: use --dedup exact, not flips");
+        }
+        if (image.width != image.height || !IsAffineSide(image.width)) {
+            return Misfit(
+                "--map-format affine needs a square picture of 128, 256, 512 or 1024 pixels a "
+                "side; this one is " +
+                Size(image));
+        }
+    }
+    if (settings.map.layout == MapLayout::Screenblocks &&
+        (image.width % kScreenblockPixels != 0 || image.height % kScreenblockPixels != 0)) {
+        return Misfit(
+            "--map-layout screenblocks needs sides that are multiples of 256 pixels; this "
+            "picture is " +
+            Size(image));
     }
     return std::nullopt;
 }
@@ -197,12 +302,29 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
                 {option, Decimal(image.width)}));
         }
         const long long tiles = static_cast<long long>(image.width / 8) * (image.height / 8);
-        if (settings.imageKind == ImageKind::Background && !q.maxTiles &&
-            tiles > static_cast<long long>(kMaxMirroredTiles)) {
-            return Misfit(FormatText(
-                "--quantize keeps all %d tiles of this picture, and a map entry numbers only %d: "
-                "add --max-tiles",
-                {Decimal(tiles), Decimal(static_cast<long long>(kMaxMirroredTiles))}));
+        if (settings.imageKind == ImageKind::Background) {
+            const bool affine = settings.map.format == MapFormat::Affine;
+            // Tile numbers a map entry holds above the offset.
+            const long long numbers =
+                static_cast<long long>(affine ? kAffineMapTiles : kTextMapTiles) -
+                settings.map.tileOffset.value_or(0);
+            const long long stored =
+                q.maxTiles ? std::min(tiles, static_cast<long long>(*q.maxTiles)) : tiles;
+            if (!q.maxTiles && !affine && settings.map.tileOffset.value_or(0) == 0 &&
+                tiles > numbers) {
+                return Misfit(FormatText(
+                    "--quantize keeps all %d tiles of this picture, and a map entry numbers only "
+                    "%d: add --max-tiles",
+                    {Decimal(tiles), Decimal(static_cast<long long>(kMaxMirroredTiles))}));
+            }
+            if (stored > numbers) {
+                return Misfit(FormatText(
+                    "--quantize may keep %d tiles of this picture, and %s numbers only %d%s: %s",
+                    {Decimal(stored), affine ? "an affine map entry" : "a text map entry",
+                     Decimal(numbers), settings.map.tileOffset ? " from --tile-offset" : "",
+                     affine ? "an affine map needs a picture of at most 256 tiles"
+                            : "lower --max-tiles or --tile-offset"}));
+            }
         }
     } else if (settings.tiles.depth == TileDepth::Bits4 && !image.IsIndexed()) {
         return Misfit(
@@ -224,7 +346,7 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
                           ": choose another with --name");
         }
     }
-    return std::nullopt;
+    return LayoutMisfit(image, settings);
 }
 
 std::optional<Error> OutputMisfit(const SourceImage& image, std::string_view name,

@@ -27,6 +27,16 @@ namespace kestrin {
 std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource kind,
                                     const std::optional<std::string>& givenName);
 
+// A shared set's name, given with --shared: a file name in the output folder,
+// as --name's, and not beside --name.
+std::optional<Error> SharedNameMisfit(const std::string& sharedName,
+                                      const std::optional<std::string>& givenName);
+
+// The map and sprite-sheet settings that do not fit the picture or each
+// other. PictureMisfit asks it too; an export asks it again, since its
+// writers lay out maps and frames on what it passed.
+std::optional<Error> LayoutMisfit(const SourceImage& image, const ExportSettings& settings);
+
 // Settings that do not fit this picture, or the name its files take. Expects
 // settings that SettingsMisfit passed, with the picture's kind in them.
 std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view name,

@@ -7,6 +7,7 @@
 
 #include "core/picture/pixel_format.h"
 #include "core/picture/row_kernels.h"
+#include "core/tiles/console_map.h"
 
 namespace kestrin {
 
@@ -218,20 +219,24 @@ class Words : public ValueSource {
     std::vector<std::uint16_t> words_;
 };
 
+// Entries laid out and encoded once (MapEntries): the layouts reorder them.
 class Map : public ValueSource {
   public:
-    explicit Map(std::shared_ptr<const TileSet> tileSet) : tileSet_(std::move(tileSet)) {}
+    Map(std::vector<std::uint32_t> entries, ElementType element)
+        : entries_(std::move(entries)), element_(element) {}
 
-    ElementType Element() const override { return ElementType::U16; }
-    std::size_t ItemCount() const override { return tileSet_->MapLength(); }
+    ElementType Element() const override { return element_; }
+    std::size_t ItemCount() const override { return entries_.size(); }
     std::size_t ValuesPerItem() const override { return 1; }
 
     void Values(std::size_t first, std::size_t last, std::uint32_t* out) const override {
-        for (std::size_t entry = first; entry < last; ++entry) *out++ = tileSet_->MapEntry(entry);
+        std::copy(entries_.begin() + static_cast<std::ptrdiff_t>(first),
+                  entries_.begin() + static_cast<std::ptrdiff_t>(last), out);
     }
 
   private:
-    std::shared_ptr<const TileSet> tileSet_;
+    std::vector<std::uint32_t> entries_;
+    ElementType element_;
 };
 
 }  // namespace
@@ -256,8 +261,12 @@ std::shared_ptr<const ValueSource> PaletteWordSource(std::vector<std::uint16_t> 
     return std::make_shared<Words>(std::move(words));
 }
 
-std::shared_ptr<const ValueSource> MapSource(std::shared_ptr<const TileSet> tileSet) {
-    return std::make_shared<Map>(std::move(tileSet));
+std::shared_ptr<const ValueSource> MapSource(const std::shared_ptr<const TileSet>& tileSet,
+                                             std::size_t firstTile, std::size_t tilesAcross,
+                                             std::size_t tilesDown,
+                                             const ExportSettings& settings) {
+    return std::make_shared<Map>(MapEntries(*tileSet, firstTile, tilesAcross, tilesDown, settings),
+                                 MapEntryBytes(settings) == 1 ? ElementType::U8 : ElementType::U16);
 }
 
 }  // namespace kestrin

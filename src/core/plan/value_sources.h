@@ -38,7 +38,12 @@ std::shared_ptr<const ValueSource> PaletteSource(const SourceImage& image,
 // are, an entry an item.
 std::shared_ptr<const ValueSource> PaletteWordSource(std::vector<std::uint16_t> words);
 
-// A background's map entries (tile numbers with mirror bits), an entry an item.
-std::shared_ptr<const ValueSource> MapSource(std::shared_ptr<const TileSet> tileSet);
+// A background's map entries (tile numbers with mirror bits, banks and
+// offsets; in rows or screen blocks; of 16 bits, or of 8 for an affine map),
+// an entry an item: those of the picture whose `tilesAcross` x `tilesDown`
+// tiles are `firstTile` on in the set.
+std::shared_ptr<const ValueSource> MapSource(const std::shared_ptr<const TileSet>& tileSet,
+                                             std::size_t firstTile, std::size_t tilesAcross,
+                                             std::size_t tilesDown, const ExportSettings& settings);
 
 }  // namespace kestrin

@@ -11,6 +11,7 @@
 #include "core/support/error.h"
 #include "core/support/parallel_for.h"
 #include "core/support/text_format.h"
+#include "core/tiles/console_map.h"
 
 namespace kestrin {
 
@@ -167,26 +168,25 @@ std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind ima
     return values;
 }
 
-TileSet::TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values,
-                 TileDepth depth)
-    : image_(&image),
-      values_(values),
-      depth_(depth),
-      bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
-      tilesPerRow_(static_cast<std::size_t>(image.width) / kTileSide),
-      mapLength_(tilesPerRow_ * (static_cast<std::size_t>(image.height) / kTileSide)),
-      tileCount_(mapLength_) {
-    identityValues_ = true;
-    for (std::size_t index = 0; index < values_.size(); ++index) {
-        identityValues_ = identityValues_ && values_[index] == index;
+void TileSet::AddPart(const SourceImage& image, const std::array<std::uint8_t, 256>& values) {
+    const auto tilesPerRow = static_cast<std::size_t>(image.width) / kTileSide;
+    Part part{&image,
+              values,
+              true,
+              static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel)),
+              tilesPerRow,
+              mapLength_,
+              tilesPerRow * (static_cast<std::size_t>(image.height) / kTileSide)};
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        part.identityValues = part.identityValues && values[index] == index;
     }
+    mapLength_ += part.tileCount;
+    tileCount_ = mapLength_;
+    parts_.push_back(part);
 }
 
 TileSet::TileSet(TileDepth depth, std::vector<std::uint8_t> tiles, std::vector<std::uint32_t> map)
-    : values_{},
-      depth_(depth),
-      bytesPerRow_(0),
-      tilesPerRow_(0),
+    : depth_(depth),
       mapLength_(map.size()),
       tileCount_(tiles.size() / kTilePixels),
       tiles_(std::move(tiles)),
@@ -198,34 +198,54 @@ TileSet TileSet::Held(TileDepth depth, std::vector<std::uint8_t> tiles,
 }
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
-    const std::array<std::uint8_t, 256> values = TileValues(image, settings.imageKind);
-    TileSet set(image, values, settings.tiles.depth);
-    if (set.depth_ == TileDepth::Bits4) CheckFitsFourBits(image, settings.imageKind, values);
-    if (settings.tiles.dedup != TileDedup::None)
-        set.Deduplicate(settings.tiles.dedup == TileDedup::Flips);
+    const SourceImage* const images[] = {&image};
+    return Build(images, settings);
+}
+
+TileSet TileSet::Build(std::span<const SourceImage* const> images, const ExportSettings& settings) {
+    TileSet set(settings.tiles.depth);
+    for (const SourceImage* image : images) {
+        const std::array<std::uint8_t, 256> values = TileValues(*image, settings.imageKind);
+        set.AddPart(*image, values);
+        if (set.depth_ == TileDepth::Bits4) CheckFitsFourBits(*image, settings.imageKind, values);
+        if (settings.tiles.frame) {
+            const Part& part = set.parts_.back();
+            for (const std::uint32_t tile : FrameTileOrder(
+                     part.tilesPerRow, static_cast<std::size_t>(image->height) / kTileSide,
+                     *settings.tiles.frame)) {
+                set.order_.push_back(static_cast<std::uint32_t>(part.firstTile + tile));
+            }
+        }
+    }
+    if (settings.tiles.dedup != TileDedup::None) {
+        set.Deduplicate(settings.tiles.dedup == TileDedup::Flips, settings.tiles.blankTile);
+    }
+    CheckTileNumbers(set.tileCount_, settings);
     return set;
 }
 
-const std::uint8_t* TileSet::PictureTileStart(std::size_t pictureTile) const {
-    const std::size_t tileRow = pictureTile / tilesPerRow_;
-    const std::size_t tileColumn = pictureTile % tilesPerRow_;
-    return image_->pixels->data() + tileRow * kTileSide * bytesPerRow_ +
-           tileColumn * kTileSide * image_->bitsPerPixel / 8;
-}
-
 void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const {
-    const std::uint16_t bitsPerPixel = image_->bitsPerPixel;
-    const std::uint8_t* source = PictureTileStart(pictureTile);
-    for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow_, out += kTileSide) {
+    const Part* part = parts_.data();
+    while (pictureTile - part->firstTile >=
+           part->tilesPerRow * static_cast<std::size_t>(part->image->height / 8)) {
+        ++part;
+    }
+    const std::size_t tile = pictureTile - part->firstTile;
+    const std::uint16_t bitsPerPixel = part->image->bitsPerPixel;
+    const std::size_t bytesPerRow = part->bytesPerRow;
+    const std::uint8_t* source = part->image->pixels->data() +
+                                 tile / part->tilesPerRow * kTileSide * bytesPerRow +
+                                 tile % part->tilesPerRow * kTileSide * bitsPerPixel / 8;
+    for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow, out += kTileSide) {
         // A copy of constant size at 8 bits: this runs once per tile row.
         if (bitsPerPixel == 8) {
             std::memcpy(out, source, kTileSide);
         } else {
             UnpackIndices(source, bitsPerPixel, kTileSide, out);
         }
-        if (identityValues_) continue;
+        if (part->identityValues) continue;
         for (std::size_t column = 0; column < kTileSide; ++column)
-            out[column] = values_[out[column]];
+            out[column] = part->values[out[column]];
     }
 }
 
@@ -233,14 +253,14 @@ void TileSet::TileBytes(std::size_t tile, std::uint8_t* out) const {
     std::array<std::uint8_t, kTilePixels> values;
     std::uint8_t* const target = depth_ == TileDepth::Bits4 ? values.data() : out;
     if (map_.empty()) {
-        PictureTileValues(tile, target);
+        PictureTileValues(order_.empty() ? tile : order_[tile], target);
     } else {
         std::memcpy(target, tiles_.data() + tile * kTilePixels, kTilePixels);
     }
     if (depth_ == TileDepth::Bits4) PackTile4(values.data(), out);
 }
 
-void TileSet::Deduplicate(bool mirrors) {
+void TileSet::Deduplicate(bool mirrors, bool blankTile) {
     // Each stored tile enters the index in every form the mode allows, so a
     // picture tile needs one look-up, whatever its orientation. The forms are
     // entered in this order and a form already present keeps its first
@@ -279,17 +299,10 @@ void TileSet::Deduplicate(bool mirrors) {
             std::memcpy(&pictureTiles[pictureTile * kTilePixels], tile.rows.data(), kTilePixels);
         }
     });
-    for (std::size_t pictureTile = 0; pictureTile < mapLength_; ++pictureTile) {
-        const std::uint8_t* const values = &pictureTiles[pictureTile * kTilePixels];
-        const TileRows tile = TileRows::Of(values);
-        const std::uint32_t found = index.Find(tile, hashes[pictureTile], forms);
-        if (found != TileIndex::kEmpty) {
-            map_[pictureTile] = formEntries[found];
-            continue;
-        }
+    // Stores a tile as it is, and enters each of its forms not yet known.
+    const auto store = [&](const std::uint8_t* values, const TileRows& tile) {
         const auto number = static_cast<std::uint32_t>(tiles_.size() / kTilePixels);
         tiles_.insert(tiles_.end(), values, values + kTilePixels);
-        map_[pictureTile] = number;
         for (std::size_t form = 0; form < formCount; ++form) {
             const TileRows mirrored = tile.Mirrored(kForms[form].horizontal, kForms[form].vertical);
             if (form > 0 && index.Find(mirrored, forms) != TileIndex::kEmpty) continue;
@@ -299,6 +312,19 @@ void TileSet::Deduplicate(bool mirrors) {
             formEntries.push_back(number | kForms[form].flags);
             index.Insert(mirrored, formNumber, forms);
         }
+        return number;
+    };
+    if (blankTile) {
+        // Tile 0, so that a map cleared to zeros shows nothing; every blank
+        // tile of the picture finds it below.
+        const std::array<std::uint8_t, kTilePixels> blank{};
+        store(blank.data(), TileRows::Of(blank.data()));
+    }
+    for (std::size_t pictureTile = 0; pictureTile < mapLength_; ++pictureTile) {
+        const std::uint8_t* const values = &pictureTiles[pictureTile * kTilePixels];
+        const TileRows tile = TileRows::Of(values);
+        const std::uint32_t found = index.Find(tile, hashes[pictureTile], forms);
+        map_[pictureTile] = found != TileIndex::kEmpty ? formEntries[found] : store(values, tile);
     }
     tileCount_ = tiles_.size() / kTilePixels;
     if (mirrors && tileCount_ > kMaxMirroredTiles) {

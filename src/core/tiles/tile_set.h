@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/picture/source_image.h"
@@ -23,9 +24,14 @@ inline constexpr std::uint32_t kMapFlipVertical = 0x800;
 // from the picture and the settings. Tile values are the indices written
 // (after a sprite's shift), packed to the tile depth.
 //
-// Without de-duplication the set is a view: tile n is the picture's n-th tile,
-// made from the pixels when asked for, and entry n of the map is n. With it,
-// the distinct tiles are held, in order of first use.
+// Without de-duplication the set is a view: tile n is the picture's n-th tile
+// (or, for a sprite sheet, the n-th in frame order), made from the pixels when
+// asked for, and entry n of the map is n. With it, the distinct tiles are
+// held, in order of first use, after the blank tile when one is asked for.
+//
+// A set shared by several pictures numbers their tiles one picture after
+// another, as if they were one picture: map entry n is for the n-th tile of
+// them all.
 class TileSet {
   public:
     // Throws Error with the user's text when the picture's values do not fit
@@ -33,6 +39,9 @@ class TileSet {
     // entry holds. `image` must be convertible and indexed, and outlive the
     // set; `settings` must pass the validation (validate.h).
     static TileSet Build(const SourceImage& image, const ExportSettings& settings);
+    // The same for one set over several pictures of one palette.
+    static TileSet Build(std::span<const SourceImage* const> images,
+                         const ExportSettings& settings);
     // A set made elsewhere (a quantised picture's): `tiles` holds the stored
     // tiles' values, one byte a pixel, 64 a tile; `map` one entry a picture
     // tile, flags and bank bits included.
@@ -54,26 +63,32 @@ class TileSet {
     }
 
   private:
-    TileSet(const SourceImage& image, const std::array<std::uint8_t, 256>& values, TileDepth depth);
+    // One picture's tiles in the set.
+    struct Part {
+        const SourceImage* image;
+        std::array<std::uint8_t, 256> values;
+        // A background's values are its indices: nothing to look up.
+        bool identityValues;
+        std::size_t bytesPerRow;
+        std::size_t tilesPerRow;
+        std::size_t firstTile;
+        std::size_t tileCount;
+    };
+
+    explicit TileSet(TileDepth depth) : depth_(depth) {}
     TileSet(TileDepth depth, std::vector<std::uint8_t> tiles, std::vector<std::uint32_t> map);
-    // Where picture tile `pictureTile`'s top row starts in the pixels.
-    const std::uint8_t* PictureTileStart(std::size_t pictureTile) const;
+    void AddPart(const SourceImage& image, const std::array<std::uint8_t, 256>& values);
     // The written values of a picture tile, one byte a pixel.
     void PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const;
-    void Deduplicate(bool mirrors);
+    void Deduplicate(bool mirrors, bool blankTile);
 
-    // Null for a held set.
-    const SourceImage* image_ = nullptr;
-    std::array<std::uint8_t, 256> values_;
-    // A background's values are its indices: nothing to look up.
-    bool identityValues_ = false;
+    std::vector<Part> parts_;
     TileDepth depth_;
-    std::size_t bytesPerRow_;
-    std::size_t tilesPerRow_;
-    std::size_t mapLength_;
-    std::size_t tileCount_;
-    // Only when de-duplicated or held: the stored tiles' values, one byte a
-    // pixel, and the map.
+    std::size_t mapLength_ = 0;
+    std::size_t tileCount_ = 0;
+    // Only for a sprite sheet's frames: the picture tile each stored tile is.
+    std::vector<std::uint32_t> order_;
+    // Only when de-duplicated or held: the stored tiles' values, one byte a pixel, and the map.
     std::vector<std::uint8_t> tiles_;
     std::vector<std::uint32_t> map_;
 };

@@ -11,6 +11,7 @@
 #include "compress/stream_decoders.h"
 #include "core/files/export_target.h"
 #include "core/plan/export_command.h"
+#include "core/plan/shared_export.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -160,6 +161,61 @@ TEST(CompressedExport, CArraysAreWordsThatUnpackToTheArraysBytes) {
                     LittleEndian(ArrayValues(plainSource, "pic_map"), 2));
             }
         }
+    }
+}
+
+// A shared set: the tiles and each picture's map are streams of the
+// uncompressed set's, the palette stays raw, in binary and in C.
+TEST(CompressedExport, ASharedSetUnpacksToTheUncompressedOne) {
+    const auto picture = [](const std::string& name, int seed) {
+        return test::PictureIndexed(
+            32, 16, 8,
+            [seed](int x, int y) { return static_cast<std::uint8_t>((x / 8 + y / 8 * seed) % 5); },
+            {}, name);
+    };
+    const auto shared = [&](OutputKind kind, CompressionMethod method, CStyle style) {
+        std::vector<SourceImage> images = {picture("a", 1), picture("b", 3)};
+        ExportSettings settings;
+        settings.outputKind = kind;
+        settings.tiles.dedup = TileDedup::Exact;
+        settings.output.compression = method;
+        settings.output.cStyle = style;
+        MemoryTarget target;
+        const ExportResult result = RunSharedExport(images, "set", settings, target);
+        EXPECT_TRUE(result.written) << result.message;
+        return target;
+    };
+    const MemoryTarget plain = shared(OutputKind::Binary, CompressionMethod::None, CStyle::Classic);
+    const MemoryTarget plainC =
+        shared(OutputKind::CSource, CompressionMethod::None, CStyle::Modern);
+    for (std::size_t m = 0; m < std::size(kMethods); ++m) {
+        SCOPED_TRACE(testing::Message() << "type " << int(kTypes[m]));
+        const MemoryTarget packed = shared(OutputKind::Binary, kMethods[m], CStyle::Classic);
+        ASSERT_EQ(packed.FileNames(),
+                  (std::vector<std::string>{"set.bin", "set.pal", "a.map", "b.map"}));
+        for (const std::string& name : plain.FileNames()) {
+            if (name.ends_with(".pal")) {
+                EXPECT_EQ(packed.Contents(name), plain.Contents(name));
+            } else {
+                EXPECT_EQ(Unpacked(packed.Contents(name), kTypes[m]), Bytes(plain.Contents(name)))
+                    << name;
+            }
+        }
+        const MemoryTarget packedC = shared(OutputKind::CSource, kMethods[m], CStyle::Modern);
+        const std::string& source = packedC.Contents("set.c");
+        for (const auto& [array, bytesEach] :
+             {std::pair<std::string, int>{"set_data", 1}, {"a_map", 2}, {"b_map", 2}}) {
+            const std::vector<std::uint32_t> words = ArrayValues(source, array);
+            EXPECT_EQ(
+                Unpacked(std::string(reinterpret_cast<const char*>(LittleEndian(words, 4).data()),
+                                     words.size() * 4),
+                         kTypes[m]),
+                LittleEndian(ArrayValues(plainC.Contents("set.c"), array), bytesEach))
+                << array;
+        }
+        EXPECT_EQ(ArrayValues(source, "set_pal"), ArrayValues(plainC.Contents("set.c"), "set_pal"));
+        EXPECT_NE(packedC.Contents("set.h").find("extern const uint32_t b_map["),
+                  std::string::npos);
     }
 }
 

@@ -450,5 +450,90 @@ TEST(IdleOptions, NamesTheOptionsThatChangeNothingInThePicturesFiles) {
     }
 }
 
+struct LayoutCase {
+    const char* reason;
+    SourceImage image;
+    ExportSettings settings;
+    // Empty: the settings fit.
+    std::string misfit;
+};
+
+// Each map and sprite-sheet rule beside the nearest settings that pass it.
+TEST(LayoutMisfit, RefusesMapsAndFramesThatDoNotFitAndPassTheirNeighbours) {
+    const auto indexed = [](int width, int height) {
+        return test::PictureIndexed(width, height, 8, [](int, int) { return std::uint8_t{1}; });
+    };
+    const SourceImage direct = test::Picture24(8, 8, [](int, int) { return test::Color{1, 2, 3}; });
+    const LayoutCase cases[] = {
+        {"a bank of 8-bit tiles", indexed(8, 8),
+         With([](ExportSettings& s) { s.map.paletteBank = 4; }),
+         "--palette-bank needs --tile-bits 4: 256-colour tiles take the whole palette"},
+        {"a bank of 4-bit tiles", indexed(8, 8), With([](ExportSettings& s) {
+             s.map.paletteBank = 4;
+             s.tiles.depth = TileDepth::Bits4;
+         }),
+         ""},
+        {"a blank tile without de-duplication", indexed(8, 8),
+         With([](ExportSettings& s) { s.tiles.blankTile = true; }),
+         "--blank-tile needs --dedup exact or flips"},
+        {"a blank tile with it", indexed(8, 8), With([](ExportSettings& s) {
+             s.tiles.blankTile = true;
+             s.tiles.dedup = TileDedup::Exact;
+         }),
+         ""},
+        {"screen blocks of 256x264", indexed(256, 264),
+         With([](ExportSettings& s) { s.map.layout = MapLayout::Screenblocks; }),
+         "--map-layout screenblocks needs sides that are multiples of 256 pixels; this picture is "
+         "256x264"},
+        {"screen blocks of 512x256", indexed(512, 256),
+         With([](ExportSettings& s) { s.map.layout = MapLayout::Screenblocks; }), ""},
+        {"an affine map of 1024x512", indexed(1024, 512),
+         With([](ExportSettings& s) { s.map.format = MapFormat::Affine; }),
+         "--map-format affine needs a square picture of 128, 256, 512 or 1024 pixels a side; this "
+         "one is 1024x512"},
+        {"an affine map of 1024x1024", indexed(1024, 1024),
+         With([](ExportSettings& s) { s.map.format = MapFormat::Affine; }), ""},
+        {"frames of a background", indexed(32, 16), With([](ExportSettings& s) {
+             s.tiles.frame = FrameSize{16, 16};
+         }),
+         "--frame cuts a sprite sheet into frames: not with --kind background"},
+        {"frames of a sprite", indexed(32, 16), With([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite;
+             s.tiles.frame = FrameSize{16, 16};
+         }),
+         ""},
+        {"a sheet a tile short of whole frames", indexed(32, 24), With([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite;
+             s.tiles.frame = FrameSize{16, 16};
+         }),
+         "a picture of 32x24 pixels is not a whole number of 16x16 frames"},
+        {"a sprite's blank tile", indexed(8, 8), With([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite;
+             s.tiles.blankTile = true;
+         }),
+         "--blank-tile is for a background's map, and a sprite has none"},
+        {"frames of a direct-colour picture", direct, With([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite;
+             s.tiles.frame = FrameSize{8, 8};
+         }),
+         "--frame is for indexed pictures; this one has 24 bits per pixel"},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ExpectMisfit(LayoutMisfit(c.image, c.settings), c.misfit);
+        // The same rule, asked by the check of a picture.
+        ExpectMisfit(PictureMisfit(c.image, "pic", c.settings, KindSource::Given), c.misfit);
+    }
+}
+
+TEST(SharedNameMisfit, TakesAFileNameAndNotBesideName) {
+    ExpectMisfit(SharedNameMisfit("level1", std::nullopt), "");
+    ExpectMisfit(SharedNameMisfit("level1", std::string("x")),
+                 "--shared names the set's files; it cannot go with --name");
+    ExpectMisfit(SharedNameMisfit(".kestrin-1-abcdefghij", std::nullopt),
+                 "--shared must not begin with .kestrin-, which marks temporary files, not "
+                 "'.kestrin-1-abcdefghij'");
+}
+
 }  // namespace
 }  // namespace kestrin

@@ -8,9 +8,15 @@
 #include <stdint.h>
 
 enum Layout {
-    LAYOUT_TEXT_BACKGROUND, /* tiles, a 32x32-entry map and a palette on background 0 */
-    LAYOUT_BITMAP,          /* a 240x160 BGR555 frame in mode 3 */
-    LAYOUT_SPRITE           /* tiles in one-dimensional mapping and a palette on sprite 0 */
+    LAYOUT_TEXT_BACKGROUND,   /* tiles, a map of 1 to 4 screen blocks and a palette on
+                                 background 0 */
+    LAYOUT_BITMAP,            /* a 240x160 BGR555 frame in mode 3 */
+    LAYOUT_SPRITE,            /* tiles in one-dimensional mapping and a palette: one sprite
+                                 a frame, the frames placed as the sheet holds them */
+    LAYOUT_AFFINE_BACKGROUND, /* 8-bit tiles, a map of bytes and a palette on background 2
+                                 in mode 2, neither turned nor scaled */
+    LAYOUT_TWO_BACKGROUNDS    /* one tile set and palette, the first map on background 0,
+                                 the second on background 1 */
 };
 
 enum Unpack {
@@ -32,14 +38,29 @@ struct Scene {
     uint32_t layout;
     uint32_t tileBits;
     /* Sprites only: the shape (0 square, 1 wide, 2 tall) and size (0-3)
-       fields of the sprite's attributes. */
+       fields of a frame's attributes. */
     uint32_t spriteShape;
     uint32_t spriteSize;
     /* Sprites only: the BGR555 colour behind them. */
     uint32_t backdrop;
+    /* Sprites only: the frames, how many stand side by side in the sheet,
+       their width and height in pixels, and their tiles each. */
+    uint32_t frameCount;
+    uint32_t framesAcross;
+    uint32_t frameWidth;
+    uint32_t frameHeight;
+    uint32_t frameTiles;
+    /* Backgrounds: the size field of the control register (text: 0 256x256,
+       1 512x256, 2 256x512, 3 512x512; affine: 0 128 to 3 1024 square). */
+    uint32_t backgroundSize;
+    /* Text backgrounds: the palette bank the map names, and the tile number
+       at which the tiles are loaded. */
+    uint32_t paletteBank;
+    uint32_t tileOffset;
     struct Block tiles; /* the pixels for a bitmap */
     struct Block map;
     struct Block palette;
+    struct Block secondMap; /* LAYOUT_TWO_BACKGROUNDS only */
 };
 
 extern const struct Scene scene;

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "core/plan/shared_export.h"
+
+#include <new>
+
+#include "core/picture/picture_check.h"
+#include "core/plan/export_plan.h"
+#include "core/plan/validate.h"
+#include "core/support/error.h"
+#include "core/support/text_format.h"
+#include "core/tiles/shared_palette.h"
+
+namespace kestrin {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& text) {
+    throw Error(ErrorKind::OptionMisfit, text);
+}
+
+void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings& settings) {
+    if (images.empty()) Refuse("--shared needs at least one picture");
+    if (settings.output.preview) {
+        Refuse("--preview rebuilds one picture from its files: not with --shared");
+    }
+    if (settings.color.quantize.enabled) {
+        Refuse(
+            "--quantize chooses one picture's tiles and palettes: not with --shared, whose "
+            "pictures share one palette already");
+    }
+    for (const SourceImage& image : images) {
+        CheckConvertible(image);
+        if (!image.IsIndexed()) {
+            Refuse("--shared is for indexed pictures; " + image.name + " has " +
+                   Decimal(image.bitsPerPixel) + " bits per pixel");
+        }
+        if (std::optional<Error> misfit = LayoutMisfit(image, settings)) throw *misfit;
+    }
+}
+
+}  // namespace
+
+ExportResult RunSharedExport(std::vector<SourceImage>& images, const std::string& name,
+                             const ExportSettings& settings, ExportTarget& target) {
+    try {
+        CheckSharable(images, settings);
+        MergePalettes(images, settings);
+        const ExportPlan plan = PlanSharedExport(images, name, settings);
+        WriteFiles(plan, target);
+        target.Commit();
+        return {true, CompletionText(plan, settings), {}};
+    } catch (const Error& error) {
+        target.Abandon();
+        return {false, error.what(), {}, error.Kind()};
+    } catch (const std::bad_alloc&) {
+        target.Abandon();
+        return {false, "메모리가 부족합니다.", {}, ErrorKind::OutOfMemory};
+    }
+}
+
+}  // namespace kestrin
