@@ -101,7 +101,25 @@ struct Limits {
     std::optional<std::vector<std::uint16_t>> fixedPalette;
     // The tiles and the map as RLE streams.
     bool rle = false;
+    // The 512x256 picture of the scene repeated, of two screen blocks side
+    // by side, rather than the scene itself.
+    bool wide = false;
+    // Map entries in 32x32 screen blocks, in reading order, each row by row.
+    bool screenblocks = false;
+    // Every entry's bank counts from this one, and its tile number from the
+    // offset.
+    unsigned firstBank = 0;
+    unsigned tileOffset = 0;
+
+    int Width() const { return wide ? 512 : kWidth; }
+    int Height() const { return wide ? 256 : kHeight; }
+    std::string Name() const { return wide ? "wide" : "scene"; }
 };
+
+// The scene repeated, for pictures larger than it.
+std::uint32_t Repeated(int x, int y) {
+    return Scene(x % kWidth, y % kHeight);
+}
 
 // The screen rebuilt from `name`.bin, .pal and .map; nullopt where a pixel
 // is transparent. Checks what every export must hold on the way.
@@ -110,7 +128,9 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
     const Limits& limits) {
     const std::string& bin = files.at(name + ".bin");
     const std::vector<std::uint16_t> palette = Words(files.at(name + ".pal"));
-    const std::size_t cells = (kWidth / 8) * (kHeight / 8);
+    const auto width = static_cast<std::size_t>(limits.Width());
+    const std::size_t across = width / 8;
+    const std::size_t cells = across * static_cast<std::size_t>(limits.Height() / 8);
     std::vector<std::uint16_t> map;
     if (limits.sprite) {
         EXPECT_EQ(files.count(name + ".map"), 0u);
@@ -141,13 +161,25 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
     };
     std::map<std::size_t, unsigned> bankOf;
     std::map<unsigned, std::set<unsigned>> usedIn;
-    std::vector<std::optional<std::array<std::uint8_t, 3>>> screen(kWidth * kHeight);
+    std::vector<std::optional<std::array<std::uint8_t, 3>>> screen(
+        width * static_cast<std::size_t>(limits.Height()));
     for (std::size_t cell = 0; cell < cells; ++cell) {
-        const std::uint16_t entry = map[cell];
-        const std::size_t tile = entry & 0x3FFu;
+        std::size_t slot = cell;
+        if (limits.screenblocks) {
+            // Blocks of 32x32 cells in reading order, each block row by row.
+            const std::size_t x = cell % across;
+            const std::size_t y = cell / across;
+            slot = ((y / 32) * (across / 32) + x / 32) * 1024 + (y % 32) * 32 + x % 32;
+        }
+        const std::uint16_t entry = map[slot];
+        const unsigned number = entry & 0x3FFu;
+        EXPECT_GE(number, limits.tileOffset) << "cell " << cell;
+        const std::size_t tile = number - limits.tileOffset;
         const bool flipH = (entry & 0x400u) != 0;
         const bool flipV = (entry & 0x800u) != 0;
-        const unsigned bank = limits.bits == 4 ? entry >> 12 : 0;
+        const unsigned bankBits = limits.bits == 4 ? entry >> 12 : 0;
+        EXPECT_GE(bankBits, limits.firstBank) << "cell " << cell;
+        const unsigned bank = limits.bits == 4 ? bankBits - limits.firstBank : 0;
         EXPECT_LT(tile, tiles) << "cell " << cell;
         EXPECT_LT(bank, static_cast<unsigned>(limits.palettes)) << "cell " << cell;
         if (tile >= tiles) continue;
@@ -162,8 +194,7 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
                 const std::size_t sx = flipH ? 7 - x : x;
                 const std::size_t sy = flipV ? 7 - y : y;
                 const unsigned i = index(tile, sy * 8 + sx);
-                const std::size_t at =
-                    ((cell / (kWidth / 8)) * 8 + y) * kWidth + (cell % (kWidth / 8)) * 8 + x;
+                const std::size_t at = ((cell / across) * 8 + y) * width + (cell % across) * 8 + x;
                 if (i == 0) {
                     if (limits.backdrop) screen[at] = Shown(*limits.backdrop, limits.rgb565);
                     continue;
@@ -189,12 +220,15 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
     return screen;
 }
 
-double Psnr(const std::vector<std::optional<std::array<std::uint8_t, 3>>>& screen) {
+double Psnr(const std::vector<std::optional<std::array<std::uint8_t, 3>>>& screen,
+            const Limits& limits) {
+    const int width = limits.Width();
+    const int height = limits.Height();
     double sum = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint32_t want = Scene(x, y);
-            const auto& got = screen[static_cast<std::size_t>(y * kWidth + x)];
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t want = Repeated(x, y);
+            const auto& got = screen[static_cast<std::size_t>(y * width + x)];
             EXPECT_TRUE(got.has_value()) << x << "," << y;
             if (!got) return 0;
             for (std::size_t c = 0; c < 3; ++c) {
@@ -203,7 +237,7 @@ double Psnr(const std::vector<std::optional<std::array<std::uint8_t, 3>>>& scree
             }
         }
     }
-    const double mse = sum / (kWidth * kHeight * 3);
+    const double mse = sum / (width * height * 3);
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
@@ -247,6 +281,7 @@ fixtures::Bytes FixedPictureColours() {
 
 void WriteInputs(const fs::path& folder) {
     fixtures::WriteBytes(folder / "scene.bmp", BuildPictureBmp({kWidth, kHeight, 24, {}, Scene}));
+    fixtures::WriteBytes(folder / "wide.bmp", BuildPictureBmp({512, 256, 24, {}, Repeated}));
     fixtures::WriteBytes(folder / "shared.bmp",
                          BuildPictureBmp({8, 8, 4, FixedPictureColours(), [](int x, int) {
                                               return static_cast<std::uint32_t>(x);
@@ -272,20 +307,21 @@ TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
         const bool input = option == "shared.pal" || option == "shared.bmp";
         arguments.push_back(input ? (inputs / option).string() : option);
     }
-    arguments.push_back((inputs / "scene.bmp").string());
+    const std::string name = row.limits.Name();
+    arguments.push_back((inputs / (name + ".bmp")).string());
     const RunResult run = RunCli(arguments, output.Path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     std::map<std::string, std::string> files = FilesIn(output.Path());
     if (row.limits.rle) {
-        files["scene.bin"] = UnpackRle(files["scene.bin"]);
-        if (!row.limits.sprite) files["scene.map"] = UnpackRle(files["scene.map"]);
+        files[name + ".bin"] = UnpackRle(files[name + ".bin"]);
+        if (!row.limits.sprite) files[name + ".map"] = UnpackRle(files[name + ".map"]);
     }
-    const auto screen = Rebuild(files, "scene", row.limits);
-    EXPECT_GE(Psnr(screen), row.psnr);
+    const auto screen = Rebuild(files, name, row.limits);
+    EXPECT_GE(Psnr(screen, row.limits), row.psnr);
 
     // The preview shows what the files show.
-    const std::string& png = files["scene.preview.png"];
+    const std::string& png = files[name + ".preview.png"];
     const DecodeResult preview = DecodePicture(std::vector<std::uint8_t>(png.begin(), png.end()));
     ASSERT_TRUE(preview.picture.has_value());
     const std::vector<std::uint8_t> shown = PictureRgb(*preview.picture);
@@ -363,6 +399,34 @@ std::vector<QuantizeCase> Cases() {
              l.fixedPalette = words;
          }),
          10},
+        {"3 sub-palettes from bank 13",
+         {"--tile-bits", "4", "--palettes", "3", "--palette-bank", "13"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 3, l.colors = 16, l.firstBank = 13; }),
+         22},
+        {"banks from 2 and tiles from 100",
+         {"--tile-bits", "4", "--palettes", "5", "--palette-bank", "2", "--tile-offset", "100",
+          "--max-tiles", "14"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 5, l.colors = 16, l.firstBank = 2, l.tileOffset = 100;
+             l.maxTiles = 14;
+         }),
+         18},
+        {"8-bit tiles from tile 1000",
+         {"--tile-offset", "1000"},
+         with([](Limits& l) { l.tileOffset = 1000; }),
+         33},
+        {"screen blocks, banks from 8",
+         {"--tile-bits", "4", "--palettes", "8", "--palette-bank", "8", "--map-layout",
+          "screenblocks", "--max-tiles", "40"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 8, l.colors = 16, l.firstBank = 8, l.maxTiles = 40;
+             l.wide = true, l.screenblocks = true;
+         }),
+         25},
+        {"8-bit screen blocks",
+         {"--map-layout", "screenblocks", "--max-tiles", "30"},
+         with([](Limits& l) { l.maxTiles = 30, l.wide = true, l.screenblocks = true; }),
+         25},
         {"a sprite of one sub-palette",
          {"--tile-bits", "4"},
          with([](Limits& l) { l.bits = 4, l.colors = 16, l.sprite = true; }),
@@ -452,6 +516,17 @@ TEST(QuantizeCli, RefusesWhatDoesNotFitWithItsStatusAndText) {
          2,
          "kestrin-cli: --palettes 3 needs 48 words from --palette-from, and the file holds 32" +
              usage},
+        {"more banks than there are from --palette-bank",
+         {"--quantize", "--tile-bits", "4", "--palettes", "4", "--palette-bank", "13", scene},
+         2,
+         "kestrin-cli: --palette-bank 13 with 4 sub-palettes would need banks 13 to 16, and "
+         "there are 16 (0 to 15): lower --palette-bank or --palettes" +
+             usage},
+        {"a shared set",
+         {"--quantize", "--shared", "set", scene},
+         2,
+         "kestrin-cli: set: --quantize chooses one picture's tiles and palettes: not with "
+         "--shared, whose pictures share one palette already\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -217,6 +217,60 @@ TEST(SettingsMisfit, RefusesQuantizeOptionsOutOfRangeOrWithoutQuantize) {
              s.color.quantize.fixedPalette = std::vector<std::uint16_t>{1, 0x8000};
          }),
          given, std::nullopt, ""},
+        {"16 sub-palettes from bank 0",
+         Quantized([](ExportSettings& s) { FourBit(s), s.map.paletteBank = 0; }), given,
+         std::nullopt, ""},
+        {"not from bank 1: 16 by default",
+         Quantized([](ExportSettings& s) { FourBit(s), s.map.paletteBank = 1; }), given,
+         std::nullopt,
+         "--palette-bank 1 with 16 sub-palettes would need banks 1 to 16, and there are 16 (0 "
+         "to 15): lower --palette-bank or --palettes"},
+        {"3 from bank 13 end at 15", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 13, s.color.quantize.palettes = 3;
+         }),
+         given, std::nullopt, ""},
+        {"4 from bank 13 do not", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 13, s.color.quantize.palettes = 4;
+         }),
+         given, std::nullopt,
+         "--palette-bank 13 with 4 sub-palettes would need banks 13 to 16, and there are 16 (0 "
+         "to 15): lower --palette-bank or --palettes"},
+        {"a fixed palette's 2 from bank 15 do not", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 15;
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>(32, 1);
+         }),
+         given, std::nullopt,
+         "--palette-bank 15 with 2 sub-palettes would need banks 15 to 16, and there are 16 (0 "
+         "to 15): lower --palette-bank or --palettes"},
+        {"a backdrop from bank 0", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 0, s.color.quantize.palettes = 2;
+             s.color.quantize.backdrop = RgbColor{1, 2, 3};
+         }),
+         given, std::nullopt, ""},
+        {"not from bank 2", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 2, s.color.quantize.palettes = 2;
+             s.color.quantize.backdrop = RgbColor{1, 2, 3};
+         }),
+         given, std::nullopt,
+         "--backdrop is word 0 of bank 0, which the palette does not reach from --palette-bank "
+         "2: not with --palette-bank other than 0"},
+        {"a blank tile", Quantized([](ExportSettings& s) { s.tiles.blankTile = true; }), given,
+         std::nullopt,
+         "--quantize chooses its own tiles and tile 0 is one of them; it cannot go with "
+         "--blank-tile"},
+        {"a sprite sheet's frames", Quantized([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite, s.tiles.frame = FrameSize{16, 16};
+         }),
+         given, std::nullopt,
+         "--quantize keeps a sprite's tiles in the picture's rows; it cannot go with --frame"},
+        {"an affine map", Quantized([](ExportSettings& s) { s.map.format = MapFormat::Affine; }),
+         given, std::nullopt, ""},
+        {"not with a budget, which mirrors", Quantized([](ExportSettings& s) {
+             s.map.format = MapFormat::Affine, s.color.quantize.maxTiles = 200;
+         }),
+         given, std::nullopt,
+         "--max-tiles shares mirrored tiles, and an affine map has no mirror bits: not with "
+         "--map-format affine"},
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -238,6 +292,9 @@ TEST(PictureMisfit, RefusesQuantizingWhatDoesNotMakeTilesOrAMap) {
     const SourceImage odd = test::Picture24(12, 8, [](int, int) { return test::Color{}; });
     // 1040 tiles, 16 past what a map entry numbers.
     const SourceImage wide = test::Picture24(1040, 64, [](int, int) { return test::Color{}; });
+    const SourceImage affine128 = test::Picture24(128, 128, [](int, int) { return test::Color{}; });
+    const SourceImage affine256 = test::Picture24(256, 256, [](int, int) { return test::Color{}; });
+    const SourceImage screens = test::Picture24(512, 256, [](int, int) { return test::Color{}; });
     const auto spriteWith = [](void (*change)(ExportSettings&)) {
         ExportSettings s = Quantized(change);
         s.imageKind = ImageKind::Sprite;
@@ -279,6 +336,46 @@ TEST(PictureMisfit, RefusesQuantizingWhatDoesNotMakeTilesOrAMap) {
          ""},
         {"a sprite has no map", wide, "pic", spriteWith([](ExportSettings&) {}), KindSource::Given,
          ""},
+        {"a budget from a tile offset", wide, "pic", background([](ExportSettings& s) {
+             s.color.quantize.maxTiles = 1000, s.map.tileOffset = 24;
+         }),
+         KindSource::Given, ""},
+        {"past tile 1023", wide, "pic", background([](ExportSettings& s) {
+             s.color.quantize.maxTiles = 1000, s.map.tileOffset = 25;
+         }),
+         KindSource::Given,
+         "--quantize may keep 1000 tiles of this picture, and a text map entry numbers only 999 "
+         "from --tile-offset: lower --max-tiles or --tile-offset"},
+        {"all of a small picture's tiles past the offset", direct, "pic",
+         background([](ExportSettings& s) { s.map.tileOffset = 1022; }), KindSource::Given, ""},
+        {"one too many", direct, "pic",
+         background([](ExportSettings& s) { s.map.tileOffset = 1023; }), KindSource::Given,
+         "--quantize may keep 2 tiles of this picture, and a text map entry numbers only 1 from "
+         "--tile-offset: lower --max-tiles or --tile-offset"},
+        {"an affine map of 256 tiles", affine128, "pic",
+         background([](ExportSettings& s) { s.map.format = MapFormat::Affine; }), KindSource::Given,
+         ""},
+        {"not of 1024", affine256, "pic",
+         background([](ExportSettings& s) { s.map.format = MapFormat::Affine; }), KindSource::Given,
+         "--quantize may keep 1024 tiles of this picture, and an affine map entry numbers only "
+         "256: an affine map needs a picture of at most 256 tiles"},
+        {"nor 256 from an offset", affine128, "pic", background([](ExportSettings& s) {
+             s.map.format = MapFormat::Affine, s.map.tileOffset = 1;
+         }),
+         KindSource::Given,
+         "--quantize may keep 256 tiles of this picture, and an affine map entry numbers only "
+         "255 from --tile-offset: an affine map needs a picture of at most 256 tiles"},
+        {"screen blocks of a direct-colour picture", screens, "pic",
+         background([](ExportSettings& s) {
+             s.map.layout = MapLayout::Screenblocks, s.color.quantize.maxTiles = 64;
+         }),
+         KindSource::Given, ""},
+        {"of whole blocks only", wide, "pic", background([](ExportSettings& s) {
+             s.map.layout = MapLayout::Screenblocks, s.color.quantize.maxTiles = 64;
+         }),
+         KindSource::Given,
+         "--map-layout screenblocks needs sides that are multiples of 256 pixels; this picture "
+         "is 1040x64"},
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.reason);
