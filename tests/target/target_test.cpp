@@ -262,6 +262,7 @@ enum class Art {
     // 24-bit pictures for --quantize.
     ColourSets16,
     ColourSets1,
+    ColourSets4,  // 256x128, four colour sets
 };
 // How the viewer puts the data and the map in place; the palette is copied.
 enum class Unpack { Copy, Lz77Wram, Lz77Vram, Huffman, RlWram, RlVram };
@@ -359,6 +360,8 @@ std::vector<SourcePicture> MakePictures(Art art) {
         case Art::ColourSets1:
             // Half the height, as Tiles256Short, for 8-bit tiles.
             return {ColourSetPicture(128, 1, 255, 18)};
+        case Art::ColourSets4:
+            return {ColourSetPicture(128, 4, 15, 26)};
     }
     return {};
 }
@@ -428,6 +431,10 @@ const std::vector<Case> kScreens = {
     {"quantized4_16_banks_lz77_vram", Art::ColourSets16,
      With(kTiles4, {"--quantize", "--compress", "lz77"}), Unpack::Lz77Vram},
     {"quantized8", Art::ColourSets1, With(kTiles8, {"--quantize"})},
+    // The sub-palettes in banks 12 to 15, the tiles loaded after 100 others.
+    {"quantized4_banks_from_12_offset_100", Art::ColourSets4,
+     With(kTiles4,
+          {"--quantize", "--palettes", "4", "--palette-bank", "12", "--tile-offset", "100"})},
     {"bitmap_bgr555", Art::Bitmap, kBitmap},
     {"bitmap_bgr555a", Art::Bitmap, {"--kind", "background", "--color", "bgr555a"}},
     {"bitmap_lz77_vram", Art::Bitmap, With(kBitmap, {"--compress", "lz77"}), Unpack::Lz77Vram},
