@@ -8,7 +8,8 @@
 #                        [OPTIONS option...] [OUTPUT_DIR dir])
 #
 # Each asset of the manifest, or each FILE, gets a custom command of its own
-# with a dependency file, so that a changed picture rebuilds only its files.
+# with a dependency file, so that a changed picture rebuilds only its files;
+# a shared set (--shared in OPTIONS) gets one for all its FILEs.
 # The generated .c and .s files join the target's sources and OUTPUT_DIR
 # (default: <current binary dir>/<target>-graphics) its include path.
 # kestrin-cli names the files at configure time, so the pictures must exist
@@ -105,15 +106,45 @@ function(kestrin_add_graphics)
             endif()
         endforeach()
     else()
+        set(files "")
         foreach(file IN LISTS arg_FILES)
             cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
-            _kestrin_outputs(listing --output-dir "${arg_OUTPUT_DIR}" ${arg_OPTIONS} "${file}")
-            list(REMOVE_ITEM listing "|" "")
-            _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}" "${depfiles}"
-                                 WHAT "${file}"
-                                 ARGUMENTS ${arg_OPTIONS} "${file}"
-                                 INPUTS "${file}"
-                                 OUTPUTS ${listing})
+            list(APPEND files "${file}")
         endforeach()
+        # kestrin-cli lists a group for each FILE, or one for a shared set,
+        # which is converted by one command from all its pictures.
+        _kestrin_outputs(listing --output-dir "${arg_OUTPUT_DIR}" ${arg_OPTIONS} ${files})
+        list(REMOVE_ITEM listing "")
+        list(LENGTH files fileCount)
+        set(groups "${listing}")
+        list(FILTER groups INCLUDE REGEX "^\\|$")
+        list(LENGTH groups groupCount)
+        if(groupCount EQUAL 1 AND fileCount GREATER 1)
+            list(REMOVE_ITEM listing "|")
+            list(JOIN files " " what)
+            _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}" "${depfiles}"
+                                 WHAT "${what}"
+                                 ARGUMENTS ${arg_OPTIONS} ${files}
+                                 INPUTS ${files}
+                                 OUTPUTS ${listing})
+        elseif(groupCount EQUAL fileCount)
+            set(outputs "")
+            foreach(entry IN LISTS listing)
+                if(entry STREQUAL "|")
+                    list(POP_FRONT files file)
+                    _kestrin_add_command(${arg_TARGET} "${arg_OUTPUT_DIR}" "${depfiles}"
+                                         WHAT "${file}"
+                                         ARGUMENTS ${arg_OPTIONS} "${file}"
+                                         INPUTS "${file}"
+                                         OUTPUTS ${outputs})
+                    set(outputs "")
+                else()
+                    list(APPEND outputs "${entry}")
+                endif()
+            endforeach()
+        else()
+            message(FATAL_ERROR "kestrin_add_graphics: kestrin-cli lists ${groupCount} groups of "
+                                "files for ${fileCount} pictures")
+        endif()
     endif()
 endfunction()

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """Builds a small game project that converts its pictures with kestrin-cli,
 then builds it again and checks that nothing was redone, then touches one
-picture and checks that only its files were made again.
+picture and checks that only its files were made again: for a shared set,
+any of its pictures remakes the set's pair alone.
 
     project_test.py cmake GENERATOR KESTRIN_DIR CMAKE_MINIMUM_VERSION SCRATCH
     project_test.py make KESTRIN_CLI MANUAL_PAGE SCRATCH
@@ -10,8 +11,9 @@ picture and checks that only its files were made again.
 
 The cmake form converts the pictures twice, once through a manifest and once
 through FILES; the make form through the pattern rule that the manual page
-shows, taken from the page itself; the make-manifest form through a manifest,
-one rule an asset, as the manual shows too.
+shows and its rule for a shared set, taken from the page itself; the
+make-manifest form through a manifest, one rule an asset, as the manual
+shows too.
 """
 
 import os
@@ -24,29 +26,44 @@ from pathlib import Path
 from PIL import Image
 
 
-def sprite_8bit(path):
-    """16x16, 40 colours: needs 8-bit tiles."""
-    picture = Image.new("P", (16, 16))
+def sprite_sheet_8bit(path):
+    """64x16, four 16x16 frames of 40 colours: needs 8-bit tiles."""
+    picture = Image.new("P", (64, 16))
     picture.putpalette([channel for i in range(40) for channel in (i * 6, 255 - i * 6, i * 3)])
-    picture.putdata([(x * 3 + y * 5) % 40 for y in range(16) for x in range(16)])
+    picture.putdata([(x * 3 + y * 5 + x // 16 * 7) % 40 for y in range(16) for x in range(64)])
     picture.save(path)
+
+
+def indexed_4bit(path, width, height, pixel):
+    picture = Image.new("P", (width, height))
+    picture.putpalette([channel for i in range(16) for channel in (i * 16, i * 8, 255 - i * 16)])
+    picture.putdata([pixel(x, y) % 16 for y in range(height) for x in range(width)])
+    picture.save(path, bits=4)
 
 
 def background_4bit(path):
     """40x24 (not square), 16 colours, with repeated and mirrored tiles."""
-    picture = Image.new("P", (40, 24))
-    picture.putpalette([channel for i in range(16) for channel in (i * 16, i * 8, 255 - i * 16)])
-    picture.putdata([((x % 8) ^ (y % 8)) % 16 if x < 16 else (7 - x % 8 + y) % 16
-                     for y in range(24) for x in range(40)])
-    picture.save(path, bits=4)
+    indexed_4bit(path, 40, 24, lambda x, y: (x % 8) ^ (y % 8) if x < 16 else 7 - x % 8 + y)
+
+
+def sky_4bit(path):
+    """32x16: a tile repeated, and rows of one colour each."""
+    indexed_4bit(path, 32, 16, lambda x, y: x % 8 + y % 8 if x < 16 else y)
+
+
+def hills_4bit(path):
+    """24x8: the sky's first tile mirrored, and a tile of its own."""
+    indexed_4bit(path, 24, 8, lambda x, y: 7 - x % 8 + y if x < 16 else x * y)
 
 
 # One row per asset: its name, its pictures with the code that draws each, and
 # its own options (manifest keys; the command line's options without dashes).
 ASSETS = [
-    ("ball", [("art/ball.png", sprite_8bit)], {"kind": "sprite"}),
+    ("ball", [("art/ball.png", sprite_sheet_8bit)], {"kind": "sprite", "frame": "16x16"}),
     ("title", [("art/title.png", background_4bit)],
      {"kind": "background", "tile-bits": 4, "dedup": "flips", "compress": "lz77"}),
+    ("level", [("art/sky.png", sky_4bit), ("art/hills.png", hills_4bit)],
+     {"kind": "background", "tile-bits": 4, "dedup": "flips", "shared": "level"}),
 ]
 # The options every asset takes.
 DEFAULTS = {"c-style": "modern", "color": "bgr555"}
@@ -74,8 +91,25 @@ def write_sources(folder):
     lines = ["#include <stdio.h>"]
     lines += [f'#include "{name}.h"' for name, _, _ in ASSETS]
     lines.append("int main(void) {")
-    for name, _, _ in ASSETS:
-        lines.append(f"    if (sizeof {name}_data != {name}_DATA_SIZE) return 1;")
+    for name, pictures, options in ASSETS:
+        checks = [f"sizeof {name}_data != {name}_DATA_SIZE"]
+        if "frame" in options:
+            # The frames asked for, and the sheet made of them: each frame's
+            # 8-bit tiles take 64 bytes.
+            width, height = options["frame"].split("x")
+            checks += [f"{name}_FRAME_WIDTH != {width}", f"{name}_FRAME_HEIGHT != {height}",
+                       f"{name}_FRAME_COUNT != ({name}_WIDTH / {width}) * ({name}_HEIGHT / {height})",
+                       f"{name}_FRAME_TILES != ({width} / 8) * ({height} / 8)",
+                       f"{name}_FRAME_COUNT * {name}_FRAME_TILES * 64 != {name}_DATA_SIZE"]
+        if "shared" in options:
+            # One palette for the set, and a map of 16-bit entries for each
+            # picture, under the picture's name.
+            checks.append(f"sizeof {name}_pal != {name}_PAL_SIZE")
+            for file, _ in pictures:
+                picture = Path(file).stem
+                checks += [f"sizeof {picture}_map != {picture}_MAP_SIZE",
+                           f"{picture}_MAP_SIZE != ({picture}_WIDTH / 8) * ({picture}_HEIGHT / 8) * 2"]
+        lines += [f"    if ({check}) return 1;" for check in checks]
         lines.append(f'    printf("{name} %u\\n", (unsigned){name}_DATA_SIZE);')
     lines += ["    return 0;", "}", ""]
     (folder / "main.c").write_text("\n".join(lines))
@@ -108,12 +142,12 @@ def write_cmake_project(folder, minimum_version):
     (folder / "CMakeLists.txt").write_text("\n".join(lines) + "\n")
 
 
-def manual_rule(page):
-    """The first Makefile of the page's examples, up to its first empty line,
-    as man shows it."""
+def manual_rule(page, lead):
+    """The page's first Makefile example after the text `lead`, up to its
+    first empty line, as man shows it."""
     text = page.read_text()
-    block = text[text.index(".nf", text.index("A Makefile rule")) + 4:]
-    block = block[:block.index("\n\n")]
+    block = text[text.index(".nf", text.index(lead)) + 4:]
+    block = block[:block.index("\n.fi")].split("\n\n")[0]
     return block.replace("\\e", "\\").replace("\\-", "-")
 
 
@@ -128,13 +162,26 @@ MAKE_GAME = [
 
 
 def write_makefile(folder, page):
-    rule = manual_rule(page)
+    """The manual's pattern rule for one picture with its own options in
+    KESTRIN_FLAGS, and the manual's rule for its shared set."""
+    rule = manual_rule(page, "A Makefile rule")
+    shared_rule = manual_rule(page, "A shared set is made")
     for key, value in DEFAULTS.items():
-        expect(f"--{key} {value}" in rule, f"the manual's rule lacks --{key} {value}:\n{rule}")
+        for text in (rule, shared_rule):
+            expect(f"--{key} {value}" in text, f"the manual's rule lacks --{key} {value}:\n{text}")
     lines = MAKE_GAME + [rule]
-    for name, _, options in ASSETS:
-        lines.append(f"gfx/{name}.c gfx/{name}.h: KESTRIN_FLAGS = "
-                     + " ".join(option_arguments(options)))
+    for name, pictures, options in ASSETS:
+        if "shared" not in options:
+            lines.append(f"gfx/{name}.c gfx/{name}.h: KESTRIN_FLAGS = "
+                         + " ".join(option_arguments(options)))
+            continue
+        # The page's set is this one: its pictures, its options, its files.
+        head = f"gfx/{name}.c gfx/{name}.h &: " + " ".join(file for file, _ in pictures) + " | gfx"
+        expect(shared_rule.startswith(head + "\n"), f"the manual's shared set is not {head}:\n{shared_rule}")
+        for key, value in options.items():
+            expect(f"--{key} {value}" in shared_rule,
+                   f"the manual's shared set lacks --{key} {value}:\n{shared_rule}")
+        lines.append(shared_rule)
     (folder / "Makefile").write_text("\n".join(lines) + "\n")
 
 
@@ -189,22 +236,23 @@ def check_rebuilds(build, folders, games, root):
     expect(not changed, f"the second build remade {changed}")
 
     for name, pictures, _ in ASSETS:
-        # The file system's clock may tick only every few milliseconds: let it
-        # pass the last build's files.
-        time.sleep(0.05)
-        os.utime(root / pictures[0][0])
-        before = stamps(folders)
-        build()
-        after = stamps(folders)
-        remade = [path for path in after if after[path] != before.get(path)]
-        # Both targets' pair in the CMake project, the one pair with make.
-        converted = sorted(path.name for path in remade if path.suffix in (".c", ".h"))
-        expect(converted == sorted([f"{name}.c", f"{name}.h"] * len(games)),
-               f"touching {pictures[0][0]} remade {converted}")
-        others = [str(path) for path in remade
-                  if path.name.split(".")[0] in names and path.name.split(".")[0] != name]
-        expect(not others, f"touching {pictures[0][0]} also remade {others}")
-
+        for file, _ in pictures:
+            # The file system's clock may tick only every few milliseconds:
+            # let it pass the last build's files.
+            time.sleep(0.05)
+            os.utime(root / file)
+            before = stamps(folders)
+            build()
+            after = stamps(folders)
+            remade = [path for path in after if after[path] != before.get(path)]
+            # Both targets' pair in the CMake project, the one pair with make;
+            # a shared set's pair for any of its pictures.
+            converted = sorted(path.name for path in remade if path.suffix in (".c", ".h"))
+            expect(converted == sorted([f"{name}.c", f"{name}.h"] * len(games)),
+                   f"touching {file} remade {converted}")
+            others = [str(path) for path in remade
+                      if path.name.split(".")[0] in names and path.name.split(".")[0] != name]
+            expect(not others, f"touching {file} also remade {others}")
 
 def main():
     kind = sys.argv[1]
