@@ -9,7 +9,8 @@
 //     its palette rounded to BGR555 as the console would show it;
 //   - every pixel rounded to BGR555 (the ceiling);
 // with the time per picture of the 4-bit and 8-bit runs on the threads given
-// by --threads (default 2). Prints a Markdown table and the means per kind.
+// by --threads (default 2), and the processor time they took over all
+// threads. Prints a Markdown table and the means per kind.
 
 #include <libimagequant.h>
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +155,9 @@ struct Score {
     double psnr = 0;
     double deltaE = 0;
     double seconds = 0;
+    // Processor time over every thread: steadier than the wall clock on a
+    // machine that others share.
+    double cpuSeconds = 0;
 };
 
 Score Measure(const std::vector<std::uint8_t>& source, const std::vector<std::uint8_t>& shown,
@@ -160,12 +165,21 @@ Score Measure(const std::vector<std::uint8_t>& source, const std::vector<std::ui
     return {Psnr(source, shown), MeanDeltaE(source, shown), seconds};
 }
 
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 Score RunOurs(const kestrin::SourceImage& image, const std::vector<std::uint8_t>& source,
               const QuantizeSettings& settings, unsigned threads) {
+    const double cpuStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     const QuantizedPicture q = kestrin::Quantize(image, settings, threads);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return Measure(source, Shown(q), took.count());
+    Score score = Measure(source, Shown(q), took.count());
+    score.cpuSeconds = ProcessorSeconds() - cpuStart;
+    return score;
 }
 
 std::uint8_t Nearest5(std::uint8_t v) {
@@ -254,6 +268,7 @@ int main(int argc, char** argv) {
         double deltaE[kColumnCount] = {};
         double seconds[2] = {};
         double seconds256[2] = {};
+        double cpu256[2] = {};
         std::size_t count256 = 0;
     };
     std::map<std::string, Sum> sums;
@@ -287,6 +302,8 @@ int main(int argc, char** argv) {
             ++sum.count256;
             sum.seconds256[0] += scores[0].seconds;
             sum.seconds256[1] += scores[2].seconds;
+            sum.cpu256[0] += scores[0].cpuSeconds;
+            sum.cpu256[1] += scores[2].cpuSeconds;
         }
     }
     for (const auto& [kind, sum] : sums) {
@@ -300,8 +317,11 @@ int main(int argc, char** argv) {
     for (const auto& [kind, sum] : sums) {
         if (sum.count256 == 0) continue;
         const auto n = static_cast<double>(sum.count256);
-        std::printf("%s, 256x256 on %u threads: %.3f s 4-bit, %.3f s 8-bit per picture\n",
-                    kind.c_str(), threads, sum.seconds256[0] / n, sum.seconds256[1] / n);
+        std::printf(
+            "%s, 256x256 on %u threads: %.3f s 4-bit, %.3f s 8-bit per picture "
+            "(processor time %.3f s, %.3f s)\n",
+            kind.c_str(), threads, sum.seconds256[0] / n, sum.seconds256[1] / n, sum.cpu256[0] / n,
+            sum.cpu256[1] / n);
     }
     return 0;
 }

@@ -69,4 +69,6 @@ fi
 shopt -s nullglob
 pictures=("$work"/*.bmp)
 [ ${#pictures[@]} -gt 0 ] || { echo "no pictures: run scripts/setup.sh" >&2; exit 1; }
-taskset -c 0,1 "$bench" --threads 2 "${pictures[@]}"
+# libimagequant's OpenMP threads would otherwise spin on the two processors
+# after each call and slow the next picture's run.
+OMP_WAIT_POLICY=passive taskset -c 0,1 "$bench" --threads 2 "${pictures[@]}"

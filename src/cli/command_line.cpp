@@ -9,6 +9,7 @@
 
 #include "core/support/text_format.h"
 #include "core/tiles/console_map.h"
+#include "input/palette_file.h"
 #include "input/picture_loader.h"
 
 namespace kestrin::cli {
@@ -32,6 +33,26 @@ std::optional<TransparentColor> ParseColor(std::string_view text) {
         channels[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
     return TransparentColor{channels[0], channels[1], channels[2]};
+}
+
+// A whole number of at most nine digits, so that any fits an int; its range
+// is the validation's to check.
+std::optional<int> ParseNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Stores a whole number's value in `target`.
+template <typename Number>
+bool TakeNumber(std::string_view text, std::optional<Number>& target) {
+    const std::optional<int> value = ParseNumber(text);
+    if (value) target = static_cast<Number>(*value);
+    return value.has_value();
 }
 
 // A word an option takes, and the value it stands for.
@@ -71,6 +92,9 @@ constexpr Word<ColorFormat> kColorFormats[] = {{"rgb565", ColorFormat::Rgb565},
 constexpr Word<TileDepth> kTileDepths[] = {{"8", TileDepth::Bits8}, {"4", TileDepth::Bits4}};
 constexpr Word<TileDedup> kDedups[] = {
     {"none", TileDedup::None}, {"exact", TileDedup::Exact}, {"flips", TileDedup::Flips}};
+constexpr Word<DitherMethod> kDithers[] = {{"none", DitherMethod::None},
+                                           {"diffusion", DitherMethod::Diffusion},
+                                           {"ordered", DitherMethod::Ordered}};
 constexpr Word<MapLayout> kMapLayouts[] = {{"rows", MapLayout::Rows},
                                            {"screenblocks", MapLayout::Screenblocks}};
 constexpr Word<MapFormat> kMapFormats[] = {{"text", MapFormat::Text},
@@ -134,6 +158,79 @@ const Option kOptions[] = {
          [](CommandLine& c, std::string_view value) {
              return Pick(kColorFormats, value, c.conversion.settings.color.format);
          }},
+    {.name = "--quantize",
+     .group = Colour,
+     .help = "any picture, true colour included, into tiles over palettes\n"
+             "chosen for it; at 4 bits each tile takes one of up to 16\n"
+             "sub-palettes, its bank in bits 12-15 of its map entry",
+     .take = [](CommandLine& c,
+                std::string_view) { return c.conversion.settings.color.quantize.enabled = true; }},
+    {.name = "--palettes",
+     .group = Colour,
+     .placeholder = "N",
+     .requirement = "must be a whole number",
+     .help = "with --quantize --tile-bits 4: N sub-palettes, 1 to 16\n"
+             "(default 16, for a sprite 1)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return TakeNumber(value, c.conversion.settings.color.quantize.palettes);
+         }},
+    {.name = "--colors",
+     .group = Colour,
+     .placeholder = "M",
+     .requirement = "must be a whole number",
+     .help = "with --quantize: at most M colours a (sub-)palette, index 0\n"
+             "included (default 16 at 4 bits, 256 at 8)",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return TakeNumber(value, c.conversion.settings.color.quantize.colors);
+         }},
+    {.name = "--backdrop",
+     .group = Colour,
+     .placeholder = "RRGGBB",
+     .requirement = "must be six hexadecimal digits RRGGBB",
+     .help = "with --quantize, a background's backdrop colour in hex: word 0\n"
+             "of bank 0, shown by index 0 of every tile",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             const std::optional<TransparentColor> color = ParseColor(value);
+             if (color) {
+                 c.conversion.settings.color.quantize.backdrop =
+                     RgbColor{color->red, color->green, color->blue};
+             }
+             return color.has_value();
+         }},
+    {.name = "--dither",
+     .group = Colour,
+     .words = kTextsOf<kDithers>,
+     .help = "with --quantize: no dither (default), error diffusion, or an\n"
+             "ordered threshold pattern",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return Pick(kDithers, value, c.conversion.settings.color.quantize.dither);
+         }},
+    {.name = "--dither-strength",
+     .group = Colour,
+     .placeholder = "N",
+     .requirement = "must be a whole number",
+     .help = "0 to 100 (default): how much of each error diffusion passes\n"
+             "on, or how wide the ordered pattern is",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return TakeNumber(value, c.conversion.settings.color.quantize.ditherStrength);
+         }},
+    {.name = "--palette-from",
+     .group = Colour,
+     .placeholder = "FILE",
+     .requirement = "must name a file",
+     .help = "with --quantize: map onto the palette of FILE, a .pal file of\n"
+             "the colour words or an indexed picture, instead of choosing one",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             if (value.empty()) return false;
+             c.conversion.paletteFrom = std::string(value);
+             return true;
+         }},
     {.name = "--kind",
      .group = Tiles,
      .words = kTextsOf<kKinds>,
@@ -160,6 +257,16 @@ const Option kOptions[] = {
      .take =
          [](CommandLine& c, std::string_view value) {
              return Pick(kDedups, value, c.conversion.settings.tiles.dedup);
+         }},
+    {.name = "--max-tiles",
+     .group = Tiles,
+     .placeholder = "N",
+     .requirement = "must be a whole number",
+     .help = "with --quantize: at most N stored tiles (1 to 1024), like\n"
+             "and mirrored tiles shared, colours chosen for the merged ones",
+     .take =
+         [](CommandLine& c, std::string_view value) {
+             return TakeNumber(value, c.conversion.settings.color.quantize.maxTiles);
          }},
     {.name = "--blank-tile",
      .group = Tiles,
@@ -502,6 +609,17 @@ std::span<const Option> Options() {
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return Parser().Parse(arguments);
+}
+
+std::optional<Error> ReadFixedPalette(Conversion& conversion) {
+    if (!conversion.paletteFrom) return std::nullopt;
+    try {
+        conversion.settings.color.quantize.fixedPalette =
+            ReadPaletteWords(*conversion.paletteFrom, conversion.settings.color.format);
+    } catch (const Error& failure) {
+        return failure;
+    }
+    return std::nullopt;
 }
 
 std::string UsageText() {

@@ -10,6 +10,7 @@
 
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
+#include "core/support/error.h"
 
 namespace kestrin::cli {
 
@@ -28,6 +29,9 @@ struct Conversion {
     // One tile set and palette for every FILE, under this name.
     std::optional<std::string> shared;
     std::filesystem::path outputDirectory = ".";
+    // --palette-from: the file whose palette the front end reads into the
+    // settings' fixed palette.
+    std::optional<std::string> paletteFrom;
     std::vector<std::string> files;
     // The manifest that lists the pictures instead of FILEs (manifest.h).
     std::optional<std::string> manifest;
@@ -84,6 +88,11 @@ std::span<const Option> Options();
 // its syntax; a bad one is refused, never corrected. A repeated option takes
 // its last value.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// Reads --palette-from's file, if given, into the settings' fixed palette,
+// in the words of the conversion's colour format (palette_file.h); returns
+// why it could not.
+std::optional<Error> ReadFixedPalette(Conversion& conversion);
 
 // The --help text.
 std::string UsageText();

@@ -286,17 +286,26 @@ int main(int argc, char** argv) {
         // Each asset's settings are checked with its own options.
         ConvertManifest(arguments, options, dependencies, status);
     } else {
+        Conversion conversion = options;
+        if (const std::optional<kestrin::Error> failure =
+                kestrin::cli::ReadFixedPalette(conversion)) {
+            if (failure->Kind() == kestrin::ErrorKind::OptionMisfit) {
+                return BadUsage(failure->what());
+            }
+            Report(*conversion.paletteFrom, "", failure->what());
+            return 1;
+        }
         if (const std::optional<kestrin::Error> misfit =
-                kestrin::SettingsMisfit(options.settings, options.kind, options.name)) {
+                kestrin::SettingsMisfit(conversion.settings, conversion.kind, conversion.name)) {
             return BadUsage(misfit->what());
         }
-        if (options.shared) {
+        if (conversion.shared) {
             if (const std::optional<kestrin::Error> misfit =
-                    kestrin::SharedNameMisfit(*options.shared, options.name)) {
+                    kestrin::SharedNameMisfit(*conversion.shared, conversion.name)) {
                 return BadUsage(misfit->what());
             }
         }
-        ConvertFiles(options, dependencies, status);
+        ConvertFiles(conversion, dependencies, status);
     }
     if (!std::cout.flush()) {
         std::cerr << "kestrin-cli: the report could not be written to standard output\n";

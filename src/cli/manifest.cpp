@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRunOptions[] = {"manifest",      "asset", "depfile", "quiet",
                                             "print-outputs", "help",  "version"};
 // Options whose value is a path, taken relative to the manifest like the pictures.
-constexpr std::string_view kPathOptions[] = {"output-dir"};
+constexpr std::string_view kPathOptions[] = {"output-dir", "palette-from"};
 
 template <std::size_t N>
 bool IsOneOf(const std::string_view (&words)[N], std::string_view word) {
@@ -36,11 +36,17 @@ bool IsOneOf(const std::string_view (&words)[N], std::string_view word) {
     return false;
 }
 
-// The command line's parse, and the settings' check that follows it there.
+// The command line's parse, the fixed palette's read and the settings' check
+// that follow it there.
 CommandLine Checked(const std::vector<std::string_view>& arguments) {
     CommandLine parsed = ParseCommandLine(arguments);
     if (parsed.action != CommandAction::Convert) return parsed;
-    const Conversion& conversion = parsed.conversion;
+    Conversion& conversion = parsed.conversion;
+    if (const std::optional<Error> failure = ReadFixedPalette(conversion)) {
+        parsed.action = CommandAction::BadUsage;
+        parsed.problem = failure->what();
+        return parsed;
+    }
     if (const std::optional<Error> misfit =
             SettingsMisfit(conversion.settings, conversion.kind, conversion.name)) {
         parsed.action = CommandAction::BadUsage;

@@ -94,6 +94,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--dedup", "mirror", "a.bmp"},
                     "--dedup must be none, exact or flips, not 'mirror'"},
         RefusedCase{"--quiet is a flag", {"--quiet=yes", "a.bmp"}, "--quiet takes no value"},
+        RefusedCase{"--quantize too", {"--quantize=4", "a.bmp"}, "--quantize takes no value"},
+        RefusedCase{"a count is a whole number",
+                    {"--palettes", "4.0", "a.bmp"},
+                    "--palettes must be a whole number, not '4.0'"},
+        RefusedCase{"without a sign",
+                    {"--colors=-3", "a.bmp"},
+                    "--colors must be a whole number, not '-3'"},
+        RefusedCase{"of at most nine digits",
+                    {"--max-tiles", "1234567890", "a.bmp"},
+                    "--max-tiles must be a whole number, not '1234567890'"},
+        RefusedCase{"nor empty",
+                    {"--dither-strength=", "a.bmp"},
+                    "--dither-strength must be a whole number, not ''"},
+        RefusedCase{"unknown dither",
+                    {"--dither", "floyd", "a.bmp"},
+                    "--dither must be none, diffusion or ordered, not 'floyd'"},
+        RefusedCase{"a backdrop is a colour",
+                    {"--backdrop", "blue", "a.bmp"},
+                    "--backdrop must be six hexadecimal digits RRGGBB, not 'blue'"},
+        RefusedCase{"a palette file is named",
+                    {"--palette-from=", "a.bmp"},
+                    "--palette-from must name a file, not ''"},
         RefusedCase{"--preview is a flag", {"--preview=png", "a.bmp"}, "--preview takes no value"},
         RefusedCase{"a bad option is refused even beside --help",
                     {"--help", "--format", "x"},
@@ -148,6 +170,28 @@ TEST(CommandLineTest, TakesEveryOptionInBothSpellings) {
     EXPECT_EQ(console.conversion.settings.tiles.dedup, TileDedup::Flips);
     EXPECT_TRUE(console.conversion.quiet);
     EXPECT_TRUE(console.conversion.settings.output.preview);
+}
+
+TEST(CommandLineTest, TakesTheQuantizeOptions) {
+    const CommandLine parsed =
+        ParseCommandLine({"--quantize", "--palettes", "12", "--colors=9", "--backdrop", "10a0Ff",
+                          "--dither", "ordered", "--dither-strength=040", "--max-tiles", "300",
+                          "--palette-from", "p.pal", "a.bmp"});
+    ASSERT_EQ(parsed.action, CommandAction::Convert) << parsed.problem;
+    QuantizeChoices expected;
+    expected.enabled = true;
+    expected.palettes = 12;
+    expected.colors = 9;
+    expected.backdrop = RgbColor{0x10, 0xA0, 0xFF};
+    expected.dither = DitherMethod::Ordered;
+    expected.ditherStrength = 40;
+    expected.maxTiles = 300;
+    // The file is read by the program, not the parser.
+    EXPECT_EQ(parsed.conversion.settings.color.quantize, expected);
+    EXPECT_EQ(parsed.conversion.paletteFrom, "p.pal");
+    EXPECT_EQ(ParseCommandLine({"--dither=diffusion", "--dither", "none", "a.bmp"})
+                  .conversion.settings.color.quantize.dither,
+              DitherMethod::None);
 }
 
 TEST(CommandLineTest, FilesAndOptionsMayMix) {
@@ -248,8 +292,8 @@ TEST(CommandLineTest, ContradictingOptionsParseAndTheValidationRefusesThem) {
 std::string_view SampleFor(const Option& option) {
     if (!option.words.empty()) return option.words.back();
     const std::pair<std::string_view, std::string_view> samples[] = {
-        {"RRGGBB", "a0B1c2"}, {"NAME", "ball"}, {"DIR", "out"},
-        {"FILE", "m.toml"},   {"N", "2"},       {"WxH", "16x32"}};
+        {"RRGGBB", "a0B1c2"}, {"NAME", "ball"}, {"DIR", "out"},  {"FILE", "m.toml"},
+        {"N", "2"},           {"M", "7"},       {"WxH", "16x32"}};
     for (const auto& [placeholder, sample] : samples) {
         if (placeholder == option.placeholder) return sample;
     }
@@ -285,7 +329,7 @@ TEST(OptionTable, EveryOptionTakesItsValueInEverySpelling) {
                          !parsed.conversion.name && !parsed.conversion.shared &&
                          parsed.conversion.outputDirectory == "." && !parsed.conversion.manifest &&
                          !parsed.conversion.asset && !parsed.conversion.depfile &&
-                         !parsed.conversion.printOutputs)
+                         !parsed.conversion.printOutputs && !parsed.conversion.paletteFrom)
                 << spelling[0];
         }
     }

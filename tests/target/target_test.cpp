@@ -134,6 +134,40 @@ SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t
     return picture;
 }
 
+// A 24-bit background whose tiles each draw on one of `sets` sets of
+// `perSet` colours, every colour exactly a 5-bit level as the console widens
+// it: palettes that Kestrin chooses can show it exactly, so that the screen
+// proves the sub-palettes' banks in the map and the palette's words.
+SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t seed) {
+    Random random(seed);
+    std::vector<std::uint32_t> colours = DistinctColours(sets * perSet, random);
+    for (std::uint32_t& colour : colours) {
+        std::uint32_t exact = 0;
+        for (int channel = 0; channel < 3; ++channel) {
+            const std::uint32_t level = (colour >> (8 * channel + 3)) & 0x1F;
+            exact |= (level << 3 | level >> 2) << (8 * channel);
+        }
+        colour = exact;
+    }
+    SourcePicture picture{.width = 256, .height = height, .rgb = {}, .bmp = {}};
+    std::vector<int> setOf(static_cast<std::size_t>(32 * (height / 8)));
+    for (int& set : setOf) set = random.Below(sets);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int set = setOf[static_cast<std::size_t>((y / 8) * 32 + x / 8)];
+            picture.rgb.push_back(
+                colours[static_cast<std::size_t>(set * perSet + random.Below(perSet))]);
+        }
+    }
+    picture.bmp =
+        fixtures::BuildPictureBmp({.width = picture.width,
+                                   .height = picture.height,
+                                   .bitsPerPixel = 24,
+                                   .palette = {},
+                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    return picture;
+}
+
 // A full-screen 24-bit picture: runs of one colour on a gradient, so that
 // each codec finds repeats and literals; the black runs are runs of one byte,
 // which an LZ77 encoder could copy from a single byte back.
@@ -225,6 +259,10 @@ enum class Art {
     Sheet256,       // 64x64, 200 colours
     SharedPair,     // two 256x256 pictures of 16 colours each, palettes apart
     SharedPalette,  // two 256x256 pictures of one 16-colour palette
+    // 24-bit pictures for --quantize.
+    ColourSets16,
+    ColourSets1,
+    ColourSets4,  // 256x128, four colour sets
 };
 // How the viewer puts the data and the map in place; the palette is copied.
 enum class Unpack { Copy, Lz77Wram, Lz77Vram, Huffman, RlWram, RlVram };
@@ -317,6 +355,13 @@ std::vector<SourcePicture> MakePictures(Art art) {
             return {TiledPicture(256, 256, 16, 22), TiledPicture(256, 256, 16, 23)};
         case Art::SharedPalette:
             return {TiledPicture(256, 256, 16, 24, 99), TiledPicture(256, 256, 16, 25, 99)};
+        case Art::ColourSets16:
+            return {ColourSetPicture(256, 16, 15, 17)};
+        case Art::ColourSets1:
+            // Half the height, as Tiles256Short, for 8-bit tiles.
+            return {ColourSetPicture(128, 1, 255, 18)};
+        case Art::ColourSets4:
+            return {ColourSetPicture(128, 4, 15, 26)};
     }
     return {};
 }
@@ -382,6 +427,14 @@ const std::vector<Case> kScreens = {
      Files::ModernC},
     {"c_tiles8_exact_lz77_vram", Art::Tiles256,
      With(kTiles8, {"--dedup", "exact", "--compress", "lz77"}), Unpack::Lz77Vram, Files::ModernC},
+    {"quantized4_16_banks", Art::ColourSets16, With(kTiles4, {"--quantize"})},
+    {"quantized4_16_banks_lz77_vram", Art::ColourSets16,
+     With(kTiles4, {"--quantize", "--compress", "lz77"}), Unpack::Lz77Vram},
+    {"quantized8", Art::ColourSets1, With(kTiles8, {"--quantize"})},
+    // The sub-palettes in banks 12 to 15, the tiles loaded after 100 others.
+    {"quantized4_banks_from_12_offset_100", Art::ColourSets4,
+     With(kTiles4,
+          {"--quantize", "--palettes", "4", "--palette-bank", "12", "--tile-offset", "100"})},
     {"bitmap_bgr555", Art::Bitmap, kBitmap},
     {"bitmap_bgr555a", Art::Bitmap, {"--kind", "background", "--color", "bgr555a"}},
     {"bitmap_lz77_vram", Art::Bitmap, With(kBitmap, {"--compress", "lz77"}), Unpack::Lz77Vram},
@@ -471,6 +524,8 @@ const std::vector<Case> kControls = {
      Unpack::Copy, Files::Binary, Fault::ClearFlipBit},
     {"map_entry_one_tile_on", Art::Tiles256, With(kTiles8, {"--dedup", "exact"}), Unpack::Copy,
      Files::Binary, Fault::NextTile},
+    {"map_entry_one_bank_on", Art::ColourSets16, With(kTiles4, {"--quantize"}), Unpack::Copy,
+     Files::Binary, Fault::WrongBank},
     {"swapped_nibbles", Art::Tiles16, With(kTiles4, {"--dedup", "exact"}), Unpack::Copy,
      Files::Binary, Fault::SwapNibbles},
     {"red_and_blue_swapped_in_palette", Art::Tiles256, With(kTiles8, {"--dedup", "flips"}),

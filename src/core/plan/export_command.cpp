@@ -41,7 +41,8 @@ std::string CompletionText(const ExportPlan& plan, const ExportSettings& setting
         return FormatText("%s와 %s으로 변환이 완료 되었습니다",
                           {plan.files[0].name, plan.files[1].name});
     }
-    if (settings.depth15Indicated || plan.files.size() == 1) {
+    // A quantised picture is tiles whatever its depth.
+    if ((settings.depth15Indicated && !settings.color.quantize.enabled) || plan.files.size() == 1) {
         return plan.files[0].name + "으로 변환이 완료 되었습니다";
     }
     std::vector<std::string> names;

@@ -5,6 +5,7 @@
 
 #include "core/compress/compressed_source.h"
 #include "core/formats/frame.h"
+#include "core/plan/quantized_export.h"
 #include "core/plan/value_sources.h"
 #include "core/tiles/tile_set.h"
 
@@ -58,9 +59,9 @@ void CompressAndFrame(ExportPlan& plan, const ExportSettings& settings) {
     }
 }
 
-PlannedArray PaletteArray(const SourceImage& image, const ExportSettings& settings) {
-    PlannedArray palette =
-        ArrayOf(ArrayRole::Palette, ArrayValues::Palette, PaletteSource(image, settings));
+PlannedArray PaletteArray(std::shared_ptr<const ValueSource> source,
+                          const ExportSettings& settings) {
+    PlannedArray palette = ArrayOf(ArrayRole::Palette, ArrayValues::Palette, std::move(source));
     palette.transparentSlot = settings.imageKind == ImageKind::Sprite;
     return palette;
 }
@@ -93,14 +94,23 @@ ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) 
     plan.height = image.height;
     plan.imageKind = settings.imageKind;
     plan.form = FormFor(settings);
-    plan.layout = image.IsIndexed() ? PictureLayout::Tiles : PictureLayout::Bitmap;
+    const bool quantized = settings.color.quantize.enabled;
+    plan.layout = image.IsIndexed() || quantized ? PictureLayout::Tiles : PictureLayout::Bitmap;
     plan.frames = FramesOf({&image, 1}, settings);
 
     if (plan.layout == PictureLayout::Tiles) {
-        plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(image, settings));
+        std::shared_ptr<const ValueSource> paletteSource;
+        if (quantized) {
+            QuantizedPicture picture = Quantize(image, QuantizeSettingsFor(image, settings));
+            plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(picture));
+            paletteSource = PaletteWordSource(std::move(picture.palettes));
+        } else {
+            plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(image, settings));
+            paletteSource = PaletteSource(image, settings);
+        }
         plan.arrays.push_back(
             ArrayOf(ArrayRole::Data, ArrayValues::Tiles, TileSource(plan.tileSet)));
-        plan.arrays.push_back(PaletteArray(image, settings));
+        plan.arrays.push_back(PaletteArray(std::move(paletteSource), settings));
         if (settings.imageKind == ImageKind::Background) {
             plan.arrays.push_back(MapArray(plan.tileSet, 0, image, settings));
         }
@@ -131,7 +141,7 @@ ExportPlan PlanSharedExport(std::span<const SourceImage> images, const std::stri
     plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(pictures, settings));
     plan.arrays.push_back(ArrayOf(ArrayRole::Data, ArrayValues::Tiles, TileSource(plan.tileSet)));
     // The set's palette: the first picture's, which every picture's now is.
-    plan.arrays.push_back(PaletteArray(images.front(), settings));
+    plan.arrays.push_back(PaletteArray(PaletteSource(images.front(), settings), settings));
     if (settings.imageKind == ImageKind::Background) {
         std::size_t firstTile = 0;
         for (const SourceImage& image : images) {

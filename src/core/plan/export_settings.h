@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/compress/compression.h"
 
@@ -21,8 +24,40 @@ enum class KindSource { Given, Guessed };
 // direct-colour pixels.
 enum class ColorFormat { Rgb565, Bgr555, Bgr555a };
 
+// How a quantised picture's error is spread: not at all, on to the pixels
+// not yet chosen, or by a fixed threshold pattern.
+enum class DitherMethod { None, Diffusion, Ordered };
+
+struct RgbColor {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const RgbColor&, const RgbColor&) = default;
+};
+
+// Any picture, true colour included, made into tiles over palettes that
+// Kestrin chooses (--quantize), or over a fixed one. Unset numbers take
+// their defaults: 16 sub-palettes of 16 at 4 bits, one of 256 at 8.
+struct QuantizeChoices {
+    bool enabled = false;
+    std::optional<int> palettes;
+    // Entries per (sub-)palette, index 0 included.
+    std::optional<int> colors;
+    // A background's colour shown by index 0, word 0 of bank 0.
+    std::optional<RgbColor> backdrop;
+    DitherMethod dither = DitherMethod::None;
+    std::optional<int> ditherStrength;
+    // At most this many stored tiles, mirrors shared (--max-tiles).
+    std::optional<std::size_t> maxTiles;
+    // The words of a fixed palette (--palette-from), as the front end read
+    // them; at 4 bits, sub-palettes of 16 one after another.
+    std::optional<std::vector<std::uint16_t>> fixedPalette;
+    friend bool operator==(const QuantizeChoices&, const QuantizeChoices&) = default;
+};
+
 struct ColorSettings {
     ColorFormat format = ColorFormat::Rgb565;
+    QuantizeChoices quantize = {};
     friend bool operator==(const ColorSettings&, const ColorSettings&) = default;
 };
 

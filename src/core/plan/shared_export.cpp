@@ -23,6 +23,11 @@ void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings&
     if (settings.output.preview) {
         Refuse("--preview rebuilds one picture from its files: not with --shared");
     }
+    if (settings.color.quantize.enabled) {
+        Refuse(
+            "--quantize chooses one picture's tiles and palettes: not with --shared, whose "
+            "pictures share one palette already");
+    }
     for (const SourceImage& image : images) {
         CheckConvertible(image);
         if (!image.IsIndexed()) {

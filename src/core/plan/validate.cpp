@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "core/plan/validate.h"
 
+#include <algorithm>
+
 #include "core/files/export_target.h"
 #include "core/files/temporary_names.h"
 #include "core/formats/c_identifier.h"
+#include "core/plan/quantized_export.h"
 #include "core/preview/export_preview.h"
 #include "core/support/text_format.h"
 #include "core/tiles/console_map.h"
@@ -52,6 +55,141 @@ std::optional<Error> FileNameMisfit(std::string_view option, const std::string& 
     return std::nullopt;
 }
 
+// The options that only --quantize gives a meaning, each with whether it was
+// given.
+std::optional<std::string_view> QuantizeOnlyOption(const QuantizeChoices& q) {
+    if (q.palettes) return "--palettes";
+    if (q.colors) return "--colors";
+    if (q.backdrop) return "--backdrop";
+    if (q.dither != DitherMethod::None) return "--dither";
+    if (q.ditherStrength) return "--dither-strength";
+    if (q.maxTiles) return "--max-tiles";
+    if (q.fixedPalette) return "--palette-from";
+    return std::nullopt;
+}
+
+std::string OutOfRange(std::string_view option, int low, int high, long long value) {
+    return FormatText("%s must be %d to %d, not %d",
+                      {option, Decimal(low), Decimal(high), Decimal(value)});
+}
+
+std::optional<Error> QuantizeMisfit(const ExportSettings& settings, KindSource kind) {
+    const QuantizeChoices& q = settings.color.quantize;
+    if (!q.enabled) {
+        if (const auto option = QuantizeOnlyOption(q)) {
+            return Misfit(std::string(*option) + " needs --quantize");
+        }
+        return std::nullopt;
+    }
+    if (settings.trueColor) {
+        return Misfit("--quantize makes tiles of palette indices; it cannot go with --true-color");
+    }
+    if (settings.tiles.dedup != TileDedup::None) {
+        return Misfit(
+            "--quantize keeps every tile, or shares like ones within --max-tiles; it cannot go "
+            "with --dedup");
+    }
+    if (settings.tiles.blankTile) {
+        return Misfit(
+            "--quantize chooses its own tiles and tile 0 is one of them; it cannot go with "
+            "--blank-tile");
+    }
+    if (settings.tiles.frame) {
+        return Misfit(
+            "--quantize keeps a sprite's tiles in the picture's rows; it cannot go with --frame");
+    }
+    if (q.maxTiles && settings.map.format == MapFormat::Affine) {
+        return Misfit(
+            "--max-tiles shares mirrored tiles, and an affine map has no mirror bits: not with "
+            "--map-format affine");
+    }
+    const bool four = settings.tiles.depth == TileDepth::Bits4;
+    const bool sprite = kind == KindSource::Given && settings.imageKind == ImageKind::Sprite;
+    if (q.palettes) {
+        if (!four && *q.palettes != 1) {
+            return Misfit("--palettes is for --tile-bits 4: 8-bit tiles have one palette");
+        }
+        if (*q.palettes < 1 || *q.palettes > 16) {
+            return Misfit(OutOfRange("--palettes", 1, 16, *q.palettes));
+        }
+        if (sprite && *q.palettes != 1) {
+            return Misfit(
+                "a sprite is drawn with one sub-palette: --palettes must be 1 with "
+                "--kind sprite");
+        }
+    }
+    if (q.colors && (*q.colors < 2 || *q.colors > (four ? 16 : 256))) {
+        return Misfit(OutOfRange(four ? "--colors with --tile-bits 4" : "--colors", 2,
+                                 four ? 16 : 256, *q.colors));
+    }
+    if (q.ditherStrength && *q.ditherStrength > 100) {
+        return Misfit(OutOfRange("--dither-strength", 0, 100, *q.ditherStrength));
+    }
+    if (q.maxTiles && (*q.maxTiles < 1 || *q.maxTiles > kMaxMirroredTiles)) {
+        return Misfit(OutOfRange("--max-tiles", 1, static_cast<int>(kMaxMirroredTiles),
+                                 static_cast<long long>(*q.maxTiles)));
+    }
+    if (q.maxTiles && sprite) {
+        return Misfit(
+            "--max-tiles is for backgrounds, whose map can show a tile in many "
+            "places; not with --kind sprite");
+    }
+    if (q.backdrop) {
+        if (q.fixedPalette) {
+            return Misfit(
+                "--backdrop cannot go with --palette-from, whose palette brings its "
+                "own index 0");
+        }
+        if (sprite) return Misfit("--backdrop is for backgrounds only, not with --kind sprite");
+    }
+    if (settings.map.paletteBank && four) {
+        const int first = *settings.map.paletteBank;
+        const int count = QuantizedPaletteCount(settings);
+        if (first + count > kPaletteBanks) {
+            return Misfit(FormatText(
+                "--palette-bank %d with %d sub-palettes would need banks %d to %d, and there "
+                "are 16 (0 to 15): lower --palette-bank or --palettes",
+                {Decimal(first), Decimal(count), Decimal(first), Decimal(first + count - 1)}));
+        }
+        if (first != 0 && q.backdrop) {
+            return Misfit(
+                "--backdrop is word 0 of bank 0, which the palette does not reach from "
+                "--palette-bank " +
+                Decimal(first) + ": not with --palette-bank other than 0");
+        }
+    }
+    if (q.fixedPalette) {
+        const std::size_t words = q.fixedPalette->size();
+        if (four && (words % 16 != 0 || words < 16 || words > 256)) {
+            return Misfit(FormatText(
+                "--palette-from with --tile-bits 4 needs sub-palettes of 16 words, 1 to 16 of "
+                "them, and the file holds %d words",
+                {Decimal(static_cast<long long>(words))}));
+        }
+        if (four && q.palettes && words != static_cast<std::size_t>(*q.palettes) * 16) {
+            return Misfit(
+                FormatText("--palettes %d needs %d words from --palette-from, and the "
+                           "file holds %d",
+                           {Decimal(*q.palettes), Decimal(*q.palettes * 16),
+                            Decimal(static_cast<long long>(words))}));
+        }
+        if (!four && (words < 2 || words > 256)) {
+            return Misfit(
+                FormatText("--palette-from needs 2 to 256 words for 8-bit tiles, and "
+                           "the file holds %d",
+                           {Decimal(static_cast<long long>(words))}));
+        }
+        if (settings.color.format != ColorFormat::Rgb565 &&
+            std::any_of(q.fixedPalette->begin(), q.fixedPalette->end(),
+                        [](std::uint16_t w) { return w > 0x7FFF; })) {
+            return Misfit(
+                "--palette-from holds words with bit 15 set, which a BGR555 palette "
+                "leaves clear");
+        }
+    }
+    return std::nullopt;
+}
+
 std::string Size(const SourceImage& image) {
     return Decimal(image.width) + "x" + Decimal(image.height);
 }
@@ -74,6 +212,7 @@ std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource k
         settings.imageKind == ImageKind::Sprite) {
         return Misfit("--dedup is for backgrounds only, not with --kind sprite");
     }
+    if (std::optional<Error> misfit = QuantizeMisfit(settings, kind)) return misfit;
     if (givenName) {
         if (std::optional<Error> misfit = FileNameMisfit("--name", *givenName)) return misfit;
     }
@@ -89,7 +228,9 @@ std::optional<Error> SharedNameMisfit(const std::string& sharedName,
 std::optional<Error> LayoutMisfit(const SourceImage& image, const ExportSettings& settings) {
     const char* mapOption = MapOptionChosen(settings);
     const bool sprite = settings.imageKind == ImageKind::Sprite;
-    if (!image.IsIndexed() && (mapOption != nullptr || settings.tiles.frame)) {
+    // A quantised picture is made indexed first, whatever its depth.
+    if (!image.IsIndexed() && !settings.color.quantize.enabled &&
+        (mapOption != nullptr || settings.tiles.frame)) {
         return Misfit(std::string(mapOption != nullptr ? mapOption : "--frame") +
                       " is for indexed pictures; this one has " + Decimal(image.bitsPerPixel) +
                       " bits per pixel");
@@ -143,7 +284,49 @@ std::optional<Error> LayoutMisfit(const SourceImage& image, const ExportSettings
 
 std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view name,
                                    const ExportSettings& settings, KindSource kind) {
-    if (settings.tiles.depth == TileDepth::Bits4 && !image.IsIndexed()) {
+    const QuantizeChoices& q = settings.color.quantize;
+    if (q.enabled) {
+        if (image.width % 8 != 0 || image.height % 8 != 0) {
+            return Misfit(FormatText("--quantize makes 8x8 tiles, and this picture is %dx%d",
+                                     {Decimal(image.width), Decimal(image.height)}));
+        }
+        const bool guessedSprite =
+            kind == KindSource::Guessed && settings.imageKind == ImageKind::Sprite;
+        if (guessedSprite && (q.backdrop || q.maxTiles || q.palettes.value_or(1) != 1)) {
+            const std::string_view option = q.backdrop   ? "--backdrop"
+                                            : q.maxTiles ? "--max-tiles"
+                                                         : "more than one sub-palette";
+            return Misfit(FormatText(
+                "%s is for backgrounds, and a picture %d pixels wide is taken for a sprite: "
+                "add --kind background",
+                {option, Decimal(image.width)}));
+        }
+        const long long tiles = static_cast<long long>(image.width / 8) * (image.height / 8);
+        if (settings.imageKind == ImageKind::Background) {
+            const bool affine = settings.map.format == MapFormat::Affine;
+            // Tile numbers a map entry holds above the offset.
+            const long long numbers =
+                static_cast<long long>(affine ? kAffineMapTiles : kTextMapTiles) -
+                settings.map.tileOffset.value_or(0);
+            const long long stored =
+                q.maxTiles ? std::min(tiles, static_cast<long long>(*q.maxTiles)) : tiles;
+            if (!q.maxTiles && !affine && settings.map.tileOffset.value_or(0) == 0 &&
+                tiles > numbers) {
+                return Misfit(FormatText(
+                    "--quantize keeps all %d tiles of this picture, and a map entry numbers only "
+                    "%d: add --max-tiles",
+                    {Decimal(tiles), Decimal(static_cast<long long>(kMaxMirroredTiles))}));
+            }
+            if (stored > numbers) {
+                return Misfit(FormatText(
+                    "--quantize may keep %d tiles of this picture, and %s numbers only %d%s: %s",
+                    {Decimal(stored), affine ? "an affine map entry" : "a text map entry",
+                     Decimal(numbers), settings.map.tileOffset ? " from --tile-offset" : "",
+                     affine ? "an affine map needs a picture of at most 256 tiles"
+                            : "lower --max-tiles or --tile-offset"}));
+            }
+        }
+    } else if (settings.tiles.depth == TileDepth::Bits4 && !image.IsIndexed()) {
         return Misfit(
             FormatText("--tile-bits 4 is for indexed pictures; this one has %d bits per "
                        "pixel",
@@ -187,12 +370,19 @@ std::vector<std::string> IdleOptions(const SourceImage& image, const ExportSetti
     if (settings.tiles.dedup != TileDedup::None && !image.IsIndexed()) {
         idle.emplace_back("--dedup does nothing for a direct-colour picture, which has no tiles");
     }
+    const QuantizeChoices& q = settings.color.quantize;
+    if (q.enabled && q.ditherStrength && q.dither == DitherMethod::None) {
+        idle.emplace_back("--dither-strength does nothing without --dither diffusion or ordered");
+    }
+    // Quantised, any picture is made of tiles, and a sprite's transparent
+    // pixels take index 0 as an indexed one's do.
+    const bool tiled = image.IsIndexed() || q.enabled;
     if (!image.transparent.IsNone()) {
-        if (image.IsIndexed() && settings.imageKind == ImageKind::Background) {
+        if (tiled && settings.imageKind == ImageKind::Background) {
             idle.emplace_back(
                 "--transparent does nothing for a background: only a sprite gives its "
                 "transparent colour index 0");
-        } else if (!image.IsIndexed() && settings.color.format != ColorFormat::Bgr555a) {
+        } else if (!tiled && settings.color.format != ColorFormat::Bgr555a) {
             idle.emplace_back(
                 "--transparent does nothing for a direct-colour picture without --color "
                 "bgr555a, which alone leaves pixels undrawn");

@@ -202,6 +202,23 @@ class Palette : public ValueSource {
     std::size_t wordCount_;
 };
 
+class Words : public ValueSource {
+  public:
+    explicit Words(std::vector<std::uint16_t> words) : words_(std::move(words)) {}
+
+    ElementType Element() const override { return ElementType::U16; }
+    std::size_t ItemCount() const override { return words_.size(); }
+    std::size_t ValuesPerItem() const override { return 1; }
+
+    void Values(std::size_t first, std::size_t last, std::uint32_t* out) const override {
+        std::copy(words_.begin() + static_cast<std::ptrdiff_t>(first),
+                  words_.begin() + static_cast<std::ptrdiff_t>(last), out);
+    }
+
+  private:
+    std::vector<std::uint16_t> words_;
+};
+
 // Entries laid out and encoded once (MapEntries): the layouts reorder them.
 class Map : public ValueSource {
   public:
@@ -238,6 +255,10 @@ std::shared_ptr<const ValueSource> TileSource(std::shared_ptr<const TileSet> til
 std::shared_ptr<const ValueSource> PaletteSource(const SourceImage& image,
                                                  const ExportSettings& settings) {
     return std::make_shared<Palette>(image, settings);
+}
+
+std::shared_ptr<const ValueSource> PaletteWordSource(std::vector<std::uint16_t> words) {
+    return std::make_shared<Words>(std::move(words));
 }
 
 std::shared_ptr<const ValueSource> MapSource(const std::shared_ptr<const TileSet>& tileSet,

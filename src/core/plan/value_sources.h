@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/picture/row_kernels.h"
 #include "core/picture/source_image.h"
@@ -31,6 +33,10 @@ std::shared_ptr<const ValueSource> TileSource(std::shared_ptr<const TileSet> til
 // to direct-colour pixels.
 std::shared_ptr<const ValueSource> PaletteSource(const SourceImage& image,
                                                  const ExportSettings& settings);
+
+// Palette words chosen elsewhere (a quantised picture's), written as they
+// are, an entry an item.
+std::shared_ptr<const ValueSource> PaletteWordSource(std::vector<std::uint16_t> words);
 
 // A background's map entries (tile numbers with mirror bits, banks and
 // offsets; in rows or screen blocks; of 16 bits, or of 8 for an affine map),

@@ -4,6 +4,7 @@
 #include "core/plan/value_sources.h"
 #include "core/preview/picture_rebuild.h"
 #include "core/preview/png_writer.h"
+#include "core/tiles/console_map.h"
 
 namespace kestrin {
 
@@ -32,7 +33,17 @@ std::vector<std::uint8_t> PreviewPng(const ExportPlan& plan, const ExportSetting
     layout.imageKind = plan.imageKind;
     layout.tileDepth = settings.tiles.depth;
     layout.paletteFormat = settings.color.format;
-    layout.textMapEntries = settings.tiles.dedup == TileDedup::Flips;
+    // A quantised picture's map carries mirrors and banks as well, and the
+    // console's options write its text entries; an affine entry is a tile
+    // number.
+    const bool affine = settings.map.format == MapFormat::Affine;
+    layout.textMapEntries =
+        !affine && (settings.tiles.dedup == TileDedup::Flips || settings.color.quantize.enabled ||
+                    ConsoleOptionsChosen(settings));
+    layout.firstBank = settings.map.paletteBank.value_or(0);
+    layout.tileOffset = settings.map.tileOffset.value_or(0);
+    layout.screenblocks = settings.map.layout == MapLayout::Screenblocks;
+    layout.byteEntries = affine;
     layout.pixels = DirectValueFor(settings);
     layout.rgbBytes = plan.form == OutputForm::Binary;
     return EncodePng(RebuildPicture(layout, arrays));

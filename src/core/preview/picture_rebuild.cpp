@@ -11,6 +11,7 @@
 #include "core/picture/pixel_format.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
+#include "core/tiles/console_map.h"
 #include "core/tiles/tile_set.h"
 
 namespace kestrin {
@@ -150,15 +151,27 @@ PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const Exported
     std::vector<std::uint8_t> map;
     if (!sprite) {
         map = ArrayBytes(arrays, ArrayRole::Map);
-        ExpectLength(ArrayRole::Map, map.size(), pictureTiles * 2);
+        ExpectLength(ArrayRole::Map, map.size(), pictureTiles * (layout.byteEntries ? 1 : 2));
+    }
+    // For each picture tile, where its entry lies in the map.
+    std::vector<std::uint32_t> written;
+    if (!sprite && layout.screenblocks) {
+        const std::vector<std::uint32_t> order =
+            ScreenblockOrder(tilesPerRow, pictureTiles / tilesPerRow);
+        written.resize(order.size());
+        for (std::size_t at = 0; at < order.size(); ++at) {
+            written[order[at]] = static_cast<std::uint32_t>(at);
+        }
     }
 
     const auto width = static_cast<std::size_t>(layout.width);
     for (std::size_t place = 0; place < pictureTiles; ++place) {
         // A sprite's tiles lie in reading order, as one-dimensional sprite
         // memory holds them.
-        const std::uint32_t entry =
-            sprite ? static_cast<std::uint32_t>(place) : Word16At(map, place);
+        const std::size_t slot = written.empty() ? place : written[place];
+        const std::uint32_t entry = sprite               ? static_cast<std::uint32_t>(place)
+                                    : layout.byteEntries ? map[slot]
+                                                         : Word16At(map, slot);
         std::uint32_t tile = entry;
         bool horizontal = false;
         bool vertical = false;
@@ -168,7 +181,25 @@ PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const Exported
             horizontal = (entry & kMapFlipHorizontal) != 0;
             vertical = (entry & kMapFlipVertical) != 0;
             // 8-bit tiles index the whole palette: the bank bits mean nothing.
-            if (layout.tileDepth == TileDepth::Bits4) bank = entry >> kBankShift;
+            if (layout.tileDepth == TileDepth::Bits4) {
+                bank = entry >> kBankShift;
+                if (bank < static_cast<std::size_t>(layout.firstBank)) {
+                    Refuse(
+                        "타일 맵의 %d번째 항목이 팔레트 %d번 뱅크를 가리킵니다. 팔레트는 "
+                        "%d번 뱅크부터입니다.",
+                        {Count(place), Count(bank),
+                         Count(static_cast<std::size_t>(layout.firstBank))});
+                }
+                bank -= static_cast<std::size_t>(layout.firstBank);
+            }
+        }
+        if (!sprite) {
+            if (tile < static_cast<std::uint32_t>(layout.tileOffset)) {
+                Refuse("타일 맵의 %d번째 항목이 %d번 타일을 가리킵니다. 타일은 %d번부터입니다.",
+                       {Count(place), Count(tile),
+                        Count(static_cast<std::size_t>(layout.tileOffset))});
+            }
+            tile -= static_cast<std::uint32_t>(layout.tileOffset);
         }
         if (tile >= tileCount) {
             Refuse("타일 맵의 %d번째 항목이 %d번 타일을 가리킵니다. 타일은 %d개입니다.",
@@ -191,7 +222,9 @@ PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const Exported
                     std::memcpy(out, kTransparent.data(), 4);
                     continue;
                 }
-                const std::size_t color = bank * kBankColors + value;
+                // A background's index 0 is transparent in every bank, and
+                // the screen shows the backdrop there: word 0 of bank 0.
+                const std::size_t color = value == 0 ? 0 : bank * kBankColors + value;
                 if (color >= colors.size()) {
                     Refuse("%d번 타일의 값 %d에 맞는 팔레트 색이 없습니다. 팔레트는 %d색입니다.",
                            {Count(tile), Count(color), Count(colors.size())});

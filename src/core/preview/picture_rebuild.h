@@ -32,6 +32,14 @@ struct ExportedLayout {
     // number in bits 0-9, mirrors in 10 and 11, the palette bank of 4-bit
     // tiles in 12-15. Otherwise an entry is a tile number and nothing else.
     bool textMapEntries = false;
+    // The bank of the palette's first word (--palette-bank), and the number
+    // of the data's first tile (--tile-offset): entries count from them.
+    int firstBank = 0;
+    int tileOffset = 0;
+    // Entries in 32x32 screen blocks rather than rows; of one byte, an
+    // affine map's, rather than two.
+    bool screenblocks = false;
+    bool byteEntries = false;
     // Of a bitmap: the value each pixel became, and for 0x00RRGGBB whether
     // the array holds it as red, green and blue bytes, as a binary file does,
     // rather than as a little-endian word, as C and assembly arrays do.

@@ -38,7 +38,10 @@ bool ConsoleOptionsChosen(const ExportSettings& settings) {
 std::uint32_t TextMapEntry(std::uint32_t setEntry, int tileOffset, int paletteBank) {
     const std::uint32_t number =
         (setEntry & kTileNumberBits) + static_cast<std::uint32_t>(tileOffset);
-    return number | (setEntry & kMirrorBits) | static_cast<std::uint32_t>(paletteBank) << 12;
+    // A quantised set's entries carry their sub-palette: banks count from
+    // `paletteBank` on.
+    const std::uint32_t bank = (setEntry >> 12) + static_cast<std::uint32_t>(paletteBank);
+    return number | (setEntry & kMirrorBits) | bank << 12;
 }
 
 std::vector<std::uint32_t> ScreenblockOrder(std::size_t tilesAcross, std::size_t tilesDown) {

@@ -27,9 +27,10 @@ inline constexpr std::size_t kScreenblockSide = 32;
 // them a map keeps the numbers it always had.
 bool ConsoleOptionsChosen(const ExportSettings& settings);
 
-// The text entry for a tile set's entry (tile number and mirror bits), moved
-// up by `tileOffset` and placed in palette bank `paletteBank`. The tile
-// number plus the offset must be at most 1023.
+// The text entry for a tile set's entry (tile number, mirror bits and, for a
+// quantised set, its sub-palette in bits 12-15), moved up by `tileOffset` and
+// placed in palette bank `paletteBank` plus the sub-palette. The tile number
+// plus the offset must be at most 1023, the bank at most 15.
 std::uint32_t TextMapEntry(std::uint32_t setEntry, int tileOffset, int paletteBank);
 
 // For each written entry, the picture tile (in the picture's reading order)

@@ -34,6 +34,19 @@ constexpr int kSplitRounds = 4;
 // Rounds of k-means among words after the entries are rounded.
 constexpr int kWordPasses = 4;
 constexpr int kMergeIterations = 6;
+// Candidates drawn for each seed of the merge; past about eight they gain
+// little.
+constexpr int kSeedCandidates = 8;
+// Attempts to leave a settled grouping for a better one (see ChoosePalettes);
+// past about ten they rarely find one.
+constexpr int kEscapes = 10;
+// The groups first grow to this many times the palettes wanted, then shrink
+// back one at a time, settling this many rounds after each.
+constexpr std::size_t kGrowth = 2;
+constexpr int kShrinkRounds = 2;
+// Moves of a palette's least useful entry to its worst rebuilt colour, each
+// kept if it lowers the palette's error: k-means stops in a local optimum.
+constexpr int kPaletteSwaps = 2;
 
 // A fixed-seed generator of our own: the standard distributions differ
 // between libraries, and the output must not.
@@ -335,35 +348,50 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         tiles[d].Summarise();
     });
 
-    // Seeds far from each other (k-means++), from a fixed seed.
+    // Seeds far from each other (k-means++), from a fixed seed: of several
+    // candidates drawn, the one that leaves the tiles nearest their centres.
     std::vector<MergeTile> centres;
     centres.reserve(budget);
     std::vector<float> nearest(distinct, kInfinity);
     Random random(0x4b657374'72696e31ull);
-    std::size_t pick = static_cast<std::size_t>(
-        std::max_element(distinctWeight.begin(), distinctWeight.end()) - distinctWeight.begin());
-    while (true) {
-        centres.push_back(tiles[pick]);
-        if (centres.size() == budget) break;
-        const MergeTile& added = centres.back();
+    // Nearest distances once `candidate` is a centre too.
+    const auto withCentre = [&](const MergeTile& candidate, std::vector<float>& out) {
+        out = nearest;
         ForEachIndex(distinct, threads, [&](std::size_t d) {
-            if (MergeLowerBound(tiles[d], added) >= nearest[d]) return;
+            if (MergeLowerBound(tiles[d], candidate) >= out[d]) return;
             for (unsigned o = 0; o < 4; ++o) {
-                nearest[d] = std::min(nearest[d], MergeDistance(tiles[d], added, o, nearest[d]));
+                out[d] = std::min(out[d], MergeDistance(tiles[d], candidate, o, out[d]));
             }
         });
         double total = 0;
-        for (std::size_t d = 0; d < distinct; ++d) total += double{nearest[d]} * distinctWeight[d];
-        if (total <= 0) break;
-        double target = random.Unit() * total;
-        pick = distinct - 1;
-        for (std::size_t d = 0; d < distinct; ++d) {
-            target -= double{nearest[d]} * distinctWeight[d];
-            if (target < 0) {
-                pick = d;
-                break;
+        for (std::size_t d = 0; d < distinct; ++d) total += double{out[d]} * distinctWeight[d];
+        return total;
+    };
+    std::size_t pick = static_cast<std::size_t>(
+        std::max_element(distinctWeight.begin(), distinctWeight.end()) - distinctWeight.begin());
+    std::vector<float> tried;
+    double total = withCentre(tiles[pick], nearest);
+    centres.push_back(tiles[pick]);
+    while (centres.size() < budget && total > 0) {
+        std::vector<float> bestNearest;
+        double bestTotal = std::numeric_limits<double>::infinity();
+        std::size_t bestPick = 0;
+        for (int candidate = 0; candidate < kSeedCandidates; ++candidate) {
+            double target = random.Unit() * total;
+            pick = distinct - 1;
+            for (std::size_t d = 0; d < distinct; ++d) {
+                target -= double{nearest[d]} * distinctWeight[d];
+                if (target < 0) {
+                    pick = d;
+                    break;
+                }
             }
+            const double after = withCentre(tiles[pick], tried);
+            if (after < bestTotal) bestTotal = after, bestPick = pick, bestNearest.swap(tried);
         }
+        centres.push_back(tiles[bestPick]);
+        nearest.swap(bestNearest);
+        total = bestTotal;
     }
 
     std::vector<Placement> placement(distinct);
@@ -569,36 +597,72 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
             }
         });
     };
-    for (int iteration = 0; iteration < kPaletteIterations; ++iteration) {
-        assign(centres);
-        std::vector<std::array<double, 4>> sums(k, {0, 0, 0, 0});
-        for (std::size_t i = 0; i < n; ++i) {
-            if (owner[i] < fixed.size()) continue;
-            auto& sum = sums[owner[i] - fixed.size()];
-            const double w = points[i].weight;
-            sum[0] += w * points[i].lab.l;
-            sum[1] += w * points[i].lab.a;
-            sum[2] += w * points[i].lab.b;
-            sum[3] += w;
-        }
-        bool moved = false;
-        for (std::size_t c = 0; c < k; ++c) {
-            Oklab next = centres[c];
-            if (sums[c][3] > 0) {
-                next = {static_cast<float>(sums[c][0] / sums[c][3]),
-                        static_cast<float>(sums[c][1] / sums[c][3]),
-                        static_cast<float>(sums[c][2] / sums[c][3])};
-            } else {
-                // An entry nobody uses restarts at the worst rebuilt colour.
-                const std::size_t worst = static_cast<std::size_t>(
-                    std::max_element(distance.begin(), distance.end()) - distance.begin());
-                next = points[worst].lab;
-                distance[worst] = 0;
+    // Lloyd's rounds from `centres`; returns the weighted error.
+    const auto lloyd = [&](std::vector<Oklab>& at, int iterations) {
+        for (int iteration = 0; iteration < iterations; ++iteration) {
+            assign(at);
+            std::vector<std::array<double, 4>> sums(k, {0, 0, 0, 0});
+            for (std::size_t i = 0; i < n; ++i) {
+                if (owner[i] < fixed.size()) continue;
+                auto& sum = sums[owner[i] - fixed.size()];
+                const double w = points[i].weight;
+                sum[0] += w * points[i].lab.l;
+                sum[1] += w * points[i].lab.a;
+                sum[2] += w * points[i].lab.b;
+                sum[3] += w;
             }
-            moved = moved || SquaredDistance(next, centres[c]) > 1e-10f;
-            centres[c] = next;
+            bool moved = false;
+            for (std::size_t c = 0; c < k; ++c) {
+                Oklab next = at[c];
+                if (sums[c][3] > 0) {
+                    next = {static_cast<float>(sums[c][0] / sums[c][3]),
+                            static_cast<float>(sums[c][1] / sums[c][3]),
+                            static_cast<float>(sums[c][2] / sums[c][3])};
+                } else {
+                    // An entry nobody uses restarts at the worst rebuilt colour.
+                    const std::size_t worst = static_cast<std::size_t>(
+                        std::max_element(distance.begin(), distance.end()) - distance.begin());
+                    next = points[worst].lab;
+                    distance[worst] = 0;
+                }
+                moved = moved || SquaredDistance(next, at[c]) > 1e-10f;
+                at[c] = next;
+            }
+            if (!moved) break;
         }
-        if (!moved) break;
+        assign(at);
+        return std::accumulate(distance.begin(), distance.end(), 0.0);
+    };
+    double spent = lloyd(centres, kPaletteIterations);
+    // Swaps: the entry whose points lose least by going to their next
+    // nearest entries moves to the colour rebuilt worst, kept if better.
+    for (int swap = 0; swap < kPaletteSwaps && k > 1; ++swap) {
+        std::vector<double> loss(k, 0.0);
+        std::size_t worst = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (distance[i] > distance[worst]) worst = i;
+            if (owner[i] < fixed.size()) continue;
+            float second = kInfinity;
+            for (std::size_t f = 0; f < fixed.size(); ++f) {
+                second = std::min(second, SquaredDistance(points[i].lab, fixed[f]));
+            }
+            for (std::size_t c = 0; c < k; ++c) {
+                if (c + fixed.size() != owner[i]) {
+                    second = std::min(second, SquaredDistance(points[i].lab, centres[c]));
+                }
+            }
+            loss[owner[i] - fixed.size()] += double{second} * points[i].weight - distance[i];
+        }
+        const auto cheapest =
+            static_cast<std::size_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
+        std::vector<Oklab> tried = centres;
+        tried[cheapest] = points[worst].lab;
+        const double after = lloyd(tried, kPaletteIterations / 4);
+        if (after < spent) {
+            spent = after, centres = std::move(tried);
+        } else {
+            assign(centres);
+        }
     }
     palette.centres = centres;
 
@@ -809,17 +873,24 @@ bool SplitGroup(const std::vector<Oklab>& mean, const std::vector<double>& weigh
 // The groups grow by splitting: the group rebuilt worst splits in two, and
 // the tiles of the two settle between them, until there are `groups`; then
 // every tile may move to any palette, round after round.
-Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t groups,
+Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t wanted,
                       std::size_t slots, std::span<const Oklab> fixed, unsigned threads) {
+    const std::size_t groups = wanted > 1 ? std::min<std::size_t>(wanted * kGrowth, 256) : 1;
     const std::size_t tiles = colors.start.size() - 1;
     Choice choice;
     choice.bank.assign(tiles, 0);
     std::vector<Palette> palettes(groups);
     std::vector<std::vector<Oklab>> entries(groups);
+    std::vector<bool> retired(groups, false);
     std::vector<float> error(tiles, 0.0f);
     std::vector<double> weight;
     const std::vector<Oklab> mean = TileMeans(colors, space, weight);
 
+    const auto showEntries = [&](std::size_t g) {
+        entries[g] = retired[g] || (palettes[g].words.empty() && fixed.empty())
+                         ? std::vector<Oklab>{}
+                         : EntriesOf(fixed, palettes[g].words, space);
+    };
     const auto build = [&](const std::vector<std::size_t>& which) {
         const unsigned inner = which.size() == 1 ? threads : 1;
         ForEachIndex(which.size(), which.size() == 1 ? 1 : threads, [&](std::size_t i) {
@@ -829,53 +900,146 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
                                          : BuildPalette(points, slots, fixed, palettes[g].centres,
                                                         space, 0x4b657374'00000000ull + g, inner);
         });
-        for (const std::size_t g : which) {
-            entries[g] = palettes[g].words.empty() && fixed.empty()
-                             ? std::vector<Oklab>{}
-                             : EntriesOf(fixed, palettes[g].words, space);
-        }
+        for (const std::size_t g : which) showEntries(g);
     };
     std::vector<std::size_t> everyGroup(groups);
     std::iota(everyGroup.begin(), everyGroup.end(), 0);
 
-    build({0});
-    Reassign(colors, entries, space, choice.bank, error, threads);
-    for (std::size_t next = 1; next < groups; ++next) {
-        std::vector<double> groupError(next, 0.0);
-        for (std::size_t t = 0; t < tiles; ++t) groupError[choice.bank[t]] += error[t];
-        const std::size_t worst = static_cast<std::size_t>(
-            std::max_element(groupError.begin(), groupError.end()) - groupError.begin());
-        if (groupError[worst] <= 0) break;
-        if (!SplitGroup(mean, weight, choice.bank, worst, next)) break;
-        palettes[worst].centres.clear();
+    // Group `from` splits in two, the second half becoming group `to`, and
+    // the tiles of the two settle between them.
+    const auto split = [&](std::size_t from, std::size_t to) {
+        if (!SplitGroup(mean, weight, choice.bank, from, to)) return false;
+        palettes[from].centres.clear();
+        palettes[to].centres.clear();
         for (int round = 0; round < kSplitRounds; ++round) {
-            build({worst, next});
+            build({from, to});
             // Only the two halves' tiles choose, between the two.
             std::vector<std::vector<Oklab>> pair(groups);
-            pair[worst] = entries[worst];
-            pair[next] = entries[next];
-            if (!Reassign(colors, pair, space, choice.bank, error, threads,
-                          std::pair{worst, next})) {
+            pair[from] = entries[from];
+            pair[to] = entries[to];
+            if (!Reassign(colors, pair, space, choice.bank, error, threads, std::pair{from, to})) {
                 break;
             }
         }
+        return true;
+    };
+    const auto worstGroup = [&](std::size_t count) {
+        std::vector<double> groupError(count, 0.0);
+        for (std::size_t t = 0; t < tiles; ++t) {
+            if (choice.bank[t] < count) groupError[choice.bank[t]] += error[t];
+        }
+        const auto worst = static_cast<std::size_t>(
+            std::max_element(groupError.begin(), groupError.end()) - groupError.begin());
+        return std::pair{worst, groupError[worst]};
+    };
+    // The tiles of the group that loses least by their moving to their next
+    // best palettes (or, given `skip`, of the skip-th cheapest) move there.
+    // Returns the emptied group, if there was one to empty.
+    const auto empty = [&](std::size_t skip) -> std::optional<std::size_t> {
+        std::vector<std::uint8_t> second(tiles, 0);
+        std::vector<float> secondError(tiles, 0.0f);
+        ForEachIndex(tiles, threads, [&](std::size_t t) {
+            const auto own = colors.Of(t);
+            const std::uint8_t mine = choice.bank[t];
+            error[t] = TileError(own, space, entries[mine], kInfinity);
+            float bestOther = kInfinity;
+            for (std::size_t p = 0; p < groups; ++p) {
+                if (p == mine || entries[p].empty()) continue;
+                const float e = TileError(own, space, entries[p], bestOther);
+                if (e < bestOther) bestOther = e, second[t] = static_cast<std::uint8_t>(p);
+            }
+            secondError[t] = bestOther;
+        });
+        std::vector<double> loss(groups, 0.0);
+        for (std::size_t t = 0; t < tiles; ++t) loss[choice.bank[t]] += secondError[t] - error[t];
+        std::vector<std::size_t> order;
+        for (std::size_t g = 0; g < groups; ++g) {
+            if (!retired[g]) order.push_back(g);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return loss[a] < loss[b]; });
+        if (skip >= order.size() || !(loss[order[skip]] < kInfinity)) return std::nullopt;
+        const std::size_t gone = order[skip];
+        for (std::size_t t = 0; t < tiles; ++t) {
+            if (choice.bank[t] == gone) choice.bank[t] = second[t], error[t] = secondError[t];
+        }
+        palettes[gone] = Palette{};
+        showEntries(gone);
+        return gone;
+    };
+
+    build({0});
+    Reassign(colors, entries, space, choice.bank, error, threads);
+    for (std::size_t next = 1; next < groups; ++next) {
+        const auto [worst, worstError] = worstGroup(next);
+        if (worstError <= 0 || !split(worst, next)) break;
         build({worst, next});
         Reassign(colors, entries, space, choice.bank, error, threads);
     }
-    // Moves can cycle between two states: the best one seen is kept.
-    double bestError = std::numeric_limits<double>::infinity();
-    std::vector<std::uint8_t> bestBank;
-    std::vector<Palette> bestPalettes;
-    for (int round = 0; round < kGroupRounds; ++round) {
-        build(everyGroup);
-        const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
-        const double total = std::accumulate(error.begin(), error.end(), 0.0);
-        if (total < bestError) bestError = total, bestBank = choice.bank, bestPalettes = palettes;
-        if (!moved) break;
+    // Rounds until the total stops falling by a ten-thousandth; moves can
+    // cycle between two states, so the best one seen is kept.
+    struct State {
+        double error = std::numeric_limits<double>::infinity();
+        std::vector<std::uint8_t> bank;
+        std::vector<Palette> palettes;
+    };
+    const auto settle = [&](int rounds) {
+        State best;
+        int stale = 0;
+        for (int round = 0; round < rounds; ++round) {
+            build(everyGroup);
+            const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
+            const double total = std::accumulate(error.begin(), error.end(), 0.0);
+            stale = total < best.error * (1 - 1e-4) ? 0 : stale + 1;
+            if (total < best.error) best = {total, choice.bank, palettes};
+            if (!moved || stale == 2) break;
+        }
+        return best;
+    };
+    const auto restore = [&](const State& state) {
+        choice.bank = state.bank;
+        palettes = state.palettes;
+        for (std::size_t g = 0; g < groups; ++g) showEntries(g);
+    };
+    State best = settle(kGroupRounds);
+    // Grown past the count wanted, the groups shrink back by retiring the
+    // cheapest one at a time.
+    for (std::size_t active = groups; active > wanted; --active) {
+        restore(best);
+        const std::optional<std::size_t> gone = empty(0);
+        if (!gone) break;
+        retired[*gone] = true;
+        showEntries(*gone);
+        best = settle(kShrinkRounds);
     }
-    choice.bank = std::move(bestBank);
-    choice.words.resize(groups);
-    for (std::size_t g = 0; g < groups; ++g) choice.words[g] = bestPalettes[g].words;
+    // Escapes from a local optimum: the cheapest group gives way and the
+    // worst group splits in two. A better grouping is kept; after a worse one
+    // the next candidate gives way instead.
+    std::size_t skip = 0;
+    for (int attempt = 0; attempt < kEscapes && wanted > 1; ++attempt) {
+        restore(best);
+        const std::optional<std::size_t> gone = empty(skip);
+        if (!gone) break;
+        const auto [worst, worstError] = worstGroup(groups);
+        if (worstError <= 0 || !split(worst, *gone)) break;
+        State tried = settle(kGroupRounds);
+        if (tried.error < best.error) {
+            best = std::move(tried), skip = 0;
+        } else {
+            ++skip;
+        }
+    }
+    // The groups still in use, numbered afresh in order.
+    std::vector<std::uint8_t> number(groups, 0);
+    choice.words.clear();
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (retired[g]) continue;
+        number[g] = static_cast<std::uint8_t>(choice.words.size());
+        choice.words.push_back(best.palettes[g].words);
+    }
+    choice.words.resize(wanted);
+    choice.bank = std::move(best.bank);
+    for (std::uint8_t& b : choice.bank) b = number[b];
     return choice;
 }
 
@@ -903,6 +1067,178 @@ struct IndexedEntries {
     std::vector<std::uint8_t> indices;
     // For ordered dithering: how far apart its colours typically lie.
     float spread = 0;
+};
+
+// With a tile budget the tiles were merged before their colours were chosen.
+// Once the palettes are known, each picture tile takes the stored tile and
+// mirror that show it best, and each stored tile's indices and sub-palette
+// are chosen again for the picture tiles that then use it, round after
+// round; tiles no longer used are dropped.
+class SharedTileRefit {
+  public:
+    SharedTileRefit(const std::vector<std::uint8_t>& rgb,
+                    const std::vector<std::uint32_t>& pixelWords, std::size_t width,
+                    const QuantizedPicture& result, const WordSpace& space)
+        : across_(result.tilesAcross), entriesPerPalette_(result.entriesPerPalette) {
+        const std::size_t count = result.tilesAcross * result.tilesDown;
+        wanted_.resize(count * kPixels);
+        for (std::size_t t = 0; t < count; ++t) {
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const std::size_t x = (t % across_) * kSide + p % kSide;
+                const std::size_t y = (t / across_) * kSide + p / kSide;
+                const std::uint8_t* c = &rgb[(y * width + x) * 3];
+                wanted_[t * kPixels + p] = {OklabFromRgb(c[0], c[1], c[2]),
+                                            pixelWords[y * width + x]};
+            }
+        }
+        hasBackdrop_ = result.backdropWord.has_value();
+        entries_.resize(result.PaletteCount());
+        for (std::size_t b = 0; b < result.PaletteCount(); ++b) {
+            for (std::size_t e = 0; e < result.colorCounts[b]; ++e) {
+                const std::uint16_t word = result.palettes[b * entriesPerPalette_ + e];
+                if (e == 0) {
+                    entries_[b].push_back(
+                        {hasBackdrop_ ? space.Lab(*result.backdropWord) : Oklab{}, kIndexZero});
+                } else {
+                    entries_[b].push_back({space.Lab(word), word});
+                }
+            }
+        }
+    }
+
+    void Run(QuantizedPicture& result, std::vector<QuantizedMapCell>& map, unsigned threads) {
+        for (int round = 0; round < kRefitRounds; ++round) {
+            Place(result, map, threads);
+            Refit(result, map, threads);
+        }
+        DropUnused(result, map);
+    }
+
+  private:
+    // A picture pixel: its colour and its word (kIndexZero for one that must
+    // take index 0); a shown pixel likewise.
+    struct Pixel {
+        Oklab lab;
+        std::uint32_t word;
+    };
+
+    float Cost(const Pixel& want, const Pixel& shown) const {
+        if (want.word == kIndexZero) return shown.word == kIndexZero ? 0.0f : kMismatchPrice;
+        if (shown.word == kIndexZero) {
+            return hasBackdrop_ ? SquaredDistance(want.lab, shown.lab) : kMismatchPrice;
+        }
+        // A pixel whose own word is shown is exact, as when tiles are not merged.
+        return shown.word == want.word ? 0.0f : SquaredDistance(want.lab, shown.lab);
+    }
+
+    // Each picture tile to the stored tile and mirror that show it best,
+    // keeping its own on a tie.
+    void Place(const QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+               unsigned threads) const {
+        const std::size_t stored = result.TileCount();
+        std::vector<Pixel> shown(stored * kPixels);
+        for (std::size_t s = 0; s < stored; ++s) {
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                shown[s * kPixels + p] =
+                    entries_[result.tileBanks[s]][result.tiles[s * kPixels + p]];
+            }
+        }
+        const auto cost = [&](std::size_t t, std::size_t s, unsigned o, float bound) {
+            float sum = 0;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                sum += Cost(wanted_[t * kPixels + p], shown[s * kPixels + Oriented(p, o)]);
+                if ((p & 15) == 15 && sum >= bound) return sum;
+            }
+            return sum;
+        };
+        ForEachIndex(map.size(), threads, [&](std::size_t t) {
+            QuantizedMapCell& cell = map[t];
+            const unsigned own = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+            float best = cost(t, cell.tile, own, kInfinity);
+            for (std::size_t s = 0; s < stored && best > 0; ++s) {
+                for (unsigned o = 0; o < 4; ++o) {
+                    const float c = cost(t, s, o, best);
+                    if (c < best) {
+                        best = c;
+                        cell.tile = static_cast<std::uint32_t>(s);
+                        cell.flipHorizontal = (o & 1u) != 0;
+                        cell.flipVertical = (o & 2u) != 0;
+                    }
+                }
+            }
+        });
+    }
+
+    // Each stored tile's sub-palette and indices, chosen for its users.
+    void Refit(QuantizedPicture& result, const std::vector<QuantizedMapCell>& map,
+               unsigned threads) const {
+        const std::size_t stored = result.TileCount();
+        std::vector<std::vector<std::size_t>> users(stored);
+        for (std::size_t t = 0; t < map.size(); ++t) users[map[t].tile].push_back(t);
+        ForEachIndex(stored, threads, [&](std::size_t s) {
+            if (users[s].empty()) return;
+            float bestTotal = kInfinity;
+            for (std::size_t b = 0; b < entries_.size(); ++b) {
+                std::array<std::uint8_t, kPixels> indices{};
+                float total = 0;
+                for (std::size_t q = 0; q < kPixels && total < bestTotal; ++q) {
+                    float bestCost = kInfinity;
+                    for (std::size_t e = 0; e < entries_[b].size(); ++e) {
+                        float c = 0;
+                        for (const std::size_t t : users[s]) {
+                            const QuantizedMapCell& cell = map[t];
+                            const unsigned o =
+                                (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+                            c += Cost(wanted_[t * kPixels + Oriented(q, o)], entries_[b][e]);
+                        }
+                        if (c < bestCost) bestCost = c, indices[q] = static_cast<std::uint8_t>(e);
+                    }
+                    total += bestCost;
+                }
+                // The sub-palette it had wins a tie, then the lowest.
+                const bool better =
+                    total < bestTotal || (total == bestTotal && b == result.tileBanks[s]);
+                if (better) {
+                    bestTotal = total;
+                    result.tileBanks[s] = static_cast<std::uint8_t>(b);
+                    std::copy(indices.begin(), indices.end(), &result.tiles[s * kPixels]);
+                }
+            }
+        });
+    }
+
+    // Stored tiles renumbered in order of first use, unused ones dropped.
+    static void DropUnused(QuantizedPicture& result, std::vector<QuantizedMapCell>& map) {
+        constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> number(result.TileCount(), kNone);
+        std::vector<std::uint8_t> tiles;
+        std::vector<std::uint8_t> banks;
+        for (QuantizedMapCell& cell : map) {
+            if (number[cell.tile] == kNone) {
+                number[cell.tile] = static_cast<std::uint32_t>(banks.size());
+                banks.push_back(result.tileBanks[cell.tile]);
+                const auto from =
+                    result.tiles.begin() + static_cast<std::ptrdiff_t>(cell.tile * kPixels);
+                tiles.insert(tiles.end(), from, from + kPixels);
+            }
+            cell.tile = number[cell.tile];
+        }
+        result.tiles = std::move(tiles);
+        result.tileBanks = std::move(banks);
+    }
+
+    static constexpr int kRefitRounds = 3;
+    // The price of a pixel shown transparent that is not, or the reverse:
+    // above any colour difference, so that it is paid only where no stored
+    // tile avoids it.
+    static constexpr float kMismatchPrice = 16.0f;
+
+    std::size_t across_;
+    std::size_t entriesPerPalette_;
+    bool hasBackdrop_ = false;
+    std::vector<Pixel> wanted_;
+    // Each sub-palette's entries by index; index 0 stands for index zero.
+    std::vector<std::vector<Pixel>> entries_;
 };
 
 }  // namespace
@@ -1098,7 +1434,12 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     }
 
     result.map = std::move(work.map);
-    for (QuantizedMapCell& cell : result.map) cell.bank = bank[cell.tile];
+    if (settings.maxTiles && settings.dither == DitherMethod::None) {
+        const std::vector<std::uint32_t> pixelWords =
+            PixelWords(rgb, settings, space, result.backdropWord, threads);
+        SharedTileRefit(rgb, pixelWords, width, result, space).Run(result, result.map, threads);
+    }
+    for (QuantizedMapCell& cell : result.map) cell.bank = result.tileBanks[cell.tile];
     return result;
 }
 

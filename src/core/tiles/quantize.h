@@ -14,15 +14,6 @@
 
 namespace kestrin {
 
-enum class DitherMethod { None, Diffusion, Ordered };
-
-struct RgbColor {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    friend bool operator==(const RgbColor&, const RgbColor&) = default;
-};
-
 struct QuantizeSettings {
     // 4: tiles of 16-entry sub-palettes; 8: tiles over one palette.
     int tileBits = 4;

@@ -38,8 +38,8 @@ Oklab OklabFromLinear(double red, double green, double blue) {
     const double m = std::cbrt(0.2119034982 * red + 0.6806995451 * green + 0.1073969566 * blue);
     const double s = std::cbrt(0.0883024619 * red + 0.2817188376 * green + 0.6299787005 * blue);
     return {static_cast<float>(0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s),
-            static_cast<float>(1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s),
-            static_cast<float>(0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s)};
+            static_cast<float>(kChroma * (1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s)),
+            static_cast<float>(kChroma * (0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s))};
 }
 
 }  // namespace
@@ -85,9 +85,11 @@ std::uint16_t WordSpace::Nearest(std::uint8_t red, std::uint8_t green, std::uint
 }
 
 std::uint16_t WordSpace::NearestToLab(const Oklab& color) const {
-    const double l = color.l + 0.3963377774 * color.a + 0.2158037573 * color.b;
-    const double m = color.l - 0.1055613458 * color.a - 0.0638541728 * color.b;
-    const double s = color.l - 0.0894841775 * color.a - 1.2914855480 * color.b;
+    const double a = color.a / kChroma;
+    const double b = color.b / kChroma;
+    const double l = color.l + 0.3963377774 * a + 0.2158037573 * b;
+    const double m = color.l - 0.1055613458 * a - 0.0638541728 * b;
+    const double s = color.l - 0.0894841775 * a - 1.2914855480 * b;
     const double l3 = l * l * l;
     const double m3 = m * m * m;
     const double s3 = s * s * s;

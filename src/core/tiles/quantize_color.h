@@ -10,6 +10,12 @@
 // matters when a mean of colours becomes a palette entry), and needs no white
 // point or piecewise formula, so a plain squared distance is both meaningful
 // and cheap enough for the inner loops.
+//
+// Its two colour axes are stretched by kChroma: with plain Oklab the
+// quantiser spends too many entries on small steps of lightness and lets hue
+// and saturation drift, which CIEDE2000 and the eye weigh more. Measured on
+// the quantisation benchmark, 1.5 lowers the mean CIEDE2000 of 4-bit tiles by
+// about a twentieth and raises their PSNR as well; 2 and beyond lose PSNR.
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +24,10 @@
 
 namespace kestrin {
 
+// How much farther apart a and b count than lightness.
+inline constexpr double kChroma = 1.5;
+
+// An Oklab colour, a and b scaled by kChroma.
 struct Oklab {
     float l = 0;
     float a = 0;

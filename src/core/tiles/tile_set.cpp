@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "core/picture/pixel_format.h"
 #include "core/support/error.h"
@@ -182,6 +183,18 @@ void TileSet::AddPart(const SourceImage& image, const std::array<std::uint8_t, 2
     mapLength_ += part.tileCount;
     tileCount_ = mapLength_;
     parts_.push_back(part);
+}
+
+TileSet::TileSet(TileDepth depth, std::vector<std::uint8_t> tiles, std::vector<std::uint32_t> map)
+    : depth_(depth),
+      mapLength_(map.size()),
+      tileCount_(tiles.size() / kTilePixels),
+      tiles_(std::move(tiles)),
+      map_(std::move(map)) {}
+
+TileSet TileSet::Held(TileDepth depth, std::vector<std::uint8_t> tiles,
+                      std::vector<std::uint32_t> map) {
+    return TileSet(depth, std::move(tiles), std::move(map));
 }
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {

@@ -42,6 +42,11 @@ class TileSet {
     // The same for one set over several pictures of one palette.
     static TileSet Build(std::span<const SourceImage* const> images,
                          const ExportSettings& settings);
+    // A set made elsewhere (a quantised picture's): `tiles` holds the stored
+    // tiles' values, one byte a pixel, 64 a tile; `map` one entry a picture
+    // tile, flags and bank bits included.
+    static TileSet Held(TileDepth depth, std::vector<std::uint8_t> tiles,
+                        std::vector<std::uint32_t> map);
 
     std::size_t TileCount() const { return tileCount_; }
     // 64 bytes at 8 bits a pixel, 32 at 4.
@@ -71,6 +76,7 @@ class TileSet {
     };
 
     explicit TileSet(TileDepth depth) : depth_(depth) {}
+    TileSet(TileDepth depth, std::vector<std::uint8_t> tiles, std::vector<std::uint32_t> map);
     void AddPart(const SourceImage& image, const std::array<std::uint8_t, 256>& values);
     // The written values of a picture tile, one byte a pixel.
     void PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const;
@@ -82,7 +88,7 @@ class TileSet {
     std::size_t tileCount_ = 0;
     // Only for a sprite sheet's frames: the picture tile each stored tile is.
     std::vector<std::uint32_t> order_;
-    // Only when de-duplicated: the stored tiles' values, one byte a pixel, and the map.
+    // Only when de-duplicated or held: the stored tiles' values, one byte a pixel, and the map.
     std::vector<std::uint8_t> tiles_;
     std::vector<std::uint32_t> map_;
 };

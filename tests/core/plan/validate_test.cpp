@@ -97,6 +97,187 @@ TEST(SettingsMisfit, RefusesSettingsThatContradictEachOtherOrANameOutsideTheFold
     }
 }
 
+// --quantize with one change more.
+ExportSettings Quantized(void (*change)(ExportSettings&)) {
+    ExportSettings settings;
+    settings.color.quantize.enabled = true;
+    change(settings);
+    return settings;
+}
+
+void FourBit(ExportSettings& s) {
+    s.tiles.depth = TileDepth::Bits4;
+}
+
+TEST(SettingsMisfit, RefusesQuantizeOptionsOutOfRangeOrWithoutQuantize) {
+    const auto given = KindSource::Given;
+    const auto guessed = KindSource::Guessed;
+    const SettingsCase cases[] = {
+        {"each option needs --quantize",
+         With([](ExportSettings& s) { s.color.quantize.colors = 8; }), guessed, std::nullopt,
+         "--colors needs --quantize"},
+        {"a dither too",
+         With([](ExportSettings& s) { s.color.quantize.dither = DitherMethod::Ordered; }), guessed,
+         std::nullopt, "--dither needs --quantize"},
+        {"and a fixed palette, read or not", With([](ExportSettings& s) {
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>{};
+         }),
+         guessed, std::nullopt, "--palette-from needs --quantize"},
+        {"a budget", With([](ExportSettings& s) { s.color.quantize.maxTiles = 8; }), guessed,
+         std::nullopt, "--max-tiles needs --quantize"},
+        {"--quantize alone fits", Quantized([](ExportSettings&) {}), guessed, std::nullopt, ""},
+        {"24-bit values are no tiles", Quantized([](ExportSettings& s) { s.trueColor = true; }),
+         guessed, std::nullopt,
+         "--quantize makes tiles of palette indices; it cannot go with --true-color"},
+        {"--dedup is the budget's to do",
+         Quantized([](ExportSettings& s) { s.tiles.dedup = TileDedup::Exact; }), given,
+         std::nullopt,
+         "--quantize keeps every tile, or shares like ones within --max-tiles; it cannot go "
+         "with --dedup"},
+        {"16 sub-palettes",
+         Quantized([](ExportSettings& s) { FourBit(s), s.color.quantize.palettes = 16; }), given,
+         std::nullopt, ""},
+        {"not 17", Quantized([](ExportSettings& s) { FourBit(s), s.color.quantize.palettes = 17; }),
+         given, std::nullopt, "--palettes must be 1 to 16, not 17"},
+        {"nor 0", Quantized([](ExportSettings& s) { FourBit(s), s.color.quantize.palettes = 0; }),
+         given, std::nullopt, "--palettes must be 1 to 16, not 0"},
+        {"8-bit tiles have one palette",
+         Quantized([](ExportSettings& s) { s.color.quantize.palettes = 2; }), given, std::nullopt,
+         "--palettes is for --tile-bits 4: 8-bit tiles have one palette"},
+        {"a named sprite one sub-palette", Quantized([](ExportSettings& s) {
+             FourBit(s), s.imageKind = ImageKind::Sprite, s.color.quantize.palettes = 2;
+         }),
+         given, std::nullopt,
+         "a sprite is drawn with one sub-palette: --palettes must be 1 with --kind sprite"},
+        {"16 colours at 4 bits",
+         Quantized([](ExportSettings& s) { FourBit(s), s.color.quantize.colors = 16; }), given,
+         std::nullopt, ""},
+        {"not 17", Quantized([](ExportSettings& s) { FourBit(s), s.color.quantize.colors = 17; }),
+         given, std::nullopt, "--colors with --tile-bits 4 must be 2 to 16, not 17"},
+        {"256 at 8 bits", Quantized([](ExportSettings& s) { s.color.quantize.colors = 256; }),
+         given, std::nullopt, ""},
+        {"not 1", Quantized([](ExportSettings& s) { s.color.quantize.colors = 1; }), given,
+         std::nullopt, "--colors must be 2 to 256, not 1"},
+        {"strength 100",
+         Quantized([](ExportSettings& s) { s.color.quantize.ditherStrength = 100; }), given,
+         std::nullopt, ""},
+        {"not 101", Quantized([](ExportSettings& s) { s.color.quantize.ditherStrength = 101; }),
+         given, std::nullopt, "--dither-strength must be 0 to 100, not 101"},
+        {"a budget of 1024", Quantized([](ExportSettings& s) { s.color.quantize.maxTiles = 1024; }),
+         given, std::nullopt, ""},
+        {"not 1025, past a map entry's tile numbers",
+         Quantized([](ExportSettings& s) { s.color.quantize.maxTiles = 1025; }), given,
+         std::nullopt, "--max-tiles must be 1 to 1024, not 1025"},
+        {"nor 0", Quantized([](ExportSettings& s) { s.color.quantize.maxTiles = 0; }), given,
+         std::nullopt, "--max-tiles must be 1 to 1024, not 0"},
+        {"a named sprite has no map to share tiles", Quantized([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite, s.color.quantize.maxTiles = 4;
+         }),
+         given, std::nullopt,
+         "--max-tiles is for backgrounds, whose map can show a tile in many places; not with "
+         "--kind sprite"},
+        {"a backdrop of a named sprite", Quantized([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite, s.color.quantize.backdrop = RgbColor{1, 2, 3};
+         }),
+         given, std::nullopt, "--backdrop is for backgrounds only, not with --kind sprite"},
+        {"a backdrop beside a fixed palette", Quantized([](ExportSettings& s) {
+             s.color.quantize.backdrop = RgbColor{1, 2, 3};
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>(16, 1);
+         }),
+         given, std::nullopt,
+         "--backdrop cannot go with --palette-from, whose palette brings its own index 0"},
+        {"a fixed palette of 32 words at 4 bits", Quantized([](ExportSettings& s) {
+             FourBit(s), s.color.quantize.fixedPalette = std::vector<std::uint16_t>(32, 1);
+         }),
+         given, std::nullopt, ""},
+        {"not 24", Quantized([](ExportSettings& s) {
+             FourBit(s), s.color.quantize.fixedPalette = std::vector<std::uint16_t>(24, 1);
+         }),
+         given, std::nullopt,
+         "--palette-from with --tile-bits 4 needs sub-palettes of 16 words, 1 to 16 of them, "
+         "and the file holds 24 words"},
+        {"nor other than --palettes asks", Quantized([](ExportSettings& s) {
+             FourBit(s), s.color.quantize.palettes = 3;
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>(32, 1);
+         }),
+         given, std::nullopt,
+         "--palettes 3 needs 48 words from --palette-from, and the file holds 32"},
+        {"8-bit: 2 to 256 words", Quantized([](ExportSettings& s) {
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>(257, 1);
+         }),
+         given, std::nullopt,
+         "--palette-from needs 2 to 256 words for 8-bit tiles, and the file holds 257"},
+        {"bit 15 in a BGR555 palette", Quantized([](ExportSettings& s) {
+             s.color.format = ColorFormat::Bgr555;
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>{1, 0x8000};
+         }),
+         given, std::nullopt,
+         "--palette-from holds words with bit 15 set, which a BGR555 palette leaves clear"},
+        {"is any RGB565 word", Quantized([](ExportSettings& s) {
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>{1, 0x8000};
+         }),
+         given, std::nullopt, ""},
+        {"16 sub-palettes from bank 0",
+         Quantized([](ExportSettings& s) { FourBit(s), s.map.paletteBank = 0; }), given,
+         std::nullopt, ""},
+        {"not from bank 1: 16 by default",
+         Quantized([](ExportSettings& s) { FourBit(s), s.map.paletteBank = 1; }), given,
+         std::nullopt,
+         "--palette-bank 1 with 16 sub-palettes would need banks 1 to 16, and there are 16 (0 "
+         "to 15): lower --palette-bank or --palettes"},
+        {"3 from bank 13 end at 15", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 13, s.color.quantize.palettes = 3;
+         }),
+         given, std::nullopt, ""},
+        {"4 from bank 13 do not", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 13, s.color.quantize.palettes = 4;
+         }),
+         given, std::nullopt,
+         "--palette-bank 13 with 4 sub-palettes would need banks 13 to 16, and there are 16 (0 "
+         "to 15): lower --palette-bank or --palettes"},
+        {"a fixed palette's 2 from bank 15 do not", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 15;
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>(32, 1);
+         }),
+         given, std::nullopt,
+         "--palette-bank 15 with 2 sub-palettes would need banks 15 to 16, and there are 16 (0 "
+         "to 15): lower --palette-bank or --palettes"},
+        {"a backdrop from bank 0", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 0, s.color.quantize.palettes = 2;
+             s.color.quantize.backdrop = RgbColor{1, 2, 3};
+         }),
+         given, std::nullopt, ""},
+        {"not from bank 2", Quantized([](ExportSettings& s) {
+             FourBit(s), s.map.paletteBank = 2, s.color.quantize.palettes = 2;
+             s.color.quantize.backdrop = RgbColor{1, 2, 3};
+         }),
+         given, std::nullopt,
+         "--backdrop is word 0 of bank 0, which the palette does not reach from --palette-bank "
+         "2: not with --palette-bank other than 0"},
+        {"a blank tile", Quantized([](ExportSettings& s) { s.tiles.blankTile = true; }), given,
+         std::nullopt,
+         "--quantize chooses its own tiles and tile 0 is one of them; it cannot go with "
+         "--blank-tile"},
+        {"a sprite sheet's frames", Quantized([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite, s.tiles.frame = FrameSize{16, 16};
+         }),
+         given, std::nullopt,
+         "--quantize keeps a sprite's tiles in the picture's rows; it cannot go with --frame"},
+        {"an affine map", Quantized([](ExportSettings& s) { s.map.format = MapFormat::Affine; }),
+         given, std::nullopt, ""},
+        {"not with a budget, which mirrors", Quantized([](ExportSettings& s) {
+             s.map.format = MapFormat::Affine, s.color.quantize.maxTiles = 200;
+         }),
+         given, std::nullopt,
+         "--max-tiles shares mirrored tiles, and an affine map has no mirror bits: not with "
+         "--map-format affine"},
+    };
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ExpectMisfit(SettingsMisfit(c.settings, c.kind, c.name), c.misfit);
+    }
+}
+
 struct PictureCase {
     const char* reason;
     SourceImage image;
@@ -105,6 +286,102 @@ struct PictureCase {
     KindSource kind;
     std::string misfit;
 };
+
+TEST(PictureMisfit, RefusesQuantizingWhatDoesNotMakeTilesOrAMap) {
+    const SourceImage direct = test::Picture24(16, 8, [](int, int) { return test::Color{}; });
+    const SourceImage odd = test::Picture24(12, 8, [](int, int) { return test::Color{}; });
+    // 1040 tiles, 16 past what a map entry numbers.
+    const SourceImage wide = test::Picture24(1040, 64, [](int, int) { return test::Color{}; });
+    const SourceImage affine128 = test::Picture24(128, 128, [](int, int) { return test::Color{}; });
+    const SourceImage affine256 = test::Picture24(256, 256, [](int, int) { return test::Color{}; });
+    const SourceImage screens = test::Picture24(512, 256, [](int, int) { return test::Color{}; });
+    const auto spriteWith = [](void (*change)(ExportSettings&)) {
+        ExportSettings s = Quantized(change);
+        s.imageKind = ImageKind::Sprite;
+        return s;
+    };
+    const auto background = [](void (*change)(ExportSettings&)) {
+        ExportSettings s = Quantized(change);
+        s.imageKind = ImageKind::Background;
+        return s;
+    };
+    const PictureCase cases[] = {
+        {"4-bit tiles of a direct-colour picture, quantised", direct, "pic",
+         Quantized([](ExportSettings& s) { FourBit(s); }), KindSource::Given, ""},
+        {"sides not of whole tiles", odd, "pic", Quantized([](ExportSettings&) {}),
+         KindSource::Given, "--quantize makes 8x8 tiles, and this picture is 12x8"},
+        {"a sprite by its width with a backdrop", direct, "pic",
+         spriteWith([](ExportSettings& s) { s.color.quantize.backdrop = RgbColor{}; }),
+         KindSource::Guessed,
+         "--backdrop is for backgrounds, and a picture 16 pixels wide is taken for a sprite: "
+         "add --kind background"},
+        {"with a budget", direct, "pic",
+         spriteWith([](ExportSettings& s) { s.color.quantize.maxTiles = 2; }), KindSource::Guessed,
+         "--max-tiles is for backgrounds, and a picture 16 pixels wide is taken for a sprite: "
+         "add --kind background"},
+        {"with sub-palettes", direct, "pic",
+         spriteWith([](ExportSettings& s) { FourBit(s), s.color.quantize.palettes = 4; }),
+         KindSource::Guessed,
+         "more than one sub-palette is for backgrounds, and a picture 16 pixels wide is taken "
+         "for a sprite: add --kind background"},
+        {"a sprite of one", direct, "pic",
+         spriteWith([](ExportSettings& s) { FourBit(s), s.color.quantize.palettes = 1; }),
+         KindSource::Guessed, ""},
+        {"more tiles than a map entry numbers", wide, "pic", background([](ExportSettings&) {}),
+         KindSource::Given,
+         "--quantize keeps all 1040 tiles of this picture, and a map entry numbers only 1024: "
+         "add --max-tiles"},
+        {"within a budget", wide, "pic",
+         background([](ExportSettings& s) { s.color.quantize.maxTiles = 1024; }), KindSource::Given,
+         ""},
+        {"a sprite has no map", wide, "pic", spriteWith([](ExportSettings&) {}), KindSource::Given,
+         ""},
+        {"a budget from a tile offset", wide, "pic", background([](ExportSettings& s) {
+             s.color.quantize.maxTiles = 1000, s.map.tileOffset = 24;
+         }),
+         KindSource::Given, ""},
+        {"past tile 1023", wide, "pic", background([](ExportSettings& s) {
+             s.color.quantize.maxTiles = 1000, s.map.tileOffset = 25;
+         }),
+         KindSource::Given,
+         "--quantize may keep 1000 tiles of this picture, and a text map entry numbers only 999 "
+         "from --tile-offset: lower --max-tiles or --tile-offset"},
+        {"all of a small picture's tiles past the offset", direct, "pic",
+         background([](ExportSettings& s) { s.map.tileOffset = 1022; }), KindSource::Given, ""},
+        {"one too many", direct, "pic",
+         background([](ExportSettings& s) { s.map.tileOffset = 1023; }), KindSource::Given,
+         "--quantize may keep 2 tiles of this picture, and a text map entry numbers only 1 from "
+         "--tile-offset: lower --max-tiles or --tile-offset"},
+        {"an affine map of 256 tiles", affine128, "pic",
+         background([](ExportSettings& s) { s.map.format = MapFormat::Affine; }), KindSource::Given,
+         ""},
+        {"not of 1024", affine256, "pic",
+         background([](ExportSettings& s) { s.map.format = MapFormat::Affine; }), KindSource::Given,
+         "--quantize may keep 1024 tiles of this picture, and an affine map entry numbers only "
+         "256: an affine map needs a picture of at most 256 tiles"},
+        {"nor 256 from an offset", affine128, "pic", background([](ExportSettings& s) {
+             s.map.format = MapFormat::Affine, s.map.tileOffset = 1;
+         }),
+         KindSource::Given,
+         "--quantize may keep 256 tiles of this picture, and an affine map entry numbers only "
+         "255 from --tile-offset: an affine map needs a picture of at most 256 tiles"},
+        {"screen blocks of a direct-colour picture", screens, "pic",
+         background([](ExportSettings& s) {
+             s.map.layout = MapLayout::Screenblocks, s.color.quantize.maxTiles = 64;
+         }),
+         KindSource::Given, ""},
+        {"of whole blocks only", wide, "pic", background([](ExportSettings& s) {
+             s.map.layout = MapLayout::Screenblocks, s.color.quantize.maxTiles = 64;
+         }),
+         KindSource::Given,
+         "--map-layout screenblocks needs sides that are multiples of 256 pixels; this picture "
+         "is 1040x64"},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ExpectMisfit(PictureMisfit(c.image, c.name, c.settings, c.kind), c.misfit);
+    }
+}
 
 TEST(PictureMisfit, RefusesSettingsThatDoNotFitThePictureOrItsName) {
     const SourceImage indexed = test::PictureIndexed(16, 8, 4, [](int, int) { return 1; });
@@ -239,6 +516,29 @@ TEST(IdleOptions, NamesTheOptionsThatChangeNothingInThePicturesFiles) {
         {"an indexed background's are",
          indexed,
          With([](ExportSettings& s) { s.tiles.dedup = TileDedup::Exact; }),
+         {}},
+        {"a quantised sprite's transparent colour takes index 0",
+         Keyed(direct),
+         [] {
+             ExportSettings s = Quantized([](ExportSettings&) {});
+             s.imageKind = ImageKind::Sprite;
+             return s;
+         }(),
+         {}},
+        {"a quantised background's does nothing",
+         Keyed(direct),
+         Quantized([](ExportSettings&) {}),
+         {backgroundIdle}},
+        {"a dither strength without a dither",
+         direct,
+         Quantized([](ExportSettings& s) { s.color.quantize.ditherStrength = 50; }),
+         {"--dither-strength does nothing without --dither diffusion or ordered"}},
+        {"with one",
+         direct,
+         Quantized([](ExportSettings& s) {
+             s.color.quantize.ditherStrength = 50;
+             s.color.quantize.dither = DitherMethod::Diffusion;
+         }),
          {}},
     };
     for (const IdleCase& c : cases) {

@@ -1,0 +1,548 @@
+// SPDX-License-Identifier: MIT
+// Quantised exports through kestrin-cli, checked from the written files
+// alone: the picture rebuilt from the tiles, the map and the palette as the
+// console draws them, each tile drawn with one sub-palette, the limits held;
+// the same files on one processor as on all; each refusal.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "bmp_fixtures.h"
+#include "cli_run.h"
+#include "core/picture/picture_rgb.h"
+#include "input/picture_decoder.h"
+
+namespace kestrin {
+namespace {
+
+namespace fs = std::filesystem;
+using cli_run::FilesIn;
+using cli_run::RunCli;
+using cli_run::RunResult;
+using fixtures::BuildPictureBmp;
+using fixtures::ScratchFolder;
+
+constexpr int kWidth = 48;
+constexpr int kHeight = 32;
+
+// Smooth gradients with a little noise and two hard-edged blocks: many
+// colours in every tile, and tiles that want different sub-palettes.
+std::uint32_t Scene(int x, int y) {
+    const auto ux = static_cast<unsigned>(x);
+    const auto uy = static_cast<unsigned>(y);
+    if (x >= 8 && x < 16 && y < 8) return 0xE02020;
+    if (x >= 32 && y >= 16 && y < 24) return (x + y) % 2 == 0 ? 0x2040F0 : 0xF0F0F0;
+    const unsigned noise = (ux * 73856093u ^ uy * 19349663u) >> 7;
+    const unsigned red = ux * 5 + (noise & 7);
+    const unsigned green = uy * 7 + ((noise >> 3) & 7);
+    const unsigned blue = 200 - ux * 2 - uy + ((noise >> 6) & 3);
+    return red << 16 | green << 8 | blue;
+}
+
+// A 5- or 6-bit level as the screen shows it.
+std::uint8_t Widen(unsigned value, int bits) {
+    return static_cast<std::uint8_t>(bits == 5 ? (value << 3) | (value >> 2)
+                                               : (value << 2) | (value >> 4));
+}
+
+// Red, green, blue of a word, from the formats' layouts: BGR555 has red in
+// bits 0-4, green 5-9, blue 10-14; RGB565 red 11-15, green 5-10, blue 0-4.
+std::array<std::uint8_t, 3> Shown(std::uint16_t word, bool rgb565) {
+    if (rgb565) return {Widen(word >> 11, 5), Widen((word >> 5) & 63, 6), Widen(word & 31, 5)};
+    return {Widen(word & 31, 5), Widen((word >> 5) & 31, 5), Widen((word >> 10) & 31, 5)};
+}
+
+std::vector<std::uint16_t> Words(const std::string& bytes) {
+    std::vector<std::uint16_t> words;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        words.push_back(static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                   static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    }
+    return words;
+}
+
+// The bytes an RLE stream (type 0x30) unpacks to, read as the BIOS reads it:
+// a 32-bit header with the type in its low byte and the size above it, then
+// flag bytes, each followed by a byte repeated (flag & 0x7F) + 3 times when
+// bit 7 is set, or by (flag & 0x7F) + 1 bytes as they are.
+std::string UnpackRle(const std::string& stream) {
+    const auto byte = [&](std::size_t i) {
+        return std::size_t{static_cast<std::uint8_t>(stream.at(i))};
+    };
+    EXPECT_EQ(byte(0), 0x30u);
+    const std::size_t size = byte(1) | byte(2) << 8 | byte(3) << 16;
+    std::string out;
+    for (std::size_t at = 4; out.size() < size;) {
+        const std::size_t flag = byte(at++);
+        if (flag & 0x80) {
+            out.append((flag & 0x7F) + 3, stream.at(at++));
+        } else {
+            for (std::size_t k = 0; k <= (flag & 0x7F); ++k) out.push_back(stream.at(at++));
+        }
+    }
+    EXPECT_EQ(out.size(), size);
+    return out;
+}
+
+// What one export must hold, as the options ask.
+struct Limits {
+    int bits = 8;
+    int palettes = 1;
+    int colors = 256;
+    std::optional<std::size_t> maxTiles;
+    bool sprite = false;
+    bool rgb565 = true;
+    std::optional<std::uint16_t> backdrop;
+    // The words of a fixed palette, which must be written as they are.
+    std::optional<std::vector<std::uint16_t>> fixedPalette;
+    // The tiles and the map as RLE streams.
+    bool rle = false;
+    // The 512x256 picture of the scene repeated, of two screen blocks side
+    // by side, rather than the scene itself.
+    bool wide = false;
+    // Map entries in 32x32 screen blocks, in reading order, each row by row.
+    bool screenblocks = false;
+    // Every entry's bank counts from this one, and its tile number from the
+    // offset.
+    unsigned firstBank = 0;
+    unsigned tileOffset = 0;
+
+    int Width() const { return wide ? 512 : kWidth; }
+    int Height() const { return wide ? 256 : kHeight; }
+    std::string Name() const { return wide ? "wide" : "scene"; }
+};
+
+// The scene repeated, for pictures larger than it.
+std::uint32_t Repeated(int x, int y) {
+    return Scene(x % kWidth, y % kHeight);
+}
+
+// The screen rebuilt from `name`.bin, .pal and .map; nullopt where a pixel
+// is transparent. Checks what every export must hold on the way.
+std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
+    const std::map<std::string, std::string>& files, const std::string& name,
+    const Limits& limits) {
+    const std::string& bin = files.at(name + ".bin");
+    const std::vector<std::uint16_t> palette = Words(files.at(name + ".pal"));
+    const auto width = static_cast<std::size_t>(limits.Width());
+    const std::size_t across = width / 8;
+    const std::size_t cells = across * static_cast<std::size_t>(limits.Height() / 8);
+    std::vector<std::uint16_t> map;
+    if (limits.sprite) {
+        EXPECT_EQ(files.count(name + ".map"), 0u);
+        for (std::size_t c = 0; c < cells; ++c) map.push_back(static_cast<std::uint16_t>(c));
+    } else {
+        map = Words(files.at(name + ".map"));
+    }
+    EXPECT_EQ(map.size(), cells);
+    const std::size_t perTile = limits.bits == 4 ? 32 : 64;
+    EXPECT_EQ(bin.size() % perTile, 0u);
+    const std::size_t tiles = bin.size() / perTile;
+    EXPECT_LE(tiles, limits.maxTiles.value_or(cells));
+    const std::size_t perPalette = limits.bits == 4 ? 16 : 256;
+    EXPECT_EQ(palette.size(), perPalette * static_cast<std::size_t>(limits.palettes));
+    if (limits.fixedPalette) {
+        EXPECT_EQ(palette, *limits.fixedPalette);
+    }
+    if (limits.backdrop) {
+        EXPECT_EQ(palette[0], *limits.backdrop);
+    }
+
+    const auto index = [&](std::size_t tile, std::size_t pixel) -> unsigned {
+        // Two pixels a byte at 4 bits, the left one in the low nibble.
+        const std::size_t offset = limits.bits == 4 ? pixel / 2 : pixel;
+        const auto byte = static_cast<std::uint8_t>(bin[tile * perTile + offset]);
+        if (limits.bits == 8) return byte;
+        return pixel % 2 == 0 ? byte & 15u : byte >> 4;
+    };
+    std::map<std::size_t, unsigned> bankOf;
+    std::map<unsigned, std::set<unsigned>> usedIn;
+    std::vector<std::optional<std::array<std::uint8_t, 3>>> screen(
+        width * static_cast<std::size_t>(limits.Height()));
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        std::size_t slot = cell;
+        if (limits.screenblocks) {
+            // Blocks of 32x32 cells in reading order, each block row by row.
+            const std::size_t x = cell % across;
+            const std::size_t y = cell / across;
+            slot = ((y / 32) * (across / 32) + x / 32) * 1024 + (y % 32) * 32 + x % 32;
+        }
+        const std::uint16_t entry = map[slot];
+        const unsigned number = entry & 0x3FFu;
+        EXPECT_GE(number, limits.tileOffset) << "cell " << cell;
+        const std::size_t tile = number - limits.tileOffset;
+        const bool flipH = (entry & 0x400u) != 0;
+        const bool flipV = (entry & 0x800u) != 0;
+        const unsigned bankBits = limits.bits == 4 ? entry >> 12 : 0;
+        EXPECT_GE(bankBits, limits.firstBank) << "cell " << cell;
+        const unsigned bank = limits.bits == 4 ? bankBits - limits.firstBank : 0;
+        EXPECT_LT(tile, tiles) << "cell " << cell;
+        EXPECT_LT(bank, static_cast<unsigned>(limits.palettes)) << "cell " << cell;
+        if (tile >= tiles) continue;
+        // One sub-palette a stored tile, wherever it is shown.
+        const auto [known, fresh] = bankOf.emplace(tile, bank);
+        EXPECT_TRUE(fresh || known->second == bank) << "tile " << tile;
+        if (limits.sprite) {
+            EXPECT_FALSE(flipH || flipV);
+        }
+        for (std::size_t y = 0; y < 8; ++y) {
+            for (std::size_t x = 0; x < 8; ++x) {
+                const std::size_t sx = flipH ? 7 - x : x;
+                const std::size_t sy = flipV ? 7 - y : y;
+                const unsigned i = index(tile, sy * 8 + sx);
+                const std::size_t at = ((cell / across) * 8 + y) * width + (cell % across) * 8 + x;
+                if (i == 0) {
+                    if (limits.backdrop) screen[at] = Shown(*limits.backdrop, limits.rgb565);
+                    continue;
+                }
+                usedIn[bank].insert(i);
+                screen[at] = Shown(palette[bank * perPalette + i], limits.rgb565);
+            }
+        }
+    }
+    for (const auto& [bank, used] : usedIn) {
+        // Index 0 is not among them: every used index lies below --colors.
+        EXPECT_LT(*used.rbegin(), static_cast<unsigned>(limits.colors)) << "bank " << bank;
+        if (limits.fixedPalette) continue;
+        std::set<std::uint16_t> words;
+        for (const unsigned i : used) {
+            EXPECT_TRUE(words.insert(palette[bank * perPalette + i]).second)
+                << "bank " << bank << " repeats a word";
+            if (limits.backdrop) {
+                EXPECT_NE(palette[bank * perPalette + i], *limits.backdrop);
+            }
+        }
+    }
+    return screen;
+}
+
+double Psnr(const std::vector<std::optional<std::array<std::uint8_t, 3>>>& screen,
+            const Limits& limits) {
+    const int width = limits.Width();
+    const int height = limits.Height();
+    double sum = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t want = Repeated(x, y);
+            const auto& got = screen[static_cast<std::size_t>(y * width + x)];
+            EXPECT_TRUE(got.has_value()) << x << "," << y;
+            if (!got) return 0;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const double d = static_cast<double>((want >> (16 - 8 * c)) & 255) - (*got)[c];
+                sum += d * d;
+            }
+        }
+    }
+    const double mse = sum / (width * height * 3);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+struct QuantizeCase {
+    const char* reason;
+    std::vector<std::string> options;
+    Limits limits;
+    // The rebuilt picture's PSNR against the source must reach this.
+    double psnr;
+};
+
+void PrintTo(const QuantizeCase& row, std::ostream* out) {
+    *out << row.reason;
+}
+
+// A .pal file of two sub-palettes: greys, then reds and blues.
+std::vector<std::uint16_t> FixedWords() {
+    std::vector<std::uint16_t> words(32, 0);
+    for (int i = 1; i < 16; ++i) {
+        const int v = i * 2;
+        words[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(v | v << 5 | v << 10);
+        words[static_cast<std::size_t>(16 + i)] =
+            static_cast<std::uint16_t>(i < 8 ? 31 - i : (i * 2) << 10);
+    }
+    return words;
+}
+
+// The first sub-palette of FixedWords as a 4-bit picture's colours, each
+// channel widened as the console shows it, so that its words come back.
+fixtures::Bytes FixedPictureColours() {
+    fixtures::Bytes colours;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint16_t word = FixedWords()[i];
+        colours.push_back(Widen((word >> 10) & 31, 5));
+        colours.push_back(Widen((word >> 5) & 31, 5));
+        colours.push_back(Widen(word & 31, 5));
+        colours.push_back(0);
+    }
+    return colours;
+}
+
+void WriteInputs(const fs::path& folder) {
+    fixtures::WriteBytes(folder / "scene.bmp", BuildPictureBmp({kWidth, kHeight, 24, {}, Scene}));
+    fixtures::WriteBytes(folder / "wide.bmp", BuildPictureBmp({512, 256, 24, {}, Repeated}));
+    fixtures::WriteBytes(folder / "shared.bmp",
+                         BuildPictureBmp({8, 8, 4, FixedPictureColours(), [](int x, int) {
+                                              return static_cast<std::uint32_t>(x);
+                                          }}));
+    std::vector<std::uint8_t> pal;
+    for (const std::uint16_t w : FixedWords()) {
+        pal.push_back(static_cast<std::uint8_t>(w));
+        pal.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    fixtures::WriteBytes(folder / "shared.pal", pal);
+}
+
+class QuantizeCliTest : public ::testing::TestWithParam<QuantizeCase> {};
+
+TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
+    const QuantizeCase& row = GetParam();
+    const ScratchFolder inputs;
+    const ScratchFolder output;
+    WriteInputs(inputs.Path());
+    std::vector<std::string> arguments = {"--quantize", "--format", "bin", "--preview", "--kind"};
+    arguments.push_back(row.limits.sprite ? "sprite" : "background");
+    for (const std::string& option : row.options) {
+        const bool input = option == "shared.pal" || option == "shared.bmp";
+        arguments.push_back(input ? (inputs / option).string() : option);
+    }
+    const std::string name = row.limits.Name();
+    arguments.push_back((inputs / (name + ".bmp")).string());
+    const RunResult run = RunCli(arguments, output.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::map<std::string, std::string> files = FilesIn(output.Path());
+    if (row.limits.rle) {
+        files[name + ".bin"] = UnpackRle(files[name + ".bin"]);
+        if (!row.limits.sprite) files[name + ".map"] = UnpackRle(files[name + ".map"]);
+    }
+    const auto screen = Rebuild(files, name, row.limits);
+    EXPECT_GE(Psnr(screen, row.limits), row.psnr);
+
+    // The preview shows what the files show.
+    const std::string& png = files[name + ".preview.png"];
+    const DecodeResult preview = DecodePicture(std::vector<std::uint8_t>(png.begin(), png.end()));
+    ASSERT_TRUE(preview.picture.has_value());
+    const std::vector<std::uint8_t> shown = PictureRgb(*preview.picture);
+    ASSERT_EQ(shown.size(), screen.size() * 3);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (!screen[i]) continue;
+        for (std::size_t c = 0; c < 3; ++c) differing += shown[i * 3 + c] != (*screen[i])[c];
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+std::vector<QuantizeCase> Cases() {
+    const auto with = [](auto change) {
+        Limits limits;
+        change(limits);
+        return limits;
+    };
+    return {
+        {"8-bit tiles over one palette", {}, Limits{}, 33},
+        {"16 sub-palettes of 4-bit tiles",
+         {"--tile-bits", "4"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),
+         33},
+        {"3 sub-palettes of 7, BGR555",
+         {"--tile-bits", "4", "--palettes", "3", "--colors", "7", "--color", "bgr555"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 3, l.colors = 7, l.rgb565 = false; }),
+         22},
+        {"8-bit of 40 colours", {"--colors", "40"}, with([](Limits& l) { l.colors = 40; }), 26},
+        {"a backdrop",
+         {"--tile-bits", "4", "--palettes", "4", "--backdrop", "F0F0F0", "--color", "bgr555a"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 4, l.colors = 16, l.rgb565 = false;
+             // F0 is nearest level 29 (shown as EF): 29 | 29 << 5 | 29 << 10.
+             l.backdrop = 0x77BD;
+         }),
+         28},
+        {"error diffusion",
+         {"--tile-bits", "4", "--dither", "diffusion"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),
+         30},
+        {"an ordered pattern at 40",
+         {"--dither", "ordered", "--dither-strength", "40", "--colors", "64"},
+         with([](Limits& l) { l.colors = 64; }),
+         28},
+        {"a budget of 10 tiles",
+         {"--tile-bits", "4", "--palettes", "4", "--max-tiles", "10"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 4, l.colors = 16, l.maxTiles = 10; }),
+         18},
+        {"a budget with diffusion",
+         {"--max-tiles", "12", "--dither", "diffusion"},
+         with([](Limits& l) { l.maxTiles = 12; }),
+         18},
+        {"a fixed palette from a .pal file",
+         {"--tile-bits", "4", "--palette-from", "shared.pal", "--color", "bgr555"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 2, l.colors = 16, l.rgb565 = false;
+             l.fixedPalette = FixedWords();
+         }),
+         12},
+        {"the tiles and the map as RLE streams",
+         {"--tile-bits", "4", "--palettes", "6", "--max-tiles", "18", "--compress", "rle"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 6, l.colors = 16, l.maxTiles = 18, l.rle = true;
+         }),
+         18},
+        {"8-bit tiles over an indexed picture's palette",
+         {"--palette-from", "shared.bmp", "--color", "bgr555"},
+         with([](Limits& l) {
+             l.rgb565 = false;
+             // Its 16 words, then the rest of the 256 unused.
+             std::vector<std::uint16_t> words = FixedWords();
+             words.resize(16);
+             words.resize(256, 0);
+             l.fixedPalette = words;
+         }),
+         10},
+        {"3 sub-palettes from bank 13",
+         {"--tile-bits", "4", "--palettes", "3", "--palette-bank", "13"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 3, l.colors = 16, l.firstBank = 13; }),
+         22},
+        {"banks from 2 and tiles from 100",
+         {"--tile-bits", "4", "--palettes", "5", "--palette-bank", "2", "--tile-offset", "100",
+          "--max-tiles", "14"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 5, l.colors = 16, l.firstBank = 2, l.tileOffset = 100;
+             l.maxTiles = 14;
+         }),
+         18},
+        {"8-bit tiles from tile 1000",
+         {"--tile-offset", "1000"},
+         with([](Limits& l) { l.tileOffset = 1000; }),
+         33},
+        {"screen blocks, banks from 8",
+         {"--tile-bits", "4", "--palettes", "8", "--palette-bank", "8", "--map-layout",
+          "screenblocks", "--max-tiles", "40"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 8, l.colors = 16, l.firstBank = 8, l.maxTiles = 40;
+             l.wide = true, l.screenblocks = true;
+         }),
+         25},
+        {"8-bit screen blocks",
+         {"--map-layout", "screenblocks", "--max-tiles", "30"},
+         with([](Limits& l) { l.maxTiles = 30, l.wide = true, l.screenblocks = true; }),
+         25},
+        {"a sprite of one sub-palette",
+         {"--tile-bits", "4"},
+         with([](Limits& l) { l.bits = 4, l.colors = 16, l.sprite = true; }),
+         22},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, QuantizeCliTest, ::testing::ValuesIn(Cases()));
+
+// The processors this process may use, set for the children it starts.
+class Processors {
+  public:
+    explicit Processors(int count) {
+        sched_getaffinity(0, sizeof(saved_), &saved_);
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        int taken = 0;
+        for (std::size_t cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) CPU_SET(cpu, &fewer), ++taken;
+        }
+        sched_setaffinity(0, sizeof(fewer), &fewer);
+    }
+    ~Processors() { sched_setaffinity(0, sizeof(saved_), &saved_); }
+
+  private:
+    cpu_set_t saved_;
+};
+
+TEST(QuantizeCli, WritesTheSameFilesOnOneProcessorAsOnAll) {
+    const ScratchFolder inputs;
+    WriteInputs(inputs.Path());
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--tile-bits", "4"},
+          std::vector<std::string>{"--max-tiles", "9", "--dither", "diffusion"},
+          std::vector<std::string>{"--tile-bits", "4", "--dither", "ordered"}}) {
+        std::vector<std::string> arguments = {"--quantize", "--format", "bin"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back((inputs / "scene.bmp").string());
+        const ScratchFolder all;
+        ASSERT_EQ(RunCli(arguments, all.Path()).status, 0);
+        const ScratchFolder one;
+        {
+            const Processors single(1);
+            ASSERT_EQ(RunCli(arguments, one.Path()).status, 0);
+        }
+        EXPECT_EQ(FilesIn(one.Path()), FilesIn(all.Path())) << options[0];
+    }
+}
+
+TEST(QuantizeCli, RefusesWhatDoesNotFitWithItsStatusAndText) {
+    const ScratchFolder inputs;
+    WriteInputs(inputs.Path());
+    fixtures::WriteBytes(inputs / "odd.pal", {1, 2, 3});
+    fixtures::WriteBytes(inputs / "narrow.bmp",
+                         BuildPictureBmp({12, 8, 24, {}, [](int, int) { return 0x102030u; }}));
+    const std::string scene = (inputs / "scene.bmp").string();
+    const std::string narrow = (inputs / "narrow.bmp").string();
+    const std::string odd = (inputs / "odd.pal").string();
+    const std::string missing = (inputs / "none.pal").string();
+    const std::string usage = "\nTry 'kestrin-cli --help'\n";
+    const struct {
+        const char* reason;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"an option of --quantize without it",
+         {"--palettes", "4", scene},
+         2,
+         "kestrin-cli: --palettes needs --quantize" + usage},
+        {"a value out of range",
+         {"--quantize", "--tile-bits", "4", "--colors", "17", scene},
+         2,
+         "kestrin-cli: --colors with --tile-bits 4 must be 2 to 16, not 17" + usage},
+        {"sides not of whole tiles",
+         {"--quantize", narrow},
+         2,
+         "kestrin-cli: " + narrow + ": --quantize makes 8x8 tiles, and this picture is 12x8\n"},
+        {"a .pal file of an odd size",
+         {"--quantize", "--palette-from", odd, scene},
+         2,
+         "kestrin-cli: --palette-from needs a .pal file of 16-bit words, and '" + odd +
+             "' holds 3 bytes" + usage},
+        {"a fixed palette that does not fit the sub-palettes",
+         {"--quantize", "--tile-bits", "4", "--palettes", "3", "--palette-from",
+          (inputs / "shared.pal").string(), scene},
+         2,
+         "kestrin-cli: --palettes 3 needs 48 words from --palette-from, and the file holds 32" +
+             usage},
+        {"more banks than there are from --palette-bank",
+         {"--quantize", "--tile-bits", "4", "--palettes", "4", "--palette-bank", "13", scene},
+         2,
+         "kestrin-cli: --palette-bank 13 with 4 sub-palettes would need banks 13 to 16, and "
+         "there are 16 (0 to 15): lower --palette-bank or --palettes" +
+             usage},
+        {"a shared set",
+         {"--quantize", "--shared", "set", scene},
+         2,
+         "kestrin-cli: set: --quantize chooses one picture's tiles and palettes: not with "
+         "--shared, whose pictures share one palette already\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const ScratchFolder output;
+        const RunResult run = RunCli(c.arguments, output.Path());
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(FilesIn(output.Path()).empty());
+    }
+    // A palette file that cannot be read fails the run, naming it.
+    const ScratchFolder output;
+    const RunResult run = RunCli({"--quantize", "--palette-from", missing, scene}, output.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("kestrin-cli: " + missing + ": ")) << run.err;
+    EXPECT_TRUE(FilesIn(output.Path()).empty());
+}
+
+}  // namespace
+}  // namespace kestrin
