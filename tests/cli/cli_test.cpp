@@ -743,11 +743,11 @@ TEST(CliTest, RefusesAModernPairWhoseIncludeLineWouldNotCompile) {
          0,
          "",
          {"a\"b.h", "a\"b.s"}},
-        {"binary files have no #include",
+        {"binary files have no #include, nor any other C text",
          {"--c-style", "modern", "--format", "bin", "--name", "a\"b"},
          "hero.bmp",
          0,
-         "",
+         "warning: --c-style does nothing for binary files, which hold no C text",
          {"a\"b.bin"}},
     };
     for (const ModernNameCase& c : cases) {

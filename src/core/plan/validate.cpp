@@ -370,6 +370,10 @@ std::vector<std::string> IdleOptions(const SourceImage& image, const ExportSetti
     if (settings.tiles.dedup != TileDedup::None && !image.IsIndexed()) {
         idle.emplace_back("--dedup does nothing for a direct-colour picture, which has no tiles");
     }
+    // Binary files have no C text to shape; assembly always takes the modern header.
+    if (settings.output.cStyle == CStyle::Modern && settings.outputKind == OutputKind::Binary) {
+        idle.emplace_back("--c-style does nothing for binary files, which hold no C text");
+    }
     const QuantizeChoices& q = settings.color.quantize;
     if (q.enabled && q.ditherStrength && q.dither == DitherMethod::None) {
         idle.emplace_back("--dither-strength does nothing without --dither diffusion or ordered");

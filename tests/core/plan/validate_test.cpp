@@ -529,6 +529,17 @@ TEST(IdleOptions, NamesTheOptionsThatChangeNothingInThePicturesFiles) {
          Keyed(direct),
          Quantized([](ExportSettings&) {}),
          {backgroundIdle}},
+        {"a C style for binary files",
+         indexed,
+         With([](ExportSettings& s) {
+             s.outputKind = OutputKind::Binary;
+             s.output.cStyle = CStyle::Modern;
+         }),
+         {"--c-style does nothing for binary files, which hold no C text"}},
+        {"for a C pair",
+         indexed,
+         With([](ExportSettings& s) { s.output.cStyle = CStyle::Modern; }),
+         {}},
         {"a dither strength without a dither",
          direct,
          Quantized([](ExportSettings& s) { s.color.quantize.ditherStrength = 50; }),
