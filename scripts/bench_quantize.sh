@@ -4,6 +4,8 @@
 # game-art scenes (frozen-bubble, freedroid, lbreakout2, pingus data), each at
 # 256x256 and 240x160, through kestrin_quantize_bench on two processors,
 # beside libimagequant. Pictures whose package is absent are skipped.
+# KESTRIN_BENCH_CPUS names the two processors (default 0,1), so that a
+# benchmark can keep clear of other work on the machine.
 #   scripts/bench_quantize.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -71,4 +73,4 @@ pictures=("$work"/*.bmp)
 [ ${#pictures[@]} -gt 0 ] || { echo "no pictures: run scripts/setup.sh" >&2; exit 1; }
 # libimagequant's OpenMP threads would otherwise spin on the two processors
 # after each call and slow the next picture's run.
-OMP_WAIT_POLICY=passive taskset -c 0,1 "$bench" --threads 2 "${pictures[@]}"
+OMP_WAIT_POLICY=passive taskset -c "${KESTRIN_BENCH_CPUS:-0,1}" "$bench" --threads 2 "${pictures[@]}"
