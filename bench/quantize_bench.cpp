@@ -10,7 +10,17 @@
 //   - every pixel rounded to BGR555 (the ceiling);
 // with the time per picture of the 4-bit and 8-bit runs on the threads given
 // by --threads (default 2), and the processor time they took over all
-// threads. Prints a Markdown table and the means per kind.
+// threads. Prints a Markdown table and the means per kind, then one row a
+// method with its means over photos and game art.
+//
+// Other programs' results for the same job stand beside ours, read from the
+// files they wrote: --peer NAME=DIR for the 16 x 15 job, --peer-256 NAME=DIR
+// for the job within 256 tiles. For the picture "photo-x.bmp" DIR holds
+// either photo-x.tiles, photo-x.pal and photo-x.map in the console's layout,
+// or photo-x.indexed.bmp (see outside_result.h), and photo-x.seconds, the
+// program's time; or else photo-x.refused when the program refused the
+// picture. Each peer's column is followed by the pictures, if any, on which
+// ours scores a lower PSNR than the peer's.
 
 #include <libimagequant.h>
 
@@ -19,25 +29,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bgr555.h"
 #include "core/picture/picture_rgb.h"
+#include "core/support/error.h"
 #include "core/tiles/quantize.h"
 #include "input/picture_decoder.h"
 #include "input/picture_loader.h"
+#include "outside_result.h"
 
 namespace {
 
 using kestrin::QuantizedPicture;
 using kestrin::QuantizeSettings;
+using kestrin::bench::Widen5;
 
-std::uint8_t Widen5(unsigned v) {
-    return static_cast<std::uint8_t>((v << 3) | (v >> 2));
-}
-
-// The 8-bit RGB the console shows for a quantised picture.
+// The 8-bit RGB the console shows for a quantised picture. Index 0 shows the
+// backdrop, word 0 of the first sub-palette, whichever sub-palette the tile
+// uses, as the console draws a background with nothing behind it.
 std::vector<std::uint8_t> Shown(const QuantizedPicture& q) {
     const std::size_t width = q.tilesAcross * 8;
     std::vector<std::uint8_t> rgb(width * q.tilesDown * 8 * 3);
@@ -48,7 +63,8 @@ std::vector<std::uint8_t> Shown(const QuantizedPicture& q) {
                 const std::size_t sx = m.flipHorizontal ? 7 - x : x;
                 const std::size_t sy = m.flipVertical ? 7 - y : y;
                 const std::uint8_t index = q.tiles[m.tile * 64 + sy * 8 + sx];
-                const std::uint16_t word = q.palettes[m.bank * q.entriesPerPalette + index];
+                const std::uint16_t word =
+                    q.palettes[index == 0 ? 0 : m.bank * q.entriesPerPalette + index];
                 const std::size_t at =
                     (((cell / q.tilesAcross) * 8 + y) * width + (cell % q.tilesAcross) * 8 + x) * 3;
                 rgb[at] = Widen5(word & 31u);
@@ -183,13 +199,7 @@ Score RunOurs(const kestrin::SourceImage& image, const std::vector<std::uint8_t>
 }
 
 std::uint8_t Nearest5(std::uint8_t v) {
-    unsigned best = 0;
-    int gap = 256;
-    for (unsigned level = 0; level < 32; ++level) {
-        const int g = std::abs(int{Widen5(level)} - int{v});
-        if (g < gap) gap = g, best = level;
-    }
-    return Widen5(best);
+    return Widen5(kestrin::bench::NearestLevel5(v));
 }
 
 Score RunLibimagequant(const std::vector<std::uint8_t>& source, int width, int height) {
@@ -232,46 +242,191 @@ Score Ceiling(const std::vector<std::uint8_t>& source) {
     return Measure(source, shown);
 }
 
-const char* kColumns[] = {"4-bit 16x15", "4-bit 256 tiles", "8-bit 255", "libimagequant 256",
-                          "BGR555 ceiling"};
-constexpr std::size_t kColumnCount = 5;
+// A program beside ours, and where its results lie.
+struct Peer {
+    std::string name;
+    std::filesystem::path folder;
+    // The 256-tile job rather than the 16 x 15 one.
+    bool withinBudget = false;
+};
+
+constexpr std::size_t kBudget = 256;
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+    return kestrin::ReadFileBytes(path.string());
+}
+
+// A peer's result for one picture, scored as ours are; none when the peer
+// refused the picture or its files break the console's limits (said why on
+// the error output).
+std::optional<Score> RunPeer(const Peer& peer, const std::string& stem,
+                             const std::vector<std::uint8_t>& source, int width, int height) {
+    const std::filesystem::path base = peer.folder / stem;
+    const auto with = [&](const char* extension) {
+        return std::filesystem::path(base.string() + extension);
+    };
+    if (std::filesystem::exists(with(".refused"))) {
+        std::fprintf(stderr, "%s: %s: refused\n", peer.name.c_str(), stem.c_str());
+        return std::nullopt;
+    }
+    try {
+        kestrin::bench::OutsideResult result;
+        if (std::filesystem::exists(with(".indexed.bmp"))) {
+            kestrin::DecodeResult decoded =
+                kestrin::DecodePicture(ReadWholeFile(with(".indexed.bmp")));
+            if (!decoded.picture) throw *decoded.error;
+            result = kestrin::bench::ReadIndexedTiles(*decoded.picture, width, height);
+        } else {
+            result = kestrin::bench::ReadConsoleTiles(ReadWholeFile(with(".tiles")),
+                                                      ReadWholeFile(with(".pal")),
+                                                      ReadWholeFile(with(".map")), width, height);
+        }
+        if (peer.withinBudget && result.picture.TileCount() > kBudget) {
+            throw kestrin::Error(kestrin::ErrorKind::Malformed,
+                                 std::to_string(result.picture.TileCount()) +
+                                     " tiles, over the budget of " + std::to_string(kBudget));
+        }
+        if (result.indexZeroPixels != 0) {
+            std::fprintf(stderr, "%s: %s: %zu pixels drawn with index 0, shown as the backdrop\n",
+                         peer.name.c_str(), stem.c_str(), result.indexZeroPixels);
+        }
+        double seconds = 0;
+        std::ifstream time(with(".seconds"));
+        if (!(time >> seconds)) {
+            throw kestrin::Error(kestrin::ErrorKind::Malformed,
+                                 "no time in " + with(".seconds").string());
+        }
+        return Measure(source, Shown(result.picture), seconds);
+    } catch (const kestrin::Error& error) {
+        std::fprintf(stderr, "%s: %s: not scored: %s\n", peer.name.c_str(), stem.c_str(),
+                     error.what());
+        return std::nullopt;
+    }
+}
+
+// Ours, then libimagequant and the ceiling; the peers follow.
+enum Column : std::size_t { kFour, kFourBudget, kEight, kLibimagequant, kCeiling, kOwnColumns };
+const char* kColumns[kOwnColumns] = {"4-bit 16x15", "4-bit 256 tiles", "8-bit 255",
+                                     "libimagequant 256", "BGR555 ceiling"};
+
+// Means over the pictures a column scored.
+struct Tally {
+    std::size_t scored = 0;
+    double psnr = 0;
+    double deltaE = 0;
+    double seconds = 0;
+
+    void Add(const Score& score) {
+        ++scored;
+        psnr += score.psnr;
+        deltaE += score.deltaE;
+        seconds += score.seconds;
+    }
+    double Mean(double sum) const { return sum / static_cast<double>(scored); }
+};
+
+struct Kind {
+    std::size_t count = 0;
+    std::vector<Tally> columns;
+    double seconds256[2] = {};
+    double cpu256[2] = {};
+    std::size_t count256 = 0;
+};
+
+// One picture's PSNR in every column, for the comparison with each peer.
+struct PictureScores {
+    std::string name;
+    std::vector<std::optional<Score>> scores;
+};
+
+void PrintMeanCell(const Tally& tally, std::size_t count) {
+    if (tally.scored == 0) {
+        std::printf(" refused |");
+        return;
+    }
+    std::printf(" %.2f / %.2f", tally.Mean(tally.psnr), tally.Mean(tally.deltaE));
+    if (tally.scored < count) std::printf(" (%zu of %zu)", tally.scored, count);
+    std::printf(" |");
+}
+
+// The pictures on which our column of the same job scores below the peer's.
+void PrintComparison(const Peer& peer, std::size_t peerColumn,
+                     const std::vector<PictureScores>& pictures) {
+    const std::size_t ours = peer.withinBudget ? kFourBudget : kFour;
+    std::size_t compared = 0;
+    std::string below;
+    std::size_t belowCount = 0;
+    double closest = 1e9;
+    std::string closestName;
+    for (const PictureScores& picture : pictures) {
+        const auto& theirs = picture.scores[peerColumn];
+        if (!theirs) continue;
+        ++compared;
+        const double margin = picture.scores[ours]->psnr - theirs->psnr;
+        if (margin < closest) closest = margin, closestName = picture.name;
+        if (margin < 0) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%s %s (%.2f < %.2f)", belowCount == 0 ? "" : ",",
+                          picture.name.c_str(), picture.scores[ours]->psnr, theirs->psnr);
+            below += text;
+            ++belowCount;
+        }
+    }
+    std::printf("Kestrin vs %s (%s): ", peer.name.c_str(), kColumns[ours]);
+    if (compared == 0) {
+        std::printf("no picture scored\n");
+    } else if (belowCount == 0) {
+        std::printf("never below on %zu pictures, closest %+.2f dB on %s\n", compared, closest,
+                    closestName.c_str());
+    } else {
+        std::printf("below on %zu of %zu pictures:%s\n", belowCount, compared, below.c_str());
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     unsigned threads = 2;
+    std::vector<Peer> peers;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else if ((arg == "--peer" || arg == "--peer-256") && i + 1 < argc) {
+            const std::string spec = argv[++i];
+            const std::size_t equals = spec.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                std::fprintf(stderr, "%s wants NAME=DIR, not %s\n", arg.c_str(), spec.c_str());
+                return 2;
+            }
+            peers.push_back({spec.substr(0, equals), spec.substr(equals + 1), arg == "--peer-256"});
         } else {
             files.push_back(arg);
         }
     }
     QuantizeSettings four;
     QuantizeSettings budget;
-    budget.maxTiles = 256;
+    budget.maxTiles = kBudget;
     QuantizeSettings eight;
     eight.tileBits = 8;
     eight.paletteCount = 1;
     eight.colors = 256;
+    std::vector<std::string> names(std::begin(kColumns), std::end(kColumns));
+    for (const Peer& peer : peers) {
+        names.push_back(peer.withinBudget ? peer.name + " 256 tiles" : peer.name);
+    }
 
     std::printf("| picture | size |");
-    for (const char* c : kColumns) std::printf(" %s dB / dE |", c);
-    std::printf(" s 4-bit | s 8-bit |\n|---|---|");
-    for (std::size_t c = 0; c < kColumnCount + 2; ++c) std::printf("---|");
+    for (const std::string& c : names) std::printf(" %s dB / dE |", c.c_str());
+    std::printf(" s 4-bit | s 8-bit |");
+    for (std::size_t p = 0; p < peers.size(); ++p)
+        std::printf(" s %s |", names[kOwnColumns + p].c_str());
+    std::printf("\n|---|---|");
+    for (std::size_t c = 0; c < names.size() + 2 + peers.size(); ++c) std::printf("---|");
     std::printf("\n");
-    struct Sum {
-        std::size_t count = 0;
-        double psnr[kColumnCount] = {};
-        double deltaE[kColumnCount] = {};
-        double seconds[2] = {};
-        double seconds256[2] = {};
-        double cpu256[2] = {};
-        std::size_t count256 = 0;
-    };
-    std::map<std::string, Sum> sums;
+    std::map<std::string, Kind> kinds;
+    std::vector<PictureScores> pictures;
     for (const std::string& file : files) {
         kestrin::DecodeResult decoded = kestrin::DecodePicture(kestrin::ReadFileBytes(file));
         if (!decoded.picture) {
@@ -280,48 +435,98 @@ int main(int argc, char** argv) {
         }
         const kestrin::SourceImage& image = *decoded.picture;
         const std::vector<std::uint8_t> source = kestrin::PictureRgb(image);
-        const Score scores[kColumnCount] = {
+        const std::string name = file.substr(file.find_last_of('/') + 1);
+        const std::string stem = name.substr(0, name.find_last_of('.'));
+        std::vector<std::optional<Score>> scores = {
             RunOurs(image, source, four, threads), RunOurs(image, source, budget, threads),
             RunOurs(image, source, eight, threads),
             RunLibimagequant(source, image.width, image.height), Ceiling(source)};
-        const std::string name = file.substr(file.find_last_of('/') + 1);
-        const std::string kind = name.rfind("photo-", 0) == 0 ? "photos" : "game art";
-        Sum& sum = sums[kind];
-        ++sum.count;
+        for (const Peer& peer : peers) {
+            scores.push_back(RunPeer(peer, stem, source, image.width, image.height));
+        }
+        const std::string kindName = name.rfind("photo-", 0) == 0 ? "photos" : "game art";
+        Kind& kind = kinds[kindName];
+        kind.columns.resize(names.size());
+        ++kind.count;
         std::printf("| %s | %dx%d |", name.c_str(), image.width, image.height);
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
-            std::printf(" %.2f / %.2f |", scores[c].psnr, scores[c].deltaE);
-            sum.psnr[c] += scores[c].psnr;
-            sum.deltaE[c] += scores[c].deltaE;
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            if (scores[c]) {
+                std::printf(" %.2f / %.2f |", scores[c]->psnr, scores[c]->deltaE);
+                kind.columns[c].Add(*scores[c]);
+            } else {
+                std::printf(" refused |");
+            }
         }
-        std::printf(" %.3f | %.3f |\n", scores[0].seconds, scores[2].seconds);
+        std::printf(" %.3f | %.3f |", scores[kFour]->seconds, scores[kEight]->seconds);
+        for (std::size_t c = kOwnColumns; c < names.size(); ++c) {
+            if (scores[c]) {
+                std::printf(" %.3f |", scores[c]->seconds);
+            } else {
+                std::printf(" |");
+            }
+        }
+        std::printf("\n");
         std::fflush(stdout);
-        sum.seconds[0] += scores[0].seconds;
-        sum.seconds[1] += scores[2].seconds;
         if (image.width == 256 && image.height == 256) {
-            ++sum.count256;
-            sum.seconds256[0] += scores[0].seconds;
-            sum.seconds256[1] += scores[2].seconds;
-            sum.cpu256[0] += scores[0].cpuSeconds;
-            sum.cpu256[1] += scores[2].cpuSeconds;
+            ++kind.count256;
+            kind.seconds256[0] += scores[kFour]->seconds;
+            kind.seconds256[1] += scores[kEight]->seconds;
+            kind.cpu256[0] += scores[kFour]->cpuSeconds;
+            kind.cpu256[1] += scores[kEight]->cpuSeconds;
         }
+        pictures.push_back({name, std::move(scores)});
     }
-    for (const auto& [kind, sum] : sums) {
-        const auto n = static_cast<double>(sum.count);
-        std::printf("| **mean, %s** (%zu) | |", kind.c_str(), sum.count);
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
-            std::printf(" %.2f / %.2f |", sum.psnr[c] / n, sum.deltaE[c] / n);
+    for (const auto& [name, kind] : kinds) {
+        std::printf("| **mean, %s** (%zu) | |", name.c_str(), kind.count);
+        for (const Tally& tally : kind.columns) PrintMeanCell(tally, kind.count);
+        const auto n = static_cast<double>(kind.count);
+        std::printf(" %.3f | %.3f |", kind.columns[kFour].seconds / n,
+                    kind.columns[kEight].seconds / n);
+        for (std::size_t c = kOwnColumns; c < names.size(); ++c) {
+            const Tally& tally = kind.columns[c];
+            if (tally.scored == 0) {
+                std::printf(" |");
+            } else {
+                std::printf(" %.3f |", tally.Mean(tally.seconds));
+            }
         }
-        std::printf(" %.3f | %.3f |\n", sum.seconds[0] / n, sum.seconds[1] / n);
+        std::printf("\n");
     }
-    for (const auto& [kind, sum] : sums) {
-        if (sum.count256 == 0) continue;
-        const auto n = static_cast<double>(sum.count256);
+    for (const auto& [name, kind] : kinds) {
+        if (kind.count256 == 0) continue;
+        const auto n = static_cast<double>(kind.count256);
         std::printf(
             "%s, 256x256 on %u threads: %.3f s 4-bit, %.3f s 8-bit per picture "
             "(processor time %.3f s, %.3f s)\n",
-            kind.c_str(), threads, sum.seconds256[0] / n, sum.seconds256[1] / n, sum.cpu256[0] / n,
-            sum.cpu256[1] / n);
+            name.c_str(), threads, kind.seconds256[0] / n, kind.seconds256[1] / n,
+            kind.cpu256[0] / n, kind.cpu256[1] / n);
     }
+
+    // The methods side by side, as means over every picture of each kind.
+    std::printf(
+        "\n| method | photos dB / dE | game art dB / dE | s per picture |\n|---|---|---|---|\n");
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        std::printf("| %s%s |", c < kLibimagequant ? "Kestrin " : "", names[c].c_str());
+        Tally all;
+        for (const char* kindName : {"photos", "game art"}) {
+            const auto found = kinds.find(kindName);
+            if (found == kinds.end()) {
+                std::printf(" |");
+                continue;
+            }
+            const Tally& tally = found->second.columns[c];
+            PrintMeanCell(tally, found->second.count);
+            all.scored += tally.scored;
+            all.seconds += tally.seconds;
+        }
+        if (c == kCeiling || all.scored == 0) {
+            std::printf(" |\n");
+        } else {
+            std::printf(" %.3f |\n", all.Mean(all.seconds));
+        }
+    }
+    if (!peers.empty()) std::printf("\n");
+    for (std::size_t p = 0; p < peers.size(); ++p)
+        PrintComparison(peers[p], kOwnColumns + p, pictures);
     return 0;
 }
