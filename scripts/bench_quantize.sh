@@ -6,6 +6,15 @@
 # beside libimagequant. Pictures whose package is absent are skipped.
 # KESTRIN_BENCH_CPUS names the two processors (default 0,1), so that a
 # benchmark can keep clear of other work on the machine.
+#
+# KESTRIN_PEERS names a folder of other tile converters built by
+# scripts/build_peers.sh (outside the repository). Each one found there runs
+# on the same pictures and processors, no dither, for the same job: 4-bit
+# tiles over 16 sub-palettes of 15 colours and a shared index 0, and, for
+# ptexconv, within 256 tiles too. Their written files are scored beside ours,
+# with their time per picture, as are Kestrin's own files from kestrin-cli;
+# each peer's comparison line names the pictures on which Kestrin scores
+# below it. A peer that is absent is skipped with a message.
 #   scripts/bench_quantize.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -71,6 +80,107 @@ fi
 shopt -s nullglob
 pictures=("$work"/*.bmp)
 [ ${#pictures[@]} -gt 0 ] || { echo "no pictures: run scripts/setup.sh" >&2; exit 1; }
+cpus=${KESTRIN_BENCH_CPUS:-0,1}
+
+# run_peer DIR STEM COMMAND...: runs one peer on one picture on the
+# benchmark's processors, keeping its wall time in DIR/STEM.seconds, or its
+# last words in DIR/STEM.refused when it fails.
+run_peer() {
+    local dir=$1 stem=$2 start end
+    shift 2
+    start=$(date +%s.%N)
+    if taskset -c "$cpus" "$@" >"$dir/$stem.log" 2>&1; then
+        end=$(date +%s.%N)
+        awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }' >"$dir/$stem.seconds"
+    else
+        tail -n 1 "$dir/$stem.log" >"$dir/$stem.refused"
+    fi
+}
+
+# peer NAME PROGRAM: true, with a folder for NAME's results, when PROGRAM is
+# built; false, with a message, when it is not.
+peer_args=()
+peer() {
+    local name=$1 program=$2
+    if [ ! -x "$program" ]; then
+        echo "skipped $name: no $program (scripts/build_peers.sh)" >&2
+        return 1
+    fi
+    mkdir -p "$work/peers/$name"
+}
+
+if [ -n "${KESTRIN_PEERS:-}" ]; then
+    cli=$build/src/cli/kestrin-cli
+    if peer kestrin-cli "$cli"; then
+        out=$work/peers/kestrin-cli
+        for picture in "${pictures[@]}"; do
+            stem=$(basename "$picture" .bmp)
+            run_peer "$out" "$stem" "$cli" --quantize --tile-bits 4 --palettes 16 --color bgr555 \
+                --kind background --format bin -o "$out" "$picture"
+            if [ -f "$out/$stem.bin" ]; then mv "$out/$stem.bin" "$out/$stem.tiles"; fi
+        done
+        peer_args+=(--peer "kestrin-cli=$out")
+    fi
+    # ptexconv writes NAME_chr.bin, NAME_pal.bin and NAME_scr.bin in the
+    # console's layout; -cn keeps every tile, -cc 256 merges down to 256.
+    ptexconv=$KESTRIN_PEERS/ptexconv/ptexconv
+    run_ptexconv() {
+        local out=$1 picture stem part
+        shift
+        for picture in "${pictures[@]}"; do
+            stem=$(basename "$picture" .bmp)
+            run_peer "$out" "$stem" "$ptexconv" -gb -bt4 -p 16 "$@" -d 0 -s "$picture" -o "$out/$stem"
+            for part in chr:tiles pal:pal scr:map; do
+                if [ -f "$out/${stem}_${part%%:*}.bin" ]; then
+                    mv "$out/${stem}_${part%%:*}.bin" "$out/$stem.${part#*:}"
+                fi
+            done
+        done
+    }
+    if peer ptexconv "$ptexconv"; then
+        run_ptexconv "$work/peers/ptexconv" -cn
+        peer_args+=(--peer "ptexconv=$work/peers/ptexconv")
+        mkdir "$work/peers/ptexconv-256"
+        run_ptexconv "$work/peers/ptexconv-256" -cc 256
+        peer_args+=(--peer-256 "ptexconv=$work/peers/ptexconv-256")
+    fi
+    # qualetize and tilequant write an indexed picture, index 16p + e for
+    # entry e of sub-palette p, entry 0 kept for transparency.
+    qualetize=$KESTRIN_PEERS/qualetize/release/qualetize
+    if peer qualetize "$qualetize"; then
+        out=$work/peers/qualetize
+        for picture in "${pictures[@]}"; do
+            stem=$(basename "$picture" .bmp)
+            run_peer "$out" "$stem" "$qualetize" "$picture" "$out/$stem.indexed.bmp" \
+                -npal:16 -cols:16 -rgba:5551 -col0isclear:y -dither:none
+        done
+        peer_args+=(--peer "qualetize=$out")
+    fi
+    tilequant=$KESTRIN_PEERS/tilequant/tilequant
+    if peer tilequant "$tilequant"; then
+        out=$work/peers/tilequant
+        for picture in "${pictures[@]}"; do
+            stem=$(basename "$picture" .bmp)
+            run_peer "$out" "$stem" "$tilequant" "$picture" "$out/$stem.indexed.bmp" \
+                -np:16 -ps:16 -bgra:5551 -dither:none
+        done
+        peer_args+=(--peer "tilequant=$out")
+    fi
+    # SuperFamiconv reads PNG only and writes the console's layout.
+    superfamiconv=$KESTRIN_PEERS/SuperFamiconv/build/release/superfamiconv
+    if peer SuperFamiconv "$superfamiconv"; then
+        out=$work/peers/SuperFamiconv
+        for picture in "${pictures[@]}"; do
+            stem=$(basename "$picture" .bmp)
+            convert "$picture" "PNG24:$out/$stem.png"
+            run_peer "$out" "$stem" "$superfamiconv" -M gba -B 4 -i "$out/$stem.png" \
+                -p "$out/$stem.pal" -t "$out/$stem.tiles" -m "$out/$stem.map"
+        done
+        peer_args+=(--peer "SuperFamiconv=$out")
+    fi
+fi
+
 # libimagequant's OpenMP threads would otherwise spin on the two processors
 # after each call and slow the next picture's run.
-OMP_WAIT_POLICY=passive taskset -c "${KESTRIN_BENCH_CPUS:-0,1}" "$bench" --threads 2 "${pictures[@]}"
+OMP_WAIT_POLICY=passive taskset -c "$cpus" "$bench" --threads 2 ${peer_args[@]+"${peer_args[@]}"} \
+    "${pictures[@]}"
