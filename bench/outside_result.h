@@ -1,42 +1,43 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Another program's 4-bit tiles, read back from the files it wrote, so that
-// the benchmark scores them exactly as it scores ours. Each reader checks the
-// limits the console sets: at most 16 sub-palettes of 16 entries, every
-// picture tile drawn with one sub-palette, every map entry naming a tile that
-// exists. A result that breaks one is refused (Error, Malformed), never
-// scored.
+// Another program's 4-bit tiles, in the files it wrote, shown as the console
+// shows them, so that the benchmark scores them exactly as it scores ours.
+// Programs that write the console's own layout are read as it is; those that
+// write an indexed picture are turned into that layout first, refused where
+// the picture could not be one.
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <vector>
 
 #include "core/picture/source_image.h"
-#include "core/tiles/quantize.h"
 
 namespace kestrin::bench {
 
-struct OutsideResult {
-    QuantizedPicture picture;
-    // Pixels drawn with index 0. The console shows the backdrop there, which
-    // the scoring shows too; a result for an opaque picture should have none.
-    std::size_t indexZeroPixels = 0;
+// A 4-bit text background as the console loads it: 32 bytes a tile, rows
+// from the top, the left pixel of each pair in the low nibble; little-endian
+// BGR555 words, 16 a sub-palette; one little-endian map word a picture tile,
+// the tile in bits 0-9, mirrors in 10 and 11, the sub-palette in 12-15.
+struct ConsoleFiles {
+    std::vector<std::uint8_t> tiles;
+    std::vector<std::uint8_t> palette;
+    std::vector<std::uint8_t> map;
+
+    std::size_t TileCount() const { return tiles.size() / 32; }
 };
 
-// The console's own layout, as a tile converter writes it in binary:
-// - tiles: 32 bytes a tile, rows from the top, four bits a pixel, the left
-//   pixel of each pair in the low nibble;
-// - palette: little-endian BGR555 words, 16 a sub-palette (bit 15 ignored);
-// - map: one little-endian word a picture tile, rows from the top: the tile
-//   in bits 0-9, mirrored left to right by bit 10, top to bottom by bit 11,
-//   the sub-palette in bits 12-15.
-OutsideResult ReadConsoleTiles(std::span<const std::uint8_t> tiles,
-                               std::span<const std::uint8_t> palette,
-                               std::span<const std::uint8_t> map, int width, int height);
+// The picture the files show, 8-bit red, green and blue a pixel: index 0
+// shows the backdrop, word 0 of sub-palette 0. Throws Error (Malformed) when
+// a file is the wrong length or the map names a tile or a sub-palette that
+// is not there.
+std::vector<std::uint8_t> ShownRgb(const ConsoleFiles& files, int width, int height);
 
-// An 8-bit indexed picture of the same size whose index n is entry n % 16 of
-// sub-palette n / 16; its colours are taken at the nearest BGR555 word.
-OutsideResult ReadIndexedTiles(const SourceImage& indexed, int width, int height);
+// The files that an 8-bit indexed picture stands for when its index n is
+// entry n % 16 of sub-palette n / 16: each picture tile its own tile, colours
+// at the nearest BGR555 word. Throws Error (Malformed) when the picture is
+// not 8-bit indexed, not whole 8x8 tiles or more than 1024 of them, or a
+// tile draws from more than one sub-palette.
+ConsoleFiles ConsoleFilesOfIndexed(const SourceImage& indexed);
 
 }  // namespace kestrin::bench

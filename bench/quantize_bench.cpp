@@ -50,9 +50,7 @@ using kestrin::QuantizedPicture;
 using kestrin::QuantizeSettings;
 using kestrin::bench::Widen5;
 
-// The 8-bit RGB the console shows for a quantised picture. Index 0 shows the
-// backdrop, word 0 of the first sub-palette, whichever sub-palette the tile
-// uses, as the console draws a background with nothing behind it.
+// The 8-bit RGB the console shows for a quantised picture.
 std::vector<std::uint8_t> Shown(const QuantizedPicture& q) {
     const std::size_t width = q.tilesAcross * 8;
     std::vector<std::uint8_t> rgb(width * q.tilesDown * 8 * 3);
@@ -63,8 +61,7 @@ std::vector<std::uint8_t> Shown(const QuantizedPicture& q) {
                 const std::size_t sx = m.flipHorizontal ? 7 - x : x;
                 const std::size_t sy = m.flipVertical ? 7 - y : y;
                 const std::uint8_t index = q.tiles[m.tile * 64 + sy * 8 + sx];
-                const std::uint16_t word =
-                    q.palettes[index == 0 ? 0 : m.bank * q.entriesPerPalette + index];
+                const std::uint16_t word = q.palettes[m.bank * q.entriesPerPalette + index];
                 const std::size_t at =
                     (((cell / q.tilesAcross) * 8 + y) * width + (cell % q.tilesAcross) * 8 + x) * 3;
                 rgb[at] = Widen5(word & 31u);
@@ -270,25 +267,24 @@ std::optional<Score> RunPeer(const Peer& peer, const std::string& stem,
         return std::nullopt;
     }
     try {
-        kestrin::bench::OutsideResult result;
+        kestrin::bench::ConsoleFiles files;
         if (std::filesystem::exists(with(".indexed.bmp"))) {
             kestrin::DecodeResult decoded =
                 kestrin::DecodePicture(ReadWholeFile(with(".indexed.bmp")));
             if (!decoded.picture) throw *decoded.error;
-            result = kestrin::bench::ReadIndexedTiles(*decoded.picture, width, height);
+            if (decoded.picture->width != width || decoded.picture->height != height) {
+                throw kestrin::Error(kestrin::ErrorKind::Malformed,
+                                     "the result is not the picture's size");
+            }
+            files = kestrin::bench::ConsoleFilesOfIndexed(*decoded.picture);
         } else {
-            result = kestrin::bench::ReadConsoleTiles(ReadWholeFile(with(".tiles")),
-                                                      ReadWholeFile(with(".pal")),
-                                                      ReadWholeFile(with(".map")), width, height);
+            files = {ReadWholeFile(with(".tiles")), ReadWholeFile(with(".pal")),
+                     ReadWholeFile(with(".map"))};
         }
-        if (peer.withinBudget && result.picture.TileCount() > kBudget) {
-            throw kestrin::Error(kestrin::ErrorKind::Malformed,
-                                 std::to_string(result.picture.TileCount()) +
-                                     " tiles, over the budget of " + std::to_string(kBudget));
-        }
-        if (result.indexZeroPixels != 0) {
-            std::fprintf(stderr, "%s: %s: %zu pixels drawn with index 0, shown as the backdrop\n",
-                         peer.name.c_str(), stem.c_str(), result.indexZeroPixels);
+        if (peer.withinBudget && files.TileCount() > kBudget) {
+            throw kestrin::Error(kestrin::ErrorKind::Malformed, std::to_string(files.TileCount()) +
+                                                                    " tiles, over the budget of " +
+                                                                    std::to_string(kBudget));
         }
         double seconds = 0;
         std::ifstream time(with(".seconds"));
@@ -296,7 +292,7 @@ std::optional<Score> RunPeer(const Peer& peer, const std::string& stem,
             throw kestrin::Error(kestrin::ErrorKind::Malformed,
                                  "no time in " + with(".seconds").string());
         }
-        return Measure(source, Shown(result.picture), seconds);
+        return Measure(source, kestrin::bench::ShownRgb(files, width, height), seconds);
     } catch (const kestrin::Error& error) {
         std::fprintf(stderr, "%s: %s: not scored: %s\n", peer.name.c_str(), stem.c_str(),
                      error.what());
@@ -349,37 +345,35 @@ void PrintMeanCell(const Tally& tally, std::size_t count) {
     std::printf(" |");
 }
 
-// The pictures on which our column of the same job scores below the peer's.
+// The pictures on which our column of the same job scores below the peer's,
+// one a line, or the closest margin when there are none.
 void PrintComparison(const Peer& peer, std::size_t peerColumn,
                      const std::vector<PictureScores>& pictures) {
     const std::size_t ours = peer.withinBudget ? kFourBudget : kFour;
     std::size_t compared = 0;
-    std::string below;
-    std::size_t belowCount = 0;
-    double closest = 1e9;
-    std::string closestName;
+    std::vector<const PictureScores*> below;
+    const PictureScores* closest = nullptr;
+    const auto margin = [&](const PictureScores& p) {
+        return p.scores[ours]->psnr - p.scores[peerColumn]->psnr;
+    };
     for (const PictureScores& picture : pictures) {
-        const auto& theirs = picture.scores[peerColumn];
-        if (!theirs) continue;
+        if (!picture.scores[peerColumn]) continue;
         ++compared;
-        const double margin = picture.scores[ours]->psnr - theirs->psnr;
-        if (margin < closest) closest = margin, closestName = picture.name;
-        if (margin < 0) {
-            char text[160];
-            std::snprintf(text, sizeof text, "%s %s (%.2f < %.2f)", belowCount == 0 ? "" : ",",
-                          picture.name.c_str(), picture.scores[ours]->psnr, theirs->psnr);
-            below += text;
-            ++belowCount;
-        }
+        if (!closest || margin(picture) < margin(*closest)) closest = &picture;
+        if (margin(picture) < 0) below.push_back(&picture);
     }
     std::printf("Kestrin vs %s (%s): ", peer.name.c_str(), kColumns[ours]);
     if (compared == 0) {
         std::printf("no picture scored\n");
-    } else if (belowCount == 0) {
-        std::printf("never below on %zu pictures, closest %+.2f dB on %s\n", compared, closest,
-                    closestName.c_str());
+    } else if (below.empty()) {
+        std::printf("below on none of %zu pictures; closest %+.2f dB on %s\n", compared,
+                    margin(*closest), closest->name.c_str());
     } else {
-        std::printf("below on %zu of %zu pictures:%s\n", belowCount, compared, below.c_str());
+        std::printf("below on %zu of %zu pictures:\n", below.size(), compared);
+        for (const PictureScores* p : below) {
+            std::printf("  %s: %.2f < %.2f dB (%+.2f)\n", p->name.c_str(), p->scores[ours]->psnr,
+                        p->scores[peerColumn]->psnr, margin(*p));
+        }
     }
 }
 
