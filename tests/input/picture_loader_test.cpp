@@ -163,7 +163,15 @@ TEST(LoadPictureTest, LargeBmpsLoadAsTheirBytesDecode) {
 // read lease; SIGIO is ignored meanwhile, as the command line does.
 class MappedLoadTest : public ::testing::Test {
   protected:
-    void SetUp() override { previous_ = ::signal(SIGIO, SIG_IGN); }
+    void SetUp() override {
+        previous_ = ::signal(SIGIO, SIG_IGN);
+        const std::string probe = (folder_ / "probe").string();
+        fixtures::WriteBytes(probe, {1});
+        const int descriptor = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool leases = descriptor >= 0 && ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0;
+        if (descriptor >= 0) ::close(descriptor);
+        if (!leases) GTEST_SKIP() << "the scratch folder's file system grants no read leases";
+    }
     void TearDown() override { ::signal(SIGIO, previous_); }
 
     static fixtures::Bytes Rows(std::size_t count, std::size_t length) {
@@ -186,6 +194,8 @@ class MappedLoadTest : public ::testing::Test {
         }
         return rows;
     }
+
+    const ScratchFolder folder_;
 
   private:
     void (*previous_)(int) = SIG_DFL;
@@ -250,10 +260,9 @@ TEST_F(MappedLoadTest, PicturesReadAsTheirBytesDecode) {
          false},
         {"rows cut short", cut, false},
     };
-    const ScratchFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const std::string path = (folder / "in.bmp").string();
+        const std::string path = (folder_ / "in.bmp").string();
         fixtures::WriteBytes(path, c.file);
         const DecodeResult expected = DecodeBmp(c.file);
         try {
@@ -280,8 +289,7 @@ TEST_F(MappedLoadTest, PicturesReadAsTheirBytesDecode) {
 // file to write must wait (here, without waiting, it is told so); after the
 // last copy it may.
 TEST_F(MappedLoadTest, WritersWaitForTheLastCopyOfThePicture) {
-    const ScratchFolder folder;
-    const std::string path = (folder / "in.bmp").string();
+    const std::string path = (folder_ / "in.bmp").string();
     const fixtures::Bytes file =
         fixtures::BuildBmp({.width = 8, .height = 8, .pixelData = Rows(8, 24)});
     fixtures::WriteBytes(path, file);
@@ -306,8 +314,7 @@ TEST_F(MappedLoadTest, WritersWaitForTheLastCopyOfThePicture) {
 // Where no lease can be had, or where SIGIO would end the process, the rows
 // are copied as ever.
 TEST_F(MappedLoadTest, RowsAreCopiedWhereNoLeaseCanBeHad) {
-    const ScratchFolder folder;
-    const std::string path = (folder / "in.bmp").string();
+    const std::string path = (folder_ / "in.bmp").string();
     fixtures::WriteBytes(path,
                          fixtures::BuildBmp({.width = 8, .height = 8, .pixelData = Rows(8, 24)}));
     {
