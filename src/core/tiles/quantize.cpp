@@ -33,7 +33,8 @@ constexpr int kPaletteIterations = 40;
 constexpr int kSplitRounds = 4;
 // Rounds of k-means among words after the entries are rounded.
 constexpr int kWordPasses = 4;
-constexpr int kMergeIterations = 6;
+// Lloyd's rounds of the tile merge at most; most pictures settle sooner.
+constexpr int kMergeIterations = 40;
 // Candidates drawn for each seed of the merge; past about eight they gain
 // little.
 constexpr int kSeedCandidates = 8;
@@ -203,26 +204,48 @@ WorkTiles EveryPictureTile(const std::vector<std::uint32_t>& pixelWords, std::si
 // colour differences where both are opaque, a fixed price where only one is.
 constexpr float kOpacityPrice = 0.5f;
 
+// A colour as the score sees it: the widened 8-bit channels over 255. Tiles
+// are merged in this space, because a stored tile that is the mean of its
+// users there is the one that shows them with the least squared error.
+struct ShownRgb {
+    float r = 0;
+    float g = 0;
+    float b = 0;
+};
+
+float SquaredDistance(const ShownRgb& p, const ShownRgb& q) {
+    const float dr = p.r - q.r;
+    const float dg = p.g - q.g;
+    const float db = p.b - q.b;
+    return dr * dr + dg * dg + db * db;
+}
+
 struct MergeTile {
-    std::array<Oklab, kPixels> lab;
+    std::array<ShownRgb, kPixels> color;
     std::array<float, kPixels> opacity;
     // Mirroring keeps the mean colour, so between two opaque tiles 64 times
     // the squared distance of their means is a lower bound on MergeDistance
     // in every orientation, which spares most comparisons.
-    Oklab mean;
+    ShownRgb mean;
     bool opaque = false;
 
     void Summarise() {
-        double l = 0, a = 0, b = 0;
+        double r = 0, g = 0, b = 0;
         opaque = true;
         for (std::size_t p = 0; p < kPixels; ++p) {
-            l += lab[p].l, a += lab[p].a, b += lab[p].b;
+            r += color[p].r, g += color[p].g, b += color[p].b;
             opaque = opaque && opacity[p] == 1.0f;
         }
-        mean = {static_cast<float>(l / kPixels), static_cast<float>(a / kPixels),
+        mean = {static_cast<float>(r / kPixels), static_cast<float>(g / kPixels),
                 static_cast<float>(b / kPixels)};
     }
 };
+
+ShownRgb ShownColor(const WordSpace& space, std::uint16_t word) {
+    std::uint8_t rgb[3];
+    space.Rgb(word, rgb);
+    return {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
+}
 
 float MergeLowerBound(const MergeTile& tile, const MergeTile& centre) {
     // A little under the bound, for the float rounding of the means.
@@ -235,7 +258,7 @@ float MergeDistance(const MergeTile& tile, const MergeTile& centre, unsigned ori
     for (std::size_t p = 0; p < kPixels; ++p) {
         const std::size_t q = Oriented(p, orientation);
         const float both = tile.opacity[p] * centre.opacity[q];
-        sum += both * SquaredDistance(tile.lab[p], centre.lab[q]) +
+        sum += both * SquaredDistance(tile.color[p], centre.color[q]) +
                std::abs(tile.opacity[p] - centre.opacity[q]) * kOpacityPrice;
         if ((p & 15) == 15 && sum >= bound) return sum;
     }
@@ -343,7 +366,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         for (std::size_t p = 0; p < kPixels; ++p) {
             const bool opaque = words[p] != kIndexZero;
             tiles[d].opacity[p] = opaque ? 1.0f : 0.0f;
-            tiles[d].lab[p] = opaque ? space.Lab(static_cast<std::uint16_t>(words[p])) : Oklab{};
+            if (opaque) tiles[d].color[p] = ShownColor(space, static_cast<std::uint16_t>(words[p]));
         }
         tiles[d].Summarise();
     });
@@ -394,11 +417,19 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         total = bestTotal;
     }
 
+    // Lloyd's rounds until no tile moves. A centre left without members
+    // restarts at the tile its centre shows worst, which is then taken.
     std::vector<Placement> placement(distinct);
     for (int iteration = 0; iteration < kMergeIterations; ++iteration) {
-        ForEachIndex(distinct, threads,
-                     [&](std::size_t d) { placement[d] = NearestCentre(tiles[d], centres); });
-        if (iteration + 1 == kMergeIterations) break;
+        std::atomic<bool> moved{iteration == 0};
+        ForEachIndex(distinct, threads, [&](std::size_t d) {
+            const Placement next = NearestCentre(tiles[d], centres);
+            if (next.centre != placement[d].centre || next.orientation != placement[d].orientation) {
+                moved = true;
+            }
+            placement[d] = next;
+        });
+        if (!moved || iteration + 1 == kMergeIterations) break;
         std::vector<std::array<double, kPixels * 4>> sums(centres.size());
         for (auto& sum : sums) sum.fill(0.0);
         std::vector<double> members(centres.size(), 0.0);
@@ -410,21 +441,32 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
                 // The member seen as the centre sees it.
                 const std::size_t q = Oriented(p, placement[d].orientation);
                 const double opaque = w * tiles[d].opacity[q];
-                sum[p * 4] += opaque * tiles[d].lab[q].l;
-                sum[p * 4 + 1] += opaque * tiles[d].lab[q].a;
-                sum[p * 4 + 2] += opaque * tiles[d].lab[q].b;
+                sum[p * 4] += opaque * tiles[d].color[q].r;
+                sum[p * 4 + 1] += opaque * tiles[d].color[q].g;
+                sum[p * 4 + 2] += opaque * tiles[d].color[q].b;
                 sum[p * 4 + 3] += opaque;
             }
         }
+        std::vector<double> cost(distinct);
+        for (std::size_t d = 0; d < distinct; ++d) {
+            cost[d] = double{placement[d].distance} * distinctWeight[d];
+        }
         for (std::size_t c = 0; c < centres.size(); ++c) {
-            if (members[c] == 0) continue;
+            if (members[c] == 0) {
+                const auto worst = static_cast<std::size_t>(
+                    std::max_element(cost.begin(), cost.end()) - cost.begin());
+                if (cost[worst] <= 0) continue;
+                centres[c] = tiles[worst];
+                cost[worst] = 0;
+                continue;
+            }
             for (std::size_t p = 0; p < kPixels; ++p) {
                 const double opaque = sums[c][p * 4 + 3];
                 centres[c].opacity[p] = static_cast<float>(opaque / members[c]);
                 if (opaque > 0) {
-                    centres[c].lab[p] = {static_cast<float>(sums[c][p * 4] / opaque),
-                                         static_cast<float>(sums[c][p * 4 + 1] / opaque),
-                                         static_cast<float>(sums[c][p * 4 + 2] / opaque)};
+                    centres[c].color[p] = {static_cast<float>(sums[c][p * 4] / opaque),
+                                           static_cast<float>(sums[c][p * 4 + 1] / opaque),
+                                           static_cast<float>(sums[c][p * 4 + 2] / opaque)};
                 }
             }
             centres[c].Summarise();
@@ -454,8 +496,13 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         const MergeTile& centre = centres[storedCentres[s]];
         for (std::size_t p = 0; p < kPixels; ++p) {
             const bool opaque = centre.opacity[p] >= 0.5f;
-            work.words[s * kPixels + p] = opaque ? space.NearestToLab(centre.lab[p]) : kIndexZero;
-            work.targets[s * kPixels + p] = centre.lab[p];
+            const ShownRgb& c = centre.color[p];
+            const auto level = [](float v) {
+                return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+            };
+            const std::uint8_t r = level(c.r), g = level(c.g), b = level(c.b);
+            work.words[s * kPixels + p] = opaque ? space.Nearest(r, g, b) : kIndexZero;
+            work.targets[s * kPixels + p] = OklabFromRgb(r, g, b);
         }
     }
     return work;
