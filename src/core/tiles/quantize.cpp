@@ -1134,7 +1134,7 @@ class SharedTileRefit {
                 const std::size_t x = (t % across_) * kSide + p % kSide;
                 const std::size_t y = (t / across_) * kSide + p / kSide;
                 const std::uint8_t* c = &rgb[(y * width + x) * 3];
-                wanted_[t * kPixels + p] = {OklabFromRgb(c[0], c[1], c[2]),
+                wanted_[t * kPixels + p] = {{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f},
                                             pixelWords[y * width + x]};
             }
         }
@@ -1145,9 +1145,10 @@ class SharedTileRefit {
                 const std::uint16_t word = result.palettes[b * entriesPerPalette_ + e];
                 if (e == 0) {
                     entries_[b].push_back(
-                        {hasBackdrop_ ? space.Lab(*result.backdropWord) : Oklab{}, kIndexZero});
+                        {hasBackdrop_ ? ShownColor(space, *result.backdropWord) : ShownRgb{},
+                         kIndexZero});
                 } else {
-                    entries_[b].push_back({space.Lab(word), word});
+                    entries_[b].push_back({ShownColor(space, word), word});
                 }
             }
         }
@@ -1165,17 +1166,18 @@ class SharedTileRefit {
     // A picture pixel: its colour and its word (kIndexZero for one that must
     // take index 0); a shown pixel likewise.
     struct Pixel {
-        Oklab lab;
+        ShownRgb color;
         std::uint32_t word;
     };
 
     float Cost(const Pixel& want, const Pixel& shown) const {
         if (want.word == kIndexZero) return shown.word == kIndexZero ? 0.0f : kMismatchPrice;
         if (shown.word == kIndexZero) {
-            return hasBackdrop_ ? SquaredDistance(want.lab, shown.lab) : kMismatchPrice;
+            return hasBackdrop_ ? SquaredDistance(want.color, shown.color) : kMismatchPrice;
         }
         // A pixel whose own word is shown is exact, as when tiles are not merged.
-        return shown.word == want.word ? 0.0f : SquaredDistance(want.lab, shown.lab);
+        // A pixel whose own word is shown is exact, as when tiles are not merged.
+        return shown.word == want.word ? 0.0f : SquaredDistance(want.color, shown.color);
     }
 
     // Each picture tile to the stored tile and mirror that show it best,
