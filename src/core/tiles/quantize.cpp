@@ -1176,7 +1176,6 @@ class SharedTileRefit {
             return hasBackdrop_ ? SquaredDistance(want.color, shown.color) : kMismatchPrice;
         }
         // A pixel whose own word is shown is exact, as when tiles are not merged.
-        // A pixel whose own word is shown is exact, as when tiles are not merged.
         return shown.word == want.word ? 0.0f : SquaredDistance(want.color, shown.color);
     }
 
