@@ -1154,11 +1154,15 @@ class SharedTileRefit {
         }
     }
 
-    void Run(QuantizedPicture& result, std::vector<QuantizedMapCell>& map, unsigned threads) {
+    // `refitPalettes`: the palettes were chosen here and may move too.
+    void Run(QuantizedPicture& result, std::vector<QuantizedMapCell>& map, bool refitPalettes,
+             const WordSpace& space, unsigned threads) {
         for (int round = 0; round < kRefitRounds; ++round) {
             Place(result, map, threads);
             Refit(result, map, threads);
+            if (refitPalettes) RefitPalettes(result, map, space);
         }
+        if (refitPalettes) DarkestFirst(result, space);
         DropUnused(result, map);
     }
 
@@ -1253,6 +1257,74 @@ class SharedTileRefit {
                 }
             }
         });
+    }
+
+    // Each chosen entry to the word nearest the mean of the picture pixels it
+    // shows, which is what rebuilds them with the least squared error, unless
+    // its palette (or the backdrop) already holds that word.
+    void RefitPalettes(QuantizedPicture& result, const std::vector<QuantizedMapCell>& map,
+                       const WordSpace& space) {
+        const std::size_t palettes = result.PaletteCount();
+        std::vector<std::array<double, 4>> sums(palettes * entriesPerPalette_, {0, 0, 0, 0});
+        for (std::size_t t = 0; t < map.size(); ++t) {
+            const QuantizedMapCell& cell = map[t];
+            const unsigned o = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+            const std::size_t bank = result.tileBanks[cell.tile];
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const Pixel& want = wanted_[t * kPixels + p];
+                const std::uint8_t index = result.tiles[cell.tile * kPixels + Oriented(p, o)];
+                if (index == 0 || want.word == kIndexZero) continue;
+                auto& sum = sums[bank * entriesPerPalette_ + index];
+                sum[0] += want.color.r, sum[1] += want.color.g, sum[2] += want.color.b;
+                sum[3] += 1;
+            }
+        }
+        const auto level = [](double v) {
+            return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+        };
+        for (std::size_t b = 0; b < palettes; ++b) {
+            for (std::size_t e = 1; e < result.colorCounts[b]; ++e) {
+                const auto& sum = sums[b * entriesPerPalette_ + e];
+                if (sum[3] == 0) continue;
+                const std::uint16_t word = space.Nearest(
+                    level(sum[0] / sum[3]), level(sum[1] / sum[3]), level(sum[2] / sum[3]));
+                const bool taken =
+                    (result.backdropWord && word == *result.backdropWord) ||
+                    std::any_of(entries_[b].begin() + 1, entries_[b].end(),
+                                [&](const Pixel& entry) { return entry.word == word; });
+                if (taken) continue;
+                entries_[b][e] = {ShownColor(space, word), word};
+                result.palettes[b * entriesPerPalette_ + e] = word;
+            }
+        }
+    }
+
+    // Chosen entries back in order darkest first, the tiles' indices with them.
+    void DarkestFirst(QuantizedPicture& result, const WordSpace& space) const {
+        for (std::size_t b = 0; b < result.PaletteCount(); ++b) {
+            std::uint16_t* words = &result.palettes[b * entriesPerPalette_];
+            std::vector<std::uint8_t> order(result.colorCounts[b] - 1);
+            std::iota(order.begin(), order.end(), std::uint8_t{1});
+            std::sort(order.begin(), order.end(), [&](std::uint8_t x, std::uint8_t y) {
+                const float lx = space.Lab(words[x]).l;
+                const float ly = space.Lab(words[y]).l;
+                return lx != ly ? lx < ly : words[x] < words[y];
+            });
+            std::vector<std::uint8_t> moved(result.colorCounts[b], 0);
+            std::vector<std::uint16_t> sorted(result.colorCounts[b], words[0]);
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                moved[order[i]] = static_cast<std::uint8_t>(i + 1);
+                sorted[i + 1] = words[order[i]];
+            }
+            std::copy(sorted.begin(), sorted.end(), words);
+            for (std::size_t s = 0; s < result.TileCount(); ++s) {
+                if (result.tileBanks[s] != b) continue;
+                for (std::size_t p = 0; p < kPixels; ++p) {
+                    std::uint8_t& index = result.tiles[s * kPixels + p];
+                    index = moved[index];
+                }
+            }
+        }
     }
 
     // Stored tiles renumbered in order of first use, unused ones dropped.
@@ -1485,7 +1557,8 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     if (settings.maxTiles && settings.dither == DitherMethod::None) {
         const std::vector<std::uint32_t> pixelWords =
             PixelWords(rgb, settings, space, result.backdropWord, threads);
-        SharedTileRefit(rgb, pixelWords, width, result, space).Run(result, result.map, threads);
+        SharedTileRefit(rgb, pixelWords, width, result, space)
+            .Run(result, result.map, !settings.fixedPalette, space, threads);
     }
     for (QuantizedMapCell& cell : result.map) cell.bank = result.tileBanks[cell.tile];
     return result;
