@@ -424,7 +424,8 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         std::atomic<bool> moved{iteration == 0};
         ForEachIndex(distinct, threads, [&](std::size_t d) {
             const Placement next = NearestCentre(tiles[d], centres);
-            if (next.centre != placement[d].centre || next.orientation != placement[d].orientation) {
+            if (next.centre != placement[d].centre ||
+                next.orientation != placement[d].orientation) {
                 moved = true;
             }
             placement[d] = next;
@@ -1135,6 +1136,7 @@ class SharedTileRefit {
                 const std::size_t y = (t / across_) * kSide + p / kSide;
                 const std::uint8_t* c = &rgb[(y * width + x) * 3];
                 wanted_[t * kPixels + p] = {{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f},
+                                            OklabFromRgb(c[0], c[1], c[2]),
                                             pixelWords[y * width + x]};
             }
         }
@@ -1145,10 +1147,9 @@ class SharedTileRefit {
                 const std::uint16_t word = result.palettes[b * entriesPerPalette_ + e];
                 if (e == 0) {
                     entries_[b].push_back(
-                        {hasBackdrop_ ? ShownColor(space, *result.backdropWord) : ShownRgb{},
-                         kIndexZero});
+                        hasBackdrop_ ? PixelOf(space, *result.backdropWord, kIndexZero) : Pixel{});
                 } else {
-                    entries_[b].push_back({ShownColor(space, word), word});
+                    entries_[b].push_back(PixelOf(space, word, word));
                 }
             }
         }
@@ -1171,16 +1172,30 @@ class SharedTileRefit {
     // take index 0); a shown pixel likewise.
     struct Pixel {
         ShownRgb color;
-        std::uint32_t word;
+        Oklab lab;
+        std::uint32_t word = kIndexZero;
     };
+
+    // Word `word`'s colours, standing for `as`.
+    static Pixel PixelOf(const WordSpace& space, std::uint16_t word, std::uint32_t as) {
+        return {ShownColor(space, word), space.Lab(word), as};
+    }
+
+    // Squared error in shown RGB, which PSNR scores, plus a share of the
+    // Oklab distance, which holds hue where RGB alone would trade it for
+    // lightness. Measured on the benchmark at 256 tiles, 4 keeps nearly all
+    // of RGB's gain in PSNR and undoes most of its loss in CIEDE2000.
+    static float Distance(const Pixel& p, const Pixel& q) {
+        return SquaredDistance(p.color, q.color) + kOklabShare * SquaredDistance(p.lab, q.lab);
+    }
 
     float Cost(const Pixel& want, const Pixel& shown) const {
         if (want.word == kIndexZero) return shown.word == kIndexZero ? 0.0f : kMismatchPrice;
         if (shown.word == kIndexZero) {
-            return hasBackdrop_ ? SquaredDistance(want.color, shown.color) : kMismatchPrice;
+            return hasBackdrop_ ? Distance(want, shown) : kMismatchPrice;
         }
         // A pixel whose own word is shown is exact, as when tiles are not merged.
-        return shown.word == want.word ? 0.0f : SquaredDistance(want.color, shown.color);
+        return shown.word == want.word ? 0.0f : Distance(want, shown);
     }
 
     // Each picture tile to the stored tile and mirror that show it best,
@@ -1293,7 +1308,7 @@ class SharedTileRefit {
                     std::any_of(entries_[b].begin() + 1, entries_[b].end(),
                                 [&](const Pixel& entry) { return entry.word == word; });
                 if (taken) continue;
-                entries_[b][e] = {ShownColor(space, word), word};
+                entries_[b][e] = PixelOf(space, word, word);
                 result.palettes[b * entriesPerPalette_ + e] = word;
             }
         }
@@ -1348,6 +1363,7 @@ class SharedTileRefit {
     }
 
     static constexpr int kRefitRounds = 3;
+    static constexpr float kOklabShare = 4.0f;
     // The price of a pixel shown transparent that is not, or the reverse:
     // above any colour difference, so that it is paid only where no stored
     // tile avoids it.
