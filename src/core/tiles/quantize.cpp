@@ -284,9 +284,10 @@ Placement NearestCentre(const MergeTile& tile, const std::vector<MergeTile>& cen
 }
 
 // Down to `budget` tiles: identical tiles (mirrors included) first become one,
-// then the rest are clustered, each cluster's tile being the mean of its
-// members as they are placed. The palettes are chosen afterwards for these
-// merged tiles, so that their colours serve what the map will show.
+// then the rest are clustered by k-means in shown RGB (each member in the
+// mirror that suits it), each cluster's tile being the mean of its members.
+// The palettes are chosen afterwards for these merged tiles, so that their
+// colours serve what the map will show.
 WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const WordSpace& space,
                         std::size_t width, std::size_t across, std::size_t down, std::size_t budget,
                         unsigned threads) {
@@ -1119,9 +1120,10 @@ struct IndexedEntries {
 
 // With a tile budget the tiles were merged before their colours were chosen.
 // Once the palettes are known, each picture tile takes the stored tile and
-// mirror that show it best, and each stored tile's indices and sub-palette
-// are chosen again for the picture tiles that then use it, round after
-// round; tiles no longer used are dropped.
+// mirror that show it best, each stored tile's indices and sub-palette are
+// chosen again for the picture tiles that then use it, and chosen palette
+// entries move to the mean of what they show, round after round; tiles no
+// longer used are dropped.
 class SharedTileRefit {
   public:
     SharedTileRefit(const std::vector<std::uint8_t>& rgb,
