@@ -247,6 +247,14 @@ ShownRgb ShownColor(const WordSpace& space, std::uint16_t word) {
     return {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
 }
 
+// The 8-bit channels nearest a shown colour.
+std::array<std::uint8_t, 3> Channels(const ShownRgb& c) {
+    const auto level = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    return {level(c.r), level(c.g), level(c.b)};
+}
+
 float MergeLowerBound(const MergeTile& tile, const MergeTile& centre) {
     // A little under the bound, for the float rounding of the means.
     return tile.opaque && centre.opaque ? 63.9f * SquaredDistance(tile.mean, centre.mean) : 0.0f;
@@ -499,10 +507,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         for (std::size_t p = 0; p < kPixels; ++p) {
             const bool opaque = centre.opacity[p] >= 0.5f;
             const ShownRgb& c = centre.color[p];
-            const auto level = [](float v) {
-                return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-            };
-            const std::uint8_t r = level(c.r), g = level(c.g), b = level(c.b);
+            const auto [r, g, b] = Channels(c);
             work.words[s * kPixels + p] = opaque ? space.Nearest(r, g, b) : kIndexZero;
             work.targets[s * kPixels + p] = OklabFromRgb(r, g, b);
         }
@@ -1296,15 +1301,14 @@ class SharedTileRefit {
                 sum[3] += 1;
             }
         }
-        const auto level = [](double v) {
-            return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
-        };
         for (std::size_t b = 0; b < palettes; ++b) {
             for (std::size_t e = 1; e < result.colorCounts[b]; ++e) {
                 const auto& sum = sums[b * entriesPerPalette_ + e];
                 if (sum[3] == 0) continue;
-                const std::uint16_t word = space.Nearest(
-                    level(sum[0] / sum[3]), level(sum[1] / sum[3]), level(sum[2] / sum[3]));
+                const auto [red, green, blue] = Channels({static_cast<float>(sum[0] / sum[3]),
+                                                          static_cast<float>(sum[1] / sum[3]),
+                                                          static_cast<float>(sum[2] / sum[3])});
+                const std::uint16_t word = space.Nearest(red, green, blue);
                 const bool taken =
                     (result.backdropWord && word == *result.backdropWord) ||
                     std::any_of(entries_[b].begin() + 1, entries_[b].end(),
