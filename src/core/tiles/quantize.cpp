@@ -1250,7 +1250,17 @@ class SharedTileRefit {
         std::vector<std::vector<std::size_t>> users(stored);
         for (std::size_t t = 0; t < map.size(); ++t) users[map[t].tile].push_back(t);
         ForEachIndex(stored, threads, [&](std::size_t s) {
-            if (users[s].empty()) return;
+            const std::size_t count = users[s].size();
+            if (count == 0) return;
+            // What the users want of each stored pixel, seen as the tile is stored.
+            std::vector<Pixel> want(kPixels * count);
+            for (std::size_t u = 0; u < count; ++u) {
+                const QuantizedMapCell& cell = map[users[s][u]];
+                const unsigned o = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+                for (std::size_t q = 0; q < kPixels; ++q) {
+                    want[q * count + u] = wanted_[users[s][u] * kPixels + Oriented(q, o)];
+                }
+            }
             float bestTotal = kInfinity;
             for (std::size_t b = 0; b < entries_.size(); ++b) {
                 std::array<std::uint8_t, kPixels> indices{};
@@ -1259,11 +1269,8 @@ class SharedTileRefit {
                     float bestCost = kInfinity;
                     for (std::size_t e = 0; e < entries_[b].size(); ++e) {
                         float c = 0;
-                        for (const std::size_t t : users[s]) {
-                            const QuantizedMapCell& cell = map[t];
-                            const unsigned o =
-                                (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
-                            c += Cost(wanted_[t * kPixels + Oriented(q, o)], entries_[b][e]);
+                        for (std::size_t u = 0; u < count; ++u) {
+                            c += Cost(want[q * count + u], entries_[b][e]);
                         }
                         if (c < bestCost) bestCost = c, indices[q] = static_cast<std::uint8_t>(e);
                     }
