@@ -1210,17 +1210,21 @@ class SharedTileRefit {
     void Place(const QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
                unsigned threads) const {
         const std::size_t stored = result.TileCount();
-        std::vector<Pixel> shown(stored * kPixels);
+        // Each stored tile as shown in each orientation.
+        std::vector<Pixel> shown(stored * 4 * kPixels);
         for (std::size_t s = 0; s < stored; ++s) {
-            for (std::size_t p = 0; p < kPixels; ++p) {
-                shown[s * kPixels + p] =
-                    entries_[result.tileBanks[s]][result.tiles[s * kPixels + p]];
+            for (unsigned o = 0; o < 4; ++o) {
+                for (std::size_t p = 0; p < kPixels; ++p) {
+                    shown[(s * 4 + o) * kPixels + p] =
+                        entries_[result.tileBanks[s]][result.tiles[s * kPixels + Oriented(p, o)]];
+                }
             }
         }
         const auto cost = [&](std::size_t t, std::size_t s, unsigned o, float bound) {
+            const Pixel* seen = &shown[(s * 4 + o) * kPixels];
             float sum = 0;
             for (std::size_t p = 0; p < kPixels; ++p) {
-                sum += Cost(wanted_[t * kPixels + p], shown[s * kPixels + Oriented(p, o)]);
+                sum += Cost(wanted_[t * kPixels + p], seen[p]);
                 if ((p & 15) == 15 && sum >= bound) return sum;
             }
             return sum;
