@@ -1175,8 +1175,8 @@ class SharedTileRefit {
     }
 
   private:
-    // A picture pixel: its colour and its word (kIndexZero for one that must
-    // take index 0); a shown pixel likewise.
+    // A picture pixel: its colour as shown and in Oklab, and its word
+    // (kIndexZero for one that must take index 0); a shown pixel likewise.
     struct Pixel {
         ShownRgb color;
         Oklab lab;
