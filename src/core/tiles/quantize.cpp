@@ -164,7 +164,7 @@ struct WorkTiles {
     std::vector<float> weights;
     // For dithering: the colour each pixel should have, 64 per tile; empty
     // when that is the picture's own pixel.
-    std::vector<Oklab> targets;
+    std::vector<ColorPoint> targets;
     std::vector<QuantizedMapCell> map;
 
     std::size_t Count() const { return weights.size(); }
@@ -204,23 +204,22 @@ WorkTiles EveryPictureTile(const std::vector<std::uint32_t>& pixelWords, std::si
 constexpr float kOpacityPrice = 0.5f;
 
 struct MergeTile {
-    std::array<Oklab, kPixels> lab;
+    std::array<ColorPoint, kPixels> lab;
     std::array<float, kPixels> opacity;
     // Mirroring keeps the mean colour, so between two opaque tiles 64 times
     // the squared distance of their means is a lower bound on MergeDistance
     // in every orientation, which spares most comparisons.
-    Oklab mean;
+    ColorPoint mean;
     bool opaque = false;
 
     void Summarise() {
-        double l = 0, a = 0, b = 0;
+        ColorSum sum;
         opaque = true;
         for (std::size_t p = 0; p < kPixels; ++p) {
-            l += lab[p].l, a += lab[p].a, b += lab[p].b;
+            sum.Add(lab[p], 1.0);
             opaque = opaque && opacity[p] == 1.0f;
         }
-        mean = {static_cast<float>(l / kPixels), static_cast<float>(a / kPixels),
-                static_cast<float>(b / kPixels)};
+        mean = sum.Mean();
     }
 };
 
@@ -324,7 +323,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         work.targets.resize(work.words.size());
         for (std::size_t p = 0; p < work.words.size(); ++p) {
             if (work.words[p] != kIndexZero) {
-                work.targets[p] = space.Lab(static_cast<std::uint16_t>(work.words[p]));
+                work.targets[p] = space.Color(static_cast<std::uint16_t>(work.words[p]));
             }
         }
         for (std::size_t t = 0; t < pictureTiles; ++t) {
@@ -343,7 +342,8 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         for (std::size_t p = 0; p < kPixels; ++p) {
             const bool opaque = words[p] != kIndexZero;
             tiles[d].opacity[p] = opaque ? 1.0f : 0.0f;
-            tiles[d].lab[p] = opaque ? space.Lab(static_cast<std::uint16_t>(words[p])) : Oklab{};
+            tiles[d].lab[p] =
+                opaque ? space.Color(static_cast<std::uint16_t>(words[p])) : ColorPoint{};
         }
         tiles[d].Summarise();
     });
@@ -399,8 +399,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         ForEachIndex(distinct, threads,
                      [&](std::size_t d) { placement[d] = NearestCentre(tiles[d], centres); });
         if (iteration + 1 == kMergeIterations) break;
-        std::vector<std::array<double, kPixels * 4>> sums(centres.size());
-        for (auto& sum : sums) sum.fill(0.0);
+        std::vector<std::array<ColorSum, kPixels>> sums(centres.size());
         std::vector<double> members(centres.size(), 0.0);
         for (std::size_t d = 0; d < distinct; ++d) {
             auto& sum = sums[placement[d].centre];
@@ -409,23 +408,15 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
             for (std::size_t p = 0; p < kPixels; ++p) {
                 // The member seen as the centre sees it.
                 const std::size_t q = Oriented(p, placement[d].orientation);
-                const double opaque = w * tiles[d].opacity[q];
-                sum[p * 4] += opaque * tiles[d].lab[q].l;
-                sum[p * 4 + 1] += opaque * tiles[d].lab[q].a;
-                sum[p * 4 + 2] += opaque * tiles[d].lab[q].b;
-                sum[p * 4 + 3] += opaque;
+                sum[p].Add(tiles[d].lab[q], w * tiles[d].opacity[q]);
             }
         }
         for (std::size_t c = 0; c < centres.size(); ++c) {
             if (members[c] == 0) continue;
             for (std::size_t p = 0; p < kPixels; ++p) {
-                const double opaque = sums[c][p * 4 + 3];
+                const double opaque = sums[c][p].weight;
                 centres[c].opacity[p] = static_cast<float>(opaque / members[c]);
-                if (opaque > 0) {
-                    centres[c].lab[p] = {static_cast<float>(sums[c][p * 4] / opaque),
-                                         static_cast<float>(sums[c][p * 4 + 1] / opaque),
-                                         static_cast<float>(sums[c][p * 4 + 2] / opaque)};
-                }
+                if (opaque > 0) centres[c].lab[p] = sums[c][p].Mean();
             }
             centres[c].Summarise();
         }
@@ -454,16 +445,19 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         const MergeTile& centre = centres[storedCentres[s]];
         for (std::size_t p = 0; p < kPixels; ++p) {
             const bool opaque = centre.opacity[p] >= 0.5f;
-            work.words[s * kPixels + p] = opaque ? space.NearestToLab(centre.lab[p]) : kIndexZero;
+            work.words[s * kPixels + p] = opaque ? space.NearestTo(centre.lab[p]) : kIndexZero;
             work.targets[s * kPixels + p] = centre.lab[p];
         }
     }
     return work;
 }
 
+// The pixels of one tile that round to one word: the word, how many there
+// are (times the tile's weight), and their mean colour.
 struct WeightedColor {
     std::uint16_t word = 0;
     float weight = 0;
+    ColorPoint lab;
 };
 
 // Each work tile's distinct words with their weights.
@@ -476,20 +470,27 @@ struct TileColors {
     }
 };
 
-TileColors CollectTileColors(const WorkTiles& work) {
+// `colorOf(tile, pixel)` is the colour the pixel should show.
+template <typename ColorOf>
+TileColors CollectTileColors(const WorkTiles& work, const ColorOf& colorOf) {
     TileColors result;
     result.start.reserve(work.Count() + 1);
     result.start.push_back(0);
     for (std::size_t t = 0; t < work.Count(); ++t) {
-        std::array<std::uint32_t, kPixels> words;
-        std::copy_n(&work.words[t * kPixels], kPixels, words.begin());
+        std::array<std::pair<std::uint32_t, std::uint8_t>, kPixels> words;
+        for (std::size_t p = 0; p < kPixels; ++p) {
+            words[p] = {work.words[t * kPixels + p], static_cast<std::uint8_t>(p)};
+        }
         std::sort(words.begin(), words.end());
         for (std::size_t p = 0; p < kPixels;) {
             std::size_t q = p;
-            while (q < kPixels && words[q] == words[p]) ++q;
-            if (words[p] != kIndexZero) {
-                result.colors.push_back({static_cast<std::uint16_t>(words[p]),
-                                         static_cast<float>(q - p) * work.weights[t]});
+            ColorSum sum;
+            for (; q < kPixels && words[q].first == words[p].first; ++q) {
+                sum.Add(colorOf(t, words[q].second), 1.0);
+            }
+            if (words[p].first != kIndexZero) {
+                result.colors.push_back({static_cast<std::uint16_t>(words[p].first),
+                                         static_cast<float>(q - p) * work.weights[t], sum.Mean()});
             }
             p = q;
         }
@@ -498,25 +499,25 @@ TileColors CollectTileColors(const WorkTiles& work) {
     return result;
 }
 
-float NearestDistance(const Oklab& color, std::span<const Oklab> entries) {
+float NearestDistance(const ColorPoint& color, std::span<const ColorPoint> entries) {
     float best = kInfinity;
-    for (const Oklab& entry : entries) best = std::min(best, SquaredDistance(color, entry));
+    for (const ColorPoint& entry : entries) best = std::min(best, SquaredDistance(color, entry));
     return best;
 }
 
 // How badly `entries` rebuild a tile, given up once past `bound`.
-float TileError(std::span<const WeightedColor> colors, const WordSpace& space,
-                std::span<const Oklab> entries, float bound) {
+float TileError(std::span<const WeightedColor> colors, std::span<const ColorPoint> entries,
+                float bound) {
     float sum = 0;
     for (const WeightedColor& c : colors) {
-        sum += c.weight * NearestDistance(space.Lab(c.word), entries);
+        sum += c.weight * NearestDistance(c.lab, entries);
         if (sum >= bound) break;
     }
     return sum;
 }
 
 struct Point {
-    Oklab lab;
+    ColorPoint lab;
     std::uint16_t word;
     float weight;
 };
@@ -525,7 +526,7 @@ struct Point {
 // (where the next round starts).
 struct Palette {
     std::vector<std::uint16_t> words;
-    std::vector<Oklab> centres;
+    std::vector<ColorPoint> centres;
 };
 
 // Weighted k-means over `points` with `slots` free entries beside the fixed
@@ -533,7 +534,7 @@ struct Palette {
 // its points best, repeats are dropped and every freed slot goes to the colour
 // rebuilt worst.
 Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
-                     std::span<const Oklab> fixed, const std::vector<Oklab>& warm,
+                     std::span<const ColorPoint> fixed, const std::vector<ColorPoint>& warm,
                      const WordSpace& space, std::uint64_t seed, unsigned threads) {
     Palette palette;
     if (points.size() <= slots) {
@@ -542,7 +543,7 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
         return palette;
     }
     const std::size_t n = points.size();
-    std::vector<Oklab> centres;
+    std::vector<ColorPoint> centres;
     std::vector<float> nearest(n);
     for (std::size_t i = 0; i < n; ++i) nearest[i] = NearestDistance(points[i].lab, fixed);
     if (warm.size() == slots) {
@@ -577,7 +578,7 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     // Entry of each point: fixed ones first, then the centres.
     std::vector<std::uint32_t> owner(n);
     std::vector<float> distance(n);
-    const auto assign = [&](std::span<const Oklab> free) {
+    const auto assign = [&](std::span<const ColorPoint> free) {
         constexpr std::size_t kChunk = 2048;
         ForEachIndex((n + kChunk - 1) / kChunk, threads, [&](std::size_t chunk) {
             const std::size_t end = std::min(n, (chunk + 1) * kChunk);
@@ -598,26 +599,19 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
         });
     };
     // Lloyd's rounds from `centres`; returns the weighted error.
-    const auto lloyd = [&](std::vector<Oklab>& at, int iterations) {
+    const auto lloyd = [&](std::vector<ColorPoint>& at, int iterations) {
         for (int iteration = 0; iteration < iterations; ++iteration) {
             assign(at);
-            std::vector<std::array<double, 4>> sums(k, {0, 0, 0, 0});
+            std::vector<ColorSum> sums(k);
             for (std::size_t i = 0; i < n; ++i) {
                 if (owner[i] < fixed.size()) continue;
-                auto& sum = sums[owner[i] - fixed.size()];
-                const double w = points[i].weight;
-                sum[0] += w * points[i].lab.l;
-                sum[1] += w * points[i].lab.a;
-                sum[2] += w * points[i].lab.b;
-                sum[3] += w;
+                sums[owner[i] - fixed.size()].Add(points[i].lab, points[i].weight);
             }
             bool moved = false;
             for (std::size_t c = 0; c < k; ++c) {
-                Oklab next = at[c];
-                if (sums[c][3] > 0) {
-                    next = {static_cast<float>(sums[c][0] / sums[c][3]),
-                            static_cast<float>(sums[c][1] / sums[c][3]),
-                            static_cast<float>(sums[c][2] / sums[c][3])};
+                ColorPoint next = at[c];
+                if (sums[c].weight > 0) {
+                    next = sums[c].Mean();
                 } else {
                     // An entry nobody uses restarts at the worst rebuilt colour.
                     const std::size_t worst = static_cast<std::size_t>(
@@ -655,7 +649,7 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
         }
         const auto cheapest =
             static_cast<std::size_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
-        std::vector<Oklab> tried = centres;
+        std::vector<ColorPoint> tried = centres;
         tried[cheapest] = points[worst].lab;
         const double after = lloyd(tried, kPaletteIterations / 4);
         if (after < spent) {
@@ -666,49 +660,19 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     }
     palette.centres = centres;
 
-    // Round each centre to the word its own points like best.
-    assign(centres);
-    std::vector<std::vector<std::size_t>> members(k);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (owner[i] >= fixed.size()) members[owner[i] - fixed.size()].push_back(i);
-    }
-    const auto cost = [&](const std::vector<std::size_t>& own, const Oklab& at) {
-        double sum = 0;
-        for (const std::size_t i : own)
-            sum += double{points[i].weight} * SquaredDistance(points[i].lab, at);
-        return sum;
-    };
-    // From `word`, one level at a time along any channel while its points
-    // are rebuilt better.
-    const auto settleWord = [&](const std::vector<std::size_t>& own, std::uint16_t word) {
-        double best = cost(own, space.Lab(word));
-        for (bool improved = true; improved;) {
-            improved = false;
-            for (int channel = 0; channel < 3; ++channel) {
-                for (const int step : {-1, 1}) {
-                    const std::int32_t next = space.Neighbour(word, channel, step);
-                    if (next < 0) continue;
-                    const double c2 = cost(own, space.Lab(static_cast<std::uint16_t>(next)));
-                    if (c2 < best)
-                        best = c2, word = static_cast<std::uint16_t>(next), improved = true;
-                }
-            }
-        }
-        return word;
-    };
+    // Each centre rounds to the word nearest it, which for squared distances
+    // is the word its points like best.
     std::vector<std::uint16_t> words;
-    for (std::size_t c = 0; c < k; ++c) {
-        words.push_back(settleWord(members[c], space.NearestToLab(centres[c])));
-    }
+    for (const ColorPoint& centre : centres) words.push_back(space.NearestTo(centre));
     // Repeats (and words the fixed entries already show) make room.
     std::vector<std::uint16_t> kept;
     for (const std::uint16_t word : words) {
         const bool repeat = std::find(kept.begin(), kept.end(), word) != kept.end() ||
-                            NearestDistance(space.Lab(word), fixed) == 0.0f;
+                            NearestDistance(space.Color(word), fixed) == 0.0f;
         if (!repeat) kept.push_back(word);
     }
-    std::vector<Oklab> entries(fixed.begin(), fixed.end());
-    for (const std::uint16_t word : kept) entries.push_back(space.Lab(word));
+    std::vector<ColorPoint> entries(fixed.begin(), fixed.end());
+    for (const std::uint16_t word : kept) entries.push_back(space.Color(word));
     while (kept.size() < slots) {
         std::size_t worst = 0;
         float worstError = 0;
@@ -723,19 +687,20 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     // Rounding moved the entries: the points choose again among the words,
     // and each word settles where its new points want it.
     for (int pass = 0; pass < kWordPasses; ++pass) {
-        std::vector<Oklab> labs;
-        for (const std::uint16_t word : kept) labs.push_back(space.Lab(word));
+        std::vector<ColorPoint> labs;
+        for (const std::uint16_t word : kept) labs.push_back(space.Color(word));
         assign(labs);
-        std::vector<std::vector<std::size_t>> own(kept.size());
+        std::vector<ColorSum> own(kept.size());
         for (std::size_t i = 0; i < n; ++i) {
-            if (owner[i] >= fixed.size()) own[owner[i] - fixed.size()].push_back(i);
+            if (owner[i] >= fixed.size())
+                own[owner[i] - fixed.size()].Add(points[i].lab, points[i].weight);
         }
         bool changed = false;
         for (std::size_t j = 0; j < kept.size(); ++j) {
-            if (own[j].empty()) continue;
-            const std::uint16_t word = settleWord(own[j], kept[j]);
+            if (own[j].weight <= 0) continue;
+            const std::uint16_t word = space.NearestTo(own[j].Mean());
             const bool taken = std::find(kept.begin(), kept.end(), word) != kept.end() ||
-                               NearestDistance(space.Lab(word), fixed) == 0.0f;
+                               NearestDistance(space.Color(word), fixed) == 0.0f;
             if (!taken) kept[j] = word, changed = true;
         }
         if (!changed) break;
@@ -747,7 +712,7 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
 // The points of a group of tiles: their distinct words, weights summed.
 std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::uint8_t>& bank,
                                std::size_t group, const WordSpace& space,
-                               std::span<const Oklab> fixed) {
+                               std::span<const ColorPoint> fixed) {
     std::vector<WeightedColor> all;
     for (std::size_t t = 0; t + 1 < colors.start.size(); ++t) {
         if (bank[t] != group) continue;
@@ -757,39 +722,41 @@ std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::
     std::sort(all.begin(), all.end(),
               [](const WeightedColor& a, const WeightedColor& b) { return a.word < b.word; });
     std::vector<Point> points;
-    for (const WeightedColor& c : all) {
-        if (!points.empty() && points.back().word == c.word) {
-            points.back().weight += c.weight;
-        } else if (NearestDistance(space.Lab(c.word), fixed) > 0.0f) {
-            points.push_back({space.Lab(c.word), c.word, c.weight});
+    for (std::size_t i = 0; i < all.size();) {
+        ColorSum sum;
+        std::size_t j = i;
+        for (; j < all.size() && all[j].word == all[i].word; ++j)
+            sum.Add(all[j].lab, all[j].weight);
+        if (NearestDistance(space.Color(all[i].word), fixed) > 0.0f) {
+            points.push_back({sum.Mean(), all[i].word, static_cast<float>(sum.weight)});
         }
+        i = j;
     }
     return points;
 }
 
-std::vector<Oklab> EntriesOf(std::span<const Oklab> fixed, const std::vector<std::uint16_t>& words,
-                             const WordSpace& space) {
-    std::vector<Oklab> entries(fixed.begin(), fixed.end());
-    for (const std::uint16_t word : words) entries.push_back(space.Lab(word));
+std::vector<ColorPoint> EntriesOf(std::span<const ColorPoint> fixed,
+                                  const std::vector<std::uint16_t>& words, const WordSpace& space) {
+    std::vector<ColorPoint> entries(fixed.begin(), fixed.end());
+    for (const std::uint16_t word : words) entries.push_back(space.Color(word));
     return entries;
 }
 
 // Each tile to the palette that rebuilds it best (the first of equals).
 // Returns whether any tile moved.
 // Given `only`, just the tiles of those two groups choose, between them.
-bool Reassign(const TileColors& colors, const std::vector<std::vector<Oklab>>& entries,
-              const WordSpace& space, std::vector<std::uint8_t>& bank, std::vector<float>& error,
-              unsigned threads,
+bool Reassign(const TileColors& colors, const std::vector<std::vector<ColorPoint>>& entries,
+              std::vector<std::uint8_t>& bank, std::vector<float>& error, unsigned threads,
               std::optional<std::pair<std::size_t, std::size_t>> only = std::nullopt) {
     std::atomic<bool> moved{false};
     ForEachIndex(bank.size(), threads, [&](std::size_t t) {
         if (only && bank[t] != only->first && bank[t] != only->second) return;
         const auto own = colors.Of(t);
         std::uint8_t best = bank[t];
-        float bestError = own.empty() ? 0.0f : TileError(own, space, entries[best], kInfinity);
+        float bestError = own.empty() ? 0.0f : TileError(own, entries[best], kInfinity);
         for (std::size_t p = 0; p < entries.size(); ++p) {
             if (p == best || entries[p].empty()) continue;
-            const float e = TileError(own, space, entries[p], bestError);
+            const float e = TileError(own, entries[p], bestError);
             if (e < bestError || (e == bestError && p < best)) {
                 best = static_cast<std::uint8_t>(p), bestError = e;
             }
@@ -806,22 +773,15 @@ struct Choice {
 };
 
 // The weighted mean colour of each tile.
-std::vector<Oklab> TileMeans(const TileColors& colors, const WordSpace& space,
-                             std::vector<double>& weight) {
+std::vector<ColorPoint> TileMeans(const TileColors& colors, std::vector<double>& weight) {
     const std::size_t tiles = colors.start.size() - 1;
-    std::vector<Oklab> mean(tiles);
+    std::vector<ColorPoint> mean(tiles);
     weight.assign(tiles, 0.0);
     for (std::size_t t = 0; t < tiles; ++t) {
-        double l = 0, a = 0, b = 0;
-        for (const WeightedColor& c : colors.Of(t)) {
-            const Oklab& lab = space.Lab(c.word);
-            l += c.weight * lab.l, a += c.weight * lab.a, b += c.weight * lab.b;
-            weight[t] += c.weight;
-        }
-        if (weight[t] > 0) {
-            mean[t] = {static_cast<float>(l / weight[t]), static_cast<float>(a / weight[t]),
-                       static_cast<float>(b / weight[t])};
-        }
+        ColorSum sum;
+        for (const WeightedColor& c : colors.Of(t)) sum.Add(c.lab, c.weight);
+        weight[t] = sum.weight;
+        if (weight[t] > 0) mean[t] = sum.Mean();
     }
     return mean;
 }
@@ -829,7 +789,7 @@ std::vector<Oklab> TileMeans(const TileColors& colors, const WordSpace& space,
 // Splits group `from`: its tiles whose mean colour lies beyond the weighted
 // mean along the main axis of their spread move to group `to`. Returns whether
 // any moved.
-bool SplitGroup(const std::vector<Oklab>& mean, const std::vector<double>& weight,
+bool SplitGroup(const std::vector<ColorPoint>& mean, const std::vector<double>& weight,
                 std::vector<std::uint8_t>& bank, std::size_t from, std::size_t to) {
     double total = 0;
     std::array<double, 3> centre{};
@@ -874,21 +834,21 @@ bool SplitGroup(const std::vector<Oklab>& mean, const std::vector<double>& weigh
 // the tiles of the two settle between them, until there are `groups`; then
 // every tile may move to any palette, round after round.
 Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t wanted,
-                      std::size_t slots, std::span<const Oklab> fixed, unsigned threads) {
+                      std::size_t slots, std::span<const ColorPoint> fixed, unsigned threads) {
     const std::size_t groups = wanted > 1 ? std::min<std::size_t>(wanted * kGrowth, 256) : 1;
     const std::size_t tiles = colors.start.size() - 1;
     Choice choice;
     choice.bank.assign(tiles, 0);
     std::vector<Palette> palettes(groups);
-    std::vector<std::vector<Oklab>> entries(groups);
+    std::vector<std::vector<ColorPoint>> entries(groups);
     std::vector<bool> retired(groups, false);
     std::vector<float> error(tiles, 0.0f);
     std::vector<double> weight;
-    const std::vector<Oklab> mean = TileMeans(colors, space, weight);
+    const std::vector<ColorPoint> mean = TileMeans(colors, weight);
 
     const auto showEntries = [&](std::size_t g) {
         entries[g] = retired[g] || (palettes[g].words.empty() && fixed.empty())
-                         ? std::vector<Oklab>{}
+                         ? std::vector<ColorPoint>{}
                          : EntriesOf(fixed, palettes[g].words, space);
     };
     const auto build = [&](const std::vector<std::size_t>& which) {
@@ -914,10 +874,10 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         for (int round = 0; round < kSplitRounds; ++round) {
             build({from, to});
             // Only the two halves' tiles choose, between the two.
-            std::vector<std::vector<Oklab>> pair(groups);
+            std::vector<std::vector<ColorPoint>> pair(groups);
             pair[from] = entries[from];
             pair[to] = entries[to];
-            if (!Reassign(colors, pair, space, choice.bank, error, threads, std::pair{from, to})) {
+            if (!Reassign(colors, pair, choice.bank, error, threads, std::pair{from, to})) {
                 break;
             }
         }
@@ -941,11 +901,11 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         ForEachIndex(tiles, threads, [&](std::size_t t) {
             const auto own = colors.Of(t);
             const std::uint8_t mine = choice.bank[t];
-            error[t] = TileError(own, space, entries[mine], kInfinity);
+            error[t] = TileError(own, entries[mine], kInfinity);
             float bestOther = kInfinity;
             for (std::size_t p = 0; p < groups; ++p) {
                 if (p == mine || entries[p].empty()) continue;
-                const float e = TileError(own, space, entries[p], bestOther);
+                const float e = TileError(own, entries[p], bestOther);
                 if (e < bestOther) bestOther = e, second[t] = static_cast<std::uint8_t>(p);
             }
             secondError[t] = bestOther;
@@ -969,12 +929,12 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     };
 
     build({0});
-    Reassign(colors, entries, space, choice.bank, error, threads);
+    Reassign(colors, entries, choice.bank, error, threads);
     for (std::size_t next = 1; next < groups; ++next) {
         const auto [worst, worstError] = worstGroup(next);
         if (worstError <= 0 || !split(worst, next)) break;
         build({worst, next});
-        Reassign(colors, entries, space, choice.bank, error, threads);
+        Reassign(colors, entries, choice.bank, error, threads);
     }
     // Rounds until the total stops falling by a ten-thousandth; moves can
     // cycle between two states, so the best one seen is kept.
@@ -988,7 +948,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         int stale = 0;
         for (int round = 0; round < rounds; ++round) {
             build(everyGroup);
-            const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
+            const bool moved = Reassign(colors, entries, choice.bank, error, threads);
             const double total = std::accumulate(error.begin(), error.end(), 0.0);
             stale = total < best.error * (1 - 1e-4) ? 0 : stale + 1;
             if (total < best.error) best = {total, choice.bank, palettes};
@@ -1050,7 +1010,7 @@ constexpr std::array<std::uint8_t, kPixels> kBayer = {
     49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
 
 // The entry nearest `color` among a palette's usable indices.
-std::uint8_t NearestIndex(const Oklab& color, const std::vector<Oklab>& entries,
+std::uint8_t NearestIndex(const ColorPoint& color, const std::vector<ColorPoint>& entries,
                           const std::vector<std::uint8_t>& indices) {
     float best = kInfinity;
     std::uint8_t index = 0;
@@ -1063,7 +1023,7 @@ std::uint8_t NearestIndex(const Oklab& color, const std::vector<Oklab>& entries,
 
 // A palette's usable entries in index order, with their indices.
 struct IndexedEntries {
-    std::vector<Oklab> labs;
+    std::vector<ColorPoint> labs;
     std::vector<std::uint8_t> indices;
     // For ordered dithering: how far apart its colours typically lie.
     float spread = 0;
@@ -1087,7 +1047,7 @@ class SharedTileRefit {
                 const std::size_t x = (t % across_) * kSide + p % kSide;
                 const std::size_t y = (t / across_) * kSide + p / kSide;
                 const std::uint8_t* c = &rgb[(y * width + x) * 3];
-                wanted_[t * kPixels + p] = {OklabFromRgb(c[0], c[1], c[2]),
+                wanted_[t * kPixels + p] = {ColorFromRgb(c[0], c[1], c[2]),
                                             pixelWords[y * width + x]};
             }
         }
@@ -1098,9 +1058,10 @@ class SharedTileRefit {
                 const std::uint16_t word = result.palettes[b * entriesPerPalette_ + e];
                 if (e == 0) {
                     entries_[b].push_back(
-                        {hasBackdrop_ ? space.Lab(*result.backdropWord) : Oklab{}, kIndexZero});
+                        {hasBackdrop_ ? space.Color(*result.backdropWord) : ColorPoint{},
+                         kIndexZero});
                 } else {
-                    entries_[b].push_back({space.Lab(word), word});
+                    entries_[b].push_back({space.Color(word), word});
                 }
             }
         }
@@ -1118,7 +1079,7 @@ class SharedTileRefit {
     // A picture pixel: its colour and its word (kIndexZero for one that must
     // take index 0); a shown pixel likewise.
     struct Pixel {
-        Oklab lab;
+        ColorPoint lab;
         std::uint32_t word;
     };
 
@@ -1271,19 +1232,26 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
                                                  *settings.maxTiles, threads)
                                  : EveryPictureTile(pixelWords, width, across, down);
     }();
-    const TileColors colors = CollectTileColors(work);
+    const auto targetOf = [&](std::size_t tile, std::size_t pixel) {
+        if (!work.targets.empty()) return work.targets[tile * kPixels + pixel];
+        const std::size_t x = (tile % across) * kSide + pixel % kSide;
+        const std::size_t y = (tile / across) * kSide + pixel / kSide;
+        const std::uint8_t* p = &rgb[(y * width + x) * 3];
+        return ColorFromRgb(p[0], p[1], p[2]);
+    };
+    const TileColors colors = CollectTileColors(work, targetOf);
     const std::size_t palettes = static_cast<std::size_t>(settings.paletteCount);
     const auto usable = static_cast<std::size_t>(settings.colors);
 
     // Each palette's entries from index 1, and each work tile's palette.
     std::vector<std::vector<std::uint16_t>> words(palettes);
     std::vector<std::uint8_t> bank(work.Count(), 0);
-    std::vector<Oklab> fixedEntries;
-    if (result.backdropWord) fixedEntries.push_back(space.Lab(*result.backdropWord));
+    std::vector<ColorPoint> fixedEntries;
+    if (result.backdropWord) fixedEntries.push_back(space.Color(*result.backdropWord));
     if (settings.fixedPalette) {
         const std::vector<std::uint16_t>& given = *settings.fixedPalette;
         const std::size_t length = settings.tileBits == 4 ? 16 : given.size();
-        std::vector<std::vector<Oklab>> entries(palettes);
+        std::vector<std::vector<ColorPoint>> entries(palettes);
         for (std::size_t p = 0; p < palettes; ++p) {
             const std::size_t used = std::min(length, usable);
             words[p].assign(given.begin() + static_cast<std::ptrdiff_t>(p * length + 1),
@@ -1291,7 +1259,7 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
             entries[p] = EntriesOf({}, words[p], space);
         }
         std::vector<float> error(work.Count());
-        Reassign(colors, entries, space, bank, error, threads);
+        Reassign(colors, entries, bank, error, threads);
     } else {
         Choice choice = ChoosePalettes(colors, space, palettes, usable - 1, fixedEntries, threads);
         words = std::move(choice.words);
@@ -1299,8 +1267,8 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
         // Entries darkest first, so that palettes read well in a viewer.
         for (auto& w : words) {
             std::sort(w.begin(), w.end(), [&](std::uint16_t a, std::uint16_t b) {
-                const float la = space.Lab(a).l;
-                const float lb = space.Lab(b).l;
+                const float la = space.Color(a).l;
+                const float lb = space.Color(b).l;
                 return la != lb ? la < lb : a < b;
             });
         }
@@ -1318,12 +1286,12 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
             out[0] = *result.backdropWord;
         }
         if (result.backdropWord) {
-            indexed[p].labs.push_back(space.Lab(*result.backdropWord));
+            indexed[p].labs.push_back(space.Color(*result.backdropWord));
             indexed[p].indices.push_back(0);
         }
         for (std::size_t e = 0; e < words[p].size(); ++e) {
             out[e + 1] = words[p][e];
-            indexed[p].labs.push_back(space.Lab(words[p][e]));
+            indexed[p].labs.push_back(space.Color(words[p][e]));
             indexed[p].indices.push_back(static_cast<std::uint8_t>(e + 1));
         }
         result.colorCounts[p] = words[p].size() + 1;
@@ -1348,36 +1316,26 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     result.tiles.assign(stored * kPixels, 0);
     result.tileBanks = bank;
     const float strength = static_cast<float>(settings.ditherStrength) / 100.0f;
-    const auto targetOf = [&](std::size_t tile, std::size_t pixel) {
-        if (!work.targets.empty()) return work.targets[tile * kPixels + pixel];
-        const std::size_t x = (tile % across) * kSide + pixel % kSide;
-        const std::size_t y = (tile / across) * kSide + pixel / kSide;
-        const std::uint8_t* p = &rgb[(y * width + x) * 3];
-        return OklabFromRgb(p[0], p[1], p[2]);
-    };
     if (settings.dither == DitherMethod::Diffusion && work.targets.empty()) {
         // Floyd-Steinberg across the whole picture, row by row.
         const std::size_t height = down * kSide;
-        std::vector<Oklab> carried(width + 2), next(width + 2);
+        std::vector<ColorPoint> carried(width + 2), next(width + 2);
         for (std::size_t y = 0; y < height; ++y) {
-            std::fill(next.begin(), next.end(), Oklab{});
+            std::fill(next.begin(), next.end(), ColorPoint{});
             for (std::size_t x = 0; x < width; ++x) {
                 const std::size_t tile = (y / kSide) * across + x / kSide;
                 const std::size_t pixel = (y % kSide) * kSide + x % kSide;
                 if (work.words[tile * kPixels + pixel] == kIndexZero) continue;
                 const IndexedEntries& e = indexed[bank[tile]];
-                Oklab want = targetOf(tile, pixel);
-                want.l += carried[x + 1].l, want.a += carried[x + 1].a, want.b += carried[x + 1].b;
+                ColorPoint want = targetOf(tile, pixel);
+                want += carried[x + 1];
                 const std::uint8_t index = NearestIndex(want, e.labs, e.indices);
                 result.tiles[tile * kPixels + pixel] = index;
                 const std::size_t slot = static_cast<std::size_t>(
                     std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
-                const Oklab got = e.labs[slot];
-                const Oklab err{(want.l - got.l) * strength, (want.a - got.a) * strength,
-                                (want.b - got.b) * strength};
-                const auto spread = [&](Oklab& at, float share) {
-                    at.l += err.l * share, at.a += err.a * share, at.b += err.b * share;
-                };
+                const ColorPoint got = e.labs[slot];
+                const ColorPoint err = (want - got) * strength;
+                const auto spread = [&](ColorPoint& at, float share) { at += err * share; };
                 spread(carried[x + 2], 7.0f / 16);
                 spread(next[x], 3.0f / 16);
                 spread(next[x + 1], 5.0f / 16);
@@ -1388,30 +1346,30 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     } else {
         ForEachIndex(stored, threads, [&](std::size_t tile) {
             const IndexedEntries& e = indexed[bank[tile]];
-            std::array<Oklab, kSide + 2> carried{}, next{};
+            std::array<ColorPoint, kSide + 2> carried{}, next{};
             for (std::size_t pixel = 0; pixel < kPixels; ++pixel) {
                 const std::uint32_t word = work.words[tile * kPixels + pixel];
-                if (pixel % kSide == 0 && pixel > 0) std::swap(carried, next), next.fill(Oklab{});
+                if (pixel % kSide == 0 && pixel > 0)
+                    std::swap(carried, next), next.fill(ColorPoint{});
                 if (word == kIndexZero || e.labs.empty()) continue;
                 const std::size_t x = pixel % kSide;
-                Oklab want;
+                ColorPoint want;
                 switch (settings.dither) {
                     case DitherMethod::None:
-                        // A pixel whose own word is in the palette keeps it;
-                        // any other takes the entry nearest its unrounded colour.
-                        want = space.Lab(static_cast<std::uint16_t>(word));
-                        if (NearestDistance(want, e.labs) > 0.0f) want = targetOf(tile, pixel);
+                        // The entry nearest the pixel's own colour, which may
+                        // beat its rounded word: rounding channel by channel
+                        // is not what the eye sees as nearest.
+                        want = targetOf(tile, pixel);
                         break;
                     case DitherMethod::Ordered:
                         want = targetOf(tile, pixel);
-                        want.l += (static_cast<float>(kBayer[pixel]) + 0.5f - 32.0f) / 64.0f *
-                                  e.spread * strength;
+                        want += LightnessStep((static_cast<float>(kBayer[pixel]) + 0.5f - 32.0f) /
+                                              64.0f * e.spread * strength);
                         break;
                     case DitherMethod::Diffusion:
                         // A budget's shared tiles are dithered each on its own.
                         want = targetOf(tile, pixel);
-                        want.l += carried[x + 1].l, want.a += carried[x + 1].a;
-                        want.b += carried[x + 1].b;
+                        want += carried[x + 1];
                         break;
                 }
                 const std::uint8_t index = NearestIndex(want, e.labs, e.indices);
@@ -1419,12 +1377,9 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
                 if (settings.dither != DitherMethod::Diffusion) continue;
                 const std::size_t slot = static_cast<std::size_t>(
                     std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
-                const Oklab got = e.labs[slot];
-                const Oklab err{(want.l - got.l) * strength, (want.a - got.a) * strength,
-                                (want.b - got.b) * strength};
-                const auto spread = [&](Oklab& at, float share) {
-                    at.l += err.l * share, at.a += err.a * share, at.b += err.b * share;
-                };
+                const ColorPoint got = e.labs[slot];
+                const ColorPoint err = (want - got) * strength;
+                const auto spread = [&](ColorPoint& at, float share) { at += err * share; };
                 spread(carried[x + 2], 7.0f / 16);
                 spread(next[x], 3.0f / 16);
                 spread(next[x + 1], 5.0f / 16);
