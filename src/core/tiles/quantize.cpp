@@ -37,11 +37,13 @@ constexpr int kMergeIterations = 6;
 // Candidates drawn for each seed of the merge; past about eight they gain
 // little.
 constexpr int kSeedCandidates = 8;
+// Tiles drawn for each seed of the first grouping.
+constexpr int kGroupSeedCandidates = 10;
 // Attempts to leave a settled grouping for a better one (see ChoosePalettes);
 // past about ten they rarely find one.
 constexpr int kEscapes = 10;
-// The groups first grow to this many times the palettes wanted, then shrink
-// back one at a time, settling this many rounds after each.
+// The groups start at this many times the palettes wanted, then shrink back
+// one at a time, settling this many rounds after each.
 constexpr std::size_t kGrowth = 2;
 constexpr int kShrinkRounds = 2;
 // Moves of a palette's least useful entry to its worst rebuilt colour, each
@@ -710,17 +712,14 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
 }
 
 // The points of a group of tiles: their distinct words, weights summed.
-std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::uint8_t>& bank,
-                               std::size_t group, const WordSpace& space,
-                               std::span<const ColorPoint> fixed) {
-    std::vector<WeightedColor> all;
-    for (std::size_t t = 0; t + 1 < colors.start.size(); ++t) {
-        if (bank[t] != group) continue;
-        const auto own = colors.Of(t);
-        all.insert(all.end(), own.begin(), own.end());
-    }
-    std::sort(all.begin(), all.end(),
-              [](const WeightedColor& a, const WeightedColor& b) { return a.word < b.word; });
+// The points of some tiles' colours: each word once, with its colours' mean.
+// Words that the fixed entries show are left out.
+std::vector<Point> PointsOf(std::vector<WeightedColor> all, const WordSpace& space,
+                            std::span<const ColorPoint> fixed) {
+    // Stable, so that the means are summed in the same order everywhere.
+    std::stable_sort(all.begin(), all.end(), [](const WeightedColor& a, const WeightedColor& b) {
+        return a.word < b.word;
+    });
     std::vector<Point> points;
     for (std::size_t i = 0; i < all.size();) {
         ColorSum sum;
@@ -733,6 +732,18 @@ std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::
         i = j;
     }
     return points;
+}
+
+std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::uint8_t>& bank,
+                               std::size_t group, const WordSpace& space,
+                               std::span<const ColorPoint> fixed) {
+    std::vector<WeightedColor> all;
+    for (std::size_t t = 0; t + 1 < colors.start.size(); ++t) {
+        if (bank[t] != group) continue;
+        const auto own = colors.Of(t);
+        all.insert(all.end(), own.begin(), own.end());
+    }
+    return PointsOf(std::move(all), space, fixed);
 }
 
 std::vector<ColorPoint> EntriesOf(std::span<const ColorPoint> fixed,
@@ -830,9 +841,62 @@ bool SplitGroup(const std::vector<ColorPoint>& mean, const std::vector<double>& 
     return moved;
 }
 
-// The groups grow by splitting: the group rebuilt worst splits in two, and
-// the tiles of the two settle between them, until there are `groups`; then
-// every tile may move to any palette, round after round.
+// The first grouping, k-means++ over tiles: each seed is the palette of one
+// tile's own colours, drawn with odds in proportion to how badly the seeds so
+// far rebuild that tile (the first in proportion to the tile's weight). Of
+// kGroupSeedCandidates draws, the one that lowers the total most is kept.
+// Each tile goes to the first of the seeds that rebuild it best.
+std::vector<std::uint8_t> SeedGroups(const TileColors& colors, const std::vector<double>& weight,
+                                     const WordSpace& space, std::size_t groups, std::size_t slots,
+                                     std::span<const ColorPoint> fixed, unsigned threads) {
+    const std::size_t tiles = weight.size();
+    std::vector<std::uint8_t> bank(tiles, 0);
+    // How badly the seeds so far rebuild each tile; before the first, the
+    // tile's weight stands in as the odds.
+    std::vector<float> nearest(tiles);
+    for (std::size_t t = 0; t < tiles; ++t) nearest[t] = static_cast<float>(weight[t]);
+    double total = std::accumulate(weight.begin(), weight.end(), 0.0);
+    Random random(0x4b657374'5eed0000ull);
+    for (std::size_t g = 0; g < groups && total > 0; ++g) {
+        std::vector<float> best;
+        double bestTotal = std::numeric_limits<double>::infinity();
+        for (int candidate = 0; candidate < kGroupSeedCandidates; ++candidate) {
+            double target = random.Unit() * total;
+            std::size_t pick = tiles - 1;
+            for (std::size_t t = 0; t < tiles; ++t) {
+                target -= nearest[t];
+                if (target < 0) {
+                    pick = t;
+                    break;
+                }
+            }
+            const auto own = colors.Of(pick);
+            const std::vector<Point> points =
+                PointsOf(std::vector<WeightedColor>(own.begin(), own.end()), space, fixed);
+            const Palette seed = points.empty()
+                                     ? Palette{}
+                                     : BuildPalette(points, slots, fixed, {}, space, pick, threads);
+            const std::vector<ColorPoint> entries = EntriesOf(fixed, seed.words, space);
+            std::vector<float> after(tiles);
+            ForEachIndex(tiles, threads, [&](std::size_t t) {
+                const float bound = g == 0 ? kInfinity : nearest[t];
+                after[t] = std::min(bound, TileError(colors.Of(t), entries, bound));
+            });
+            const double sum = std::accumulate(after.begin(), after.end(), 0.0);
+            if (sum < bestTotal) bestTotal = sum, best = std::move(after);
+        }
+        for (std::size_t t = 0; t < tiles && g > 0; ++t) {
+            if (best[t] < nearest[t]) bank[t] = static_cast<std::uint8_t>(g);
+        }
+        nearest = std::move(best);
+        total = bestTotal;
+    }
+    return bank;
+}
+
+// The groups start from seeds (see SeedGroups) and settle: each group's
+// palette is built for its tiles and every tile moves to the palette that
+// rebuilds it best, round after round.
 Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t wanted,
                       std::size_t slots, std::span<const ColorPoint> fixed, unsigned threads) {
     const std::size_t groups = wanted > 1 ? std::min<std::size_t>(wanted * kGrowth, 256) : 1;
@@ -928,14 +992,9 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         return gone;
     };
 
-    build({0});
+    choice.bank = SeedGroups(colors, weight, space, groups, slots, fixed, threads);
+    build(everyGroup);
     Reassign(colors, entries, choice.bank, error, threads);
-    for (std::size_t next = 1; next < groups; ++next) {
-        const auto [worst, worstError] = worstGroup(next);
-        if (worstError <= 0 || !split(worst, next)) break;
-        build({worst, next});
-        Reassign(colors, entries, choice.bank, error, threads);
-    }
     // Rounds until the total stops falling by a ten-thousandth; moves can
     // cycle between two states, so the best one seen is kept.
     struct State {
@@ -962,7 +1021,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         for (std::size_t g = 0; g < groups; ++g) showEntries(g);
     };
     State best = settle(kGroupRounds);
-    // Grown past the count wanted, the groups shrink back by retiring the
+    // Seeded past the count wanted, the groups shrink back by retiring the
     // cheapest one at a time.
     for (std::size_t active = groups; active > wanted; --active) {
         restore(best);
