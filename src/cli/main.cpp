@@ -75,7 +75,8 @@ std::optional<kestrin::SourceImage> Load(const std::string& file, const Conversi
                                          Outcome& outcome) {
     kestrin::SourceImage image;
     try {
-        image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng);
+        image = kestrin::LoadPicture(file, kestrin::LoadFormats::BmpOrPng,
+                                     kestrin::PictureRows::MappedWhenSafe);
     } catch (const kestrin::Error& failure) {
         Report(file, "", failure.what());
         outcome = FailureOf(failure.Kind());
@@ -261,6 +262,10 @@ int main(int argc, char** argv) {
     // A closed standard output fails the report's writes, so that every FILE
     // is still converted and the status tells.
     ::signal(SIGPIPE, SIG_IGN);
+    // A picture read in place holds a read lease on its file, and a program
+    // that opens the file to write meanwhile makes the kernel send SIGIO; it
+    // waits until the picture is done with, and we go on.
+    ::signal(SIGIO, SIG_IGN);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const kestrin::cli::CommandLine commandLine = kestrin::cli::ParseCommandLine(arguments);
     switch (commandLine.action) {

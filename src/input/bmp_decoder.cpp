@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -580,6 +581,8 @@ struct RowSource {
     std::vector<std::uint8_t>* reusable = nullptr;
     // Reads the rows, `file` holding only the headers.
     const BmpRowReader* read = nullptr;
+    // Keeps `file`'s bytes, which rows of whole bytes are then read from in place.
+    const std::shared_ptr<const void>* keeper = nullptr;
 };
 
 // Thrown when a file given by its headers needs its bytes whole.
@@ -620,7 +623,15 @@ SourceImage Decode(const Bytes& file, RowSource rows) {
         return picture;
     }
     const RowLayout layout = CheckRows(file, offset, header, picture);
-    if (rows.read != nullptr) {
+    if (rows.keeper != nullptr && layout.lastByteMask == 0xFF) {
+        const auto stride = static_cast<std::ptrdiff_t>(layout.fileStride);
+        picture.mappedRows =
+            MappedRows{*rows.keeper,
+                       file.At(layout.offset +
+                               layout.FileRowOf(0, static_cast<std::uint64_t>(picture.height)) *
+                                   layout.fileStride),
+                       layout.bottomUp ? -stride : stride};
+    } else if (rows.read != nullptr) {
         ReadRows(*rows.read, layout, picture);
     } else if (rows.reusable != nullptr) {
         RearrangeRows(*rows.reusable, layout, picture);
@@ -653,6 +664,11 @@ DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes) {
 DecodeResult DecodeBmp(std::vector<std::uint8_t>&& bytes) {
     std::vector<std::uint8_t> file = std::move(bytes);
     return DecodeOrRefuse(Bytes(file), {.reusable = &file});
+}
+
+DecodeResult DecodeBmpInPlace(std::span<const std::uint8_t> bytes,
+                              std::shared_ptr<const void> keeper) {
+    return DecodeOrRefuse(Bytes(bytes), {.keeper = &keeper});
 }
 
 std::optional<DecodeResult> DecodeBmpRows(std::span<const std::uint8_t> head,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,6 +26,13 @@ DecodeResult DecodeBmp(std::span<const std::uint8_t> bytes);
 // rearranged in that buffer, which becomes the pixel buffer, so a large
 // picture is never held twice.
 DecodeResult DecodeBmp(std::vector<std::uint8_t>&& bytes);
+
+// The same picture or refusal as DecodeBmp(bytes), from bytes that stay as
+// they are for as long as `keeper` lives, such as a file mapped under a lease:
+// an uncompressed picture whose rows are whole bytes reads them where they lie
+// (SourceImage::mappedRows), holding `keeper`; any other is copied out.
+DecodeResult DecodeBmpInPlace(std::span<const std::uint8_t> bytes,
+                              std::shared_ptr<const void> keeper);
 
 // Reads `size` bytes of the file from `offset` into `out` and returns how many
 // it read: fewer only at the file's end. Throws Error (FileSystem) when the

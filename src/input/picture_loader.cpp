@@ -2,13 +2,16 @@
 #include "input/picture_loader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -112,9 +115,71 @@ std::vector<std::uint8_t> ReadWhole(int descriptor, const std::string& path, std
     return bytes;
 }
 
-DecodeResult DecodeFile(const std::string& path, LoadFormats formats) {
+// A whole file mapped for reading while a read lease holds off every
+// writer: an open for writing or a truncation waits (up to the system's
+// lease-break time) until the last picture that reads the mapping is gone.
+// So its bytes cannot change, nor its pages vanish, while they are read.
+class LeasedMapping {
+  public:
+    // Nothing where the lease cannot be had: the file is someone else's or is
+    // open for writing, the file system has no leases, or SIGIO, which the
+    // kernel sends when a writer waits, would end the process.
+    static std::shared_ptr<const LeasedMapping> Take(int descriptor) {
+        struct sigaction current {};
+        if (::sigaction(SIGIO, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_IGN) {
+            return nullptr;
+        }
+        const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) return nullptr;
+        struct stat status {};
+        // Measured again once leased: it may have changed since it was opened.
+        if (::fcntl(own, F_SETLEASE, F_RDLCK) != 0 || ::fstat(own, &status) != 0 ||
+            status.st_size <= 0 || status.st_size > kMaxPictureFileBytes) {
+            ::close(own);
+            return nullptr;
+        }
+        const auto size = static_cast<std::size_t>(status.st_size);
+        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, own, 0);
+        if (data == MAP_FAILED) {
+            ::close(own);
+            return nullptr;
+        }
+        return std::shared_ptr<const LeasedMapping>(new LeasedMapping(own, data, size));
+    }
+
+    ~LeasedMapping() {
+        ::munmap(data_, size_);
+        ::close(descriptor_);
+    }
+    LeasedMapping(const LeasedMapping&) = delete;
+    LeasedMapping& operator=(const LeasedMapping&) = delete;
+
+    std::span<const std::uint8_t> Bytes() const {
+        return {static_cast<const std::uint8_t*>(data_), size_};
+    }
+
+  private:
+    LeasedMapping(int descriptor, void* data, std::size_t size)
+        : descriptor_(descriptor), data_(data), size_(size) {}
+
+    int descriptor_;
+    void* data_;
+    std::size_t size_;
+};
+
+DecodeResult DecodeFile(const std::string& path, LoadFormats formats, PictureRows rows) {
     std::optional<OpenFile> file;
     const auto [descriptor, size] = OpenPicture(path, file);
+    if (rows == PictureRows::MappedWhenSafe) {
+        if (std::shared_ptr<const LeasedMapping> mapping = LeasedMapping::Take(descriptor)) {
+            const std::span<const std::uint8_t> bytes = mapping->Bytes();
+            if (DetectPictureFormat(bytes.first(
+                    std::min<std::size_t>(bytes.size(), kBmpHeadBytes))) == PictureFormat::Bmp) {
+                return DecodeBmpInPlace(bytes, std::move(mapping));
+            }
+        }
+    }
     // A large BMP's rows are read straight into the picture; anything else,
     // an RLE picture among them, is read whole and decoded from its bytes.
     if (size > kBmpHeadBytes) {
@@ -149,9 +214,9 @@ std::string NameFromPath(const std::string& path) {
     return std::filesystem::path(path).stem().string();
 }
 
-SourceImage LoadPicture(const std::string& path, LoadFormats formats) {
+SourceImage LoadPicture(const std::string& path, LoadFormats formats, PictureRows rows) {
     try {
-        DecodeResult decoded = DecodeFile(path, formats);
+        DecodeResult decoded = DecodeFile(path, formats, rows);
         if (!decoded.picture) {
             throw Error(decoded.error->Kind(),
                         DecodeErrorText(decoded.format, *decoded.error, path));

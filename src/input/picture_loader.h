@@ -29,6 +29,14 @@ std::string NameFromPath(const std::string& path);
 // line BMP and PNG files, told apart by their first bytes.
 enum class LoadFormats { BmpOnly, BmpOrPng };
 
+// How a loaded picture holds its rows. The dialog keeps its picture for as
+// long as the user likes, so its rows are copied. The command line converts
+// each picture at once, and a BMP's rows may then be read from the file
+// itself, mapped under a read lease (while the picture lives, a program that
+// opens the file to write waits): only where that lease can be had, and only
+// once the caller ignores SIGIO; otherwise they are copied as ever.
+enum class PictureRows { Copied, MappedWhenSafe };
+
 // The picture in the file at `path`, with its path and name (NameFromPath)
 // set and no transparent colour. Throws Error with the message box text: of
 // kind FileSystem or Unsupported when the file cannot be read (ReadFileBytes),
@@ -36,6 +44,7 @@ enum class LoadFormats { BmpOnly, BmpOrPng };
 // OutOfMemory when memory for the picture cannot be had. An uncompressed BMP
 // past its headers' share (kBmpHeadBytes) has its rows read straight into
 // the picture (DecodeBmpRows); the picture and the texts are the same.
-SourceImage LoadPicture(const std::string& path, LoadFormats formats);
+SourceImage LoadPicture(const std::string& path, LoadFormats formats,
+                        PictureRows rows = PictureRows::Copied);
 
 }  // namespace kestrin

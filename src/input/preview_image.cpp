@@ -23,11 +23,9 @@ void IndexedRows(const SourceImage& picture, std::uint8_t* out) {
         colors[i] = {entry[2], entry[1], entry[0], 255};
     }
     const auto width = static_cast<std::size_t>(picture.width);
-    const auto bytesPerRow = static_cast<std::size_t>(picture.bytesPerRow);
     std::vector<std::uint8_t> indices(width);
     for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
-        UnpackIndices(picture.pixels->data() + y * bytesPerRow, picture.bitsPerPixel, width,
-                      indices.data());
+        UnpackIndices(picture.Row(y), picture.bitsPerPixel, width, indices.data());
         for (const std::uint8_t index : indices) {
             std::memcpy(out, colors[index].data(), 4);
             out += 4;

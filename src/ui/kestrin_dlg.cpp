@@ -87,8 +87,9 @@ void CKestrinDlg::DestroyWindow() {
         image_.palette.reset();
         ++releaseLog_.palettesReleased;
     }
-    if (image_.pixels) {
+    if (image_.HasPixels()) {
         image_.pixels.reset();
+        image_.mappedRows.reset();
         ++releaseLog_.pixelBuffersReleased;
     }
     DialogBase::DestroyWindow();

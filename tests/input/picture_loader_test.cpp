@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "input/picture_loader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <optional>
 #include <stdexcept>
 
 #include "bmp_fixtures.h"
@@ -154,6 +157,184 @@ TEST(LoadPictureTest, LargeBmpsLoadAsTheirBytesDecode) {
             EXPECT_EQ(failure.what(), DecodeErrorText(PictureFormat::Bmp, *expected.error, path));
         }
     }
+}
+
+// The command line's loads read a BMP's rows from the file in place, under a
+// read lease; SIGIO is ignored meanwhile, as the command line does.
+class MappedLoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = ::signal(SIGIO, SIG_IGN);
+        const std::string probe = (folder_ / "probe").string();
+        fixtures::WriteBytes(probe, {1});
+        const int descriptor = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool leases = descriptor >= 0 && ::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0;
+        if (descriptor >= 0) ::close(descriptor);
+        if (!leases) GTEST_SKIP() << "the scratch folder's file system grants no read leases";
+    }
+    void TearDown() override { ::signal(SIGIO, previous_); }
+
+    static fixtures::Bytes Rows(std::size_t count, std::size_t length) {
+        std::vector<fixtures::Bytes> rows(count, fixtures::Bytes(length));
+        for (std::size_t row = 0; row < count; ++row) {
+            for (std::size_t i = 0; i < length; ++i) {
+                rows[row][i] = static_cast<std::uint8_t>(row * 5 + i * 11 + 1);
+            }
+        }
+        return fixtures::PaddedRows(rows);
+    }
+
+    // Every row's pixel bytes, as Row gives them.
+    static std::vector<fixtures::Bytes> PixelRows(const SourceImage& picture) {
+        const auto rowBytes =
+            static_cast<std::size_t>((std::int64_t{picture.width} * picture.bitsPerPixel + 7) / 8);
+        std::vector<fixtures::Bytes> rows;
+        for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+            rows.emplace_back(picture.Row(y), picture.Row(y) + rowBytes);
+        }
+        return rows;
+    }
+
+    const ScratchFolder folder_;
+
+  private:
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// Read in place or copied, a picture is what the decoder makes of the file's
+// bytes, row for row; in place exactly where its rows are whole bytes.
+TEST_F(MappedLoadTest, PicturesReadAsTheirBytesDecode) {
+    const fixtures::Bytes palette256(256 * 4, 0x21);
+    const fixtures::Bytes palette16(16 * 4, 0x42);
+    const fixtures::Bytes bottomUp24 =
+        fixtures::BuildBmp({.width = 301, .height = 40, .pixelData = Rows(40, 903)});
+    fixtures::Bytes cut = bottomUp24;
+    cut.resize(cut.size() - 700);
+    const struct {
+        const char* why;
+        fixtures::Bytes file;
+        bool inPlace;
+    } cases[] = {
+        {"bottom-up 24-bit, padded rows", bottomUp24, true},
+        {"top-down 8-bit",
+         fixtures::BuildBmp({.width = 16,
+                             .height = -24,
+                             .bitsPerPixel = 8,
+                             .colorTable = palette256,
+                             .pixelData = Rows(24, 16)}),
+         true},
+        {"16-bit with masks",
+         fixtures::BuildBmp({.width = 7,
+                             .height = 5,
+                             .bitsPerPixel = 16,
+                             .compression = 3,
+                             .masks = {0xF800, 0x07E0, 0x001F},
+                             .pixelData = Rows(5, 14)}),
+         true},
+        {"32-bit",
+         fixtures::BuildBmp(
+             {.width = 3, .height = 2, .bitsPerPixel = 32, .pixelData = Rows(2, 12)}),
+         true},
+        {"4-bit, whole bytes",
+         fixtures::BuildBmp({.width = 16,
+                             .height = 8,
+                             .bitsPerPixel = 4,
+                             .colorTable = palette16,
+                             .pixelData = Rows(8, 8)}),
+         true},
+        // The last byte's bits past the edge are cleared, so the rows are copied.
+        {"4-bit, a half-used last byte",
+         fixtures::BuildBmp({.width = 9,
+                             .height = 8,
+                             .bitsPerPixel = 4,
+                             .colorTable = palette16,
+                             .pixelData = Rows(8, 5)}),
+         false},
+        {"RLE8",
+         fixtures::BuildBmp({.width = 4,
+                             .height = 1,
+                             .bitsPerPixel = 8,
+                             .compression = 1,
+                             .colorTable = palette256,
+                             .pixelData = {4, 9, 0, 1}}),
+         false},
+        {"rows cut short", cut, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string path = (folder_ / "in.bmp").string();
+        fixtures::WriteBytes(path, c.file);
+        const DecodeResult expected = DecodeBmp(c.file);
+        try {
+            const SourceImage picture =
+                LoadPicture(path, LoadFormats::BmpOrPng, PictureRows::MappedWhenSafe);
+            ASSERT_TRUE(expected.picture.has_value()) << expected.error->what();
+            EXPECT_EQ(picture.mappedRows.has_value(), c.inPlace);
+            EXPECT_NE(picture.pixels.has_value(), c.inPlace);
+            EXPECT_EQ(picture.width, expected.picture->width);
+            EXPECT_EQ(picture.height, expected.picture->height);
+            EXPECT_EQ(picture.bitsPerPixel, expected.picture->bitsPerPixel);
+            EXPECT_EQ(picture.palette, expected.picture->palette);
+            EXPECT_EQ(picture.masks, expected.picture->masks);
+            EXPECT_EQ(PixelRows(picture), PixelRows(*expected.picture));
+        } catch (const Error& failure) {
+            ASSERT_TRUE(expected.error.has_value()) << failure.what();
+            EXPECT_FALSE(c.inPlace);
+            EXPECT_EQ(failure.what(), DecodeErrorText(PictureFormat::Bmp, *expected.error, path));
+        }
+    }
+}
+
+// While any copy of a picture read in place lives, a program opening its
+// file to write must wait (here, without waiting, it is told so); after the
+// last copy it may.
+TEST_F(MappedLoadTest, WritersWaitForTheLastCopyOfThePicture) {
+    const std::string path = (folder_ / "in.bmp").string();
+    const fixtures::Bytes file =
+        fixtures::BuildBmp({.width = 8, .height = 8, .pixelData = Rows(8, 24)});
+    fixtures::WriteBytes(path, file);
+    const auto openToWrite = [&] {
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int error = errno;
+        if (descriptor >= 0) ::close(descriptor);
+        return descriptor >= 0 ? 0 : error;
+    };
+    std::optional<SourceImage> picture =
+        LoadPicture(path, LoadFormats::BmpOrPng, PictureRows::MappedWhenSafe);
+    ASSERT_TRUE(picture->mappedRows.has_value());
+    std::optional<SourceImage> copy = picture;
+    EXPECT_EQ(openToWrite(), EWOULDBLOCK);
+    picture.reset();
+    EXPECT_EQ(openToWrite(), EWOULDBLOCK);
+    EXPECT_EQ(PixelRows(*copy), PixelRows(*DecodeBmp(file).picture));
+    copy.reset();
+    EXPECT_EQ(openToWrite(), 0);
+}
+
+// Where no lease can be had, or where SIGIO would end the process, the rows
+// are copied as ever.
+TEST_F(MappedLoadTest, RowsAreCopiedWhereNoLeaseCanBeHad) {
+    const std::string path = (folder_ / "in.bmp").string();
+    fixtures::WriteBytes(path,
+                         fixtures::BuildBmp({.width = 8, .height = 8, .pixelData = Rows(8, 24)}));
+    {
+        // Someone has it open for writing.
+        const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const SourceImage picture =
+            LoadPicture(path, LoadFormats::BmpOrPng, PictureRows::MappedWhenSafe);
+        ::close(writer);
+        EXPECT_FALSE(picture.mappedRows.has_value());
+        EXPECT_TRUE(picture.pixels.has_value());
+    }
+    ::signal(SIGIO, SIG_DFL);
+    const SourceImage picture =
+        LoadPicture(path, LoadFormats::BmpOrPng, PictureRows::MappedWhenSafe);
+    EXPECT_FALSE(picture.mappedRows.has_value());
+    EXPECT_TRUE(picture.pixels.has_value());
+    // The dialog's loads always copy.
+    ::signal(SIGIO, SIG_IGN);
+    EXPECT_FALSE(LoadPicture(path, LoadFormats::BmpOnly).mappedRows.has_value());
 }
 
 ErrorKind ReadFailureKind(const std::string& path) {

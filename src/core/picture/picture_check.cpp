@@ -24,10 +24,12 @@ bool IsConvertibleDepth(std::uint16_t bitsPerPixel) {
 }
 
 bool IsWellFormed(const SourceImage& picture) {
-    if (picture.width <= 0 || picture.height <= 0 || !picture.pixels ||
+    // Mapped rows were measured against their file by the decoder that set them.
+    if (picture.width <= 0 || picture.height <= 0 || !picture.HasPixels() ||
         picture.bytesPerRow != BytesPerRowFor(picture.width, picture.bitsPerPixel) ||
-        picture.pixels->size() != static_cast<std::size_t>(picture.bytesPerRow) *
-                                      static_cast<std::size_t>(picture.height)) {
+        (picture.pixels &&
+         picture.pixels->size() != static_cast<std::size_t>(picture.bytesPerRow) *
+                                       static_cast<std::size_t>(picture.height))) {
         return false;
     }
     switch (picture.bitsPerPixel) {
@@ -50,7 +52,7 @@ bool IsWellFormed(const SourceImage& picture) {
 
 std::optional<Error> ConversionRefusal(const SourceImage& image) {
     const Error loadFirst(ErrorKind::Malformed, std::string(kLoadPictureFirstText));
-    if (!image.pixels || (image.IsIndexed() && !image.palette)) return loadFirst;
+    if (!image.HasPixels() || (image.IsIndexed() && !image.palette)) return loadFirst;
     if (!IsConvertibleDepth(image.bitsPerPixel)) {
         return Error(
             ErrorKind::Unsupported,
@@ -61,9 +63,10 @@ std::optional<Error> ConversionRefusal(const SourceImage& image) {
     // Divided rather than multiplied: absurd sizes must not overflow the test.
     const auto rowBytes =
         static_cast<std::uint64_t>(BytesPerRowFor(std::max(image.width, 0), image.bitsPerPixel));
-    const bool geometryMatches = image.width >= 0 && image.height >= 0 &&
-                                 (rowBytes == 0 || static_cast<std::uint64_t>(image.height) <=
-                                                       image.pixels->size() / rowBytes);
+    const bool geometryMatches =
+        image.width >= 0 && image.height >= 0 &&
+        (rowBytes == 0 || !image.pixels ||
+         static_cast<std::uint64_t>(image.height) <= image.pixels->size() / rowBytes);
     const bool paletteMatches =
         !image.IsIndexed() ||
         (image.paletteCount == (1 << image.bitsPerPixel) &&

@@ -10,14 +10,12 @@ namespace kestrin {
 std::vector<std::uint8_t> PictureRgb(const SourceImage& image) {
     const auto width = static_cast<std::size_t>(image.width);
     const auto height = static_cast<std::size_t>(image.height);
-    const auto bytesPerRow = static_cast<std::size_t>(image.bytesPerRow);
     std::vector<std::uint8_t> rgb(width * height * 3);
     std::uint8_t* out = rgb.data();
     if (image.IsIndexed()) {
         std::vector<std::uint8_t> indices(width);
         for (std::size_t y = 0; y < height; ++y) {
-            UnpackIndices(image.pixels->data() + y * bytesPerRow, image.bitsPerPixel, width,
-                          indices.data());
+            UnpackIndices(image.Row(y), image.bitsPerPixel, width, indices.data());
             for (const std::uint8_t index : indices) {
                 const std::uint8_t* entry = image.palette->data() + std::size_t{index} * 4;
                 *out++ = entry[2];
@@ -29,7 +27,7 @@ std::vector<std::uint8_t> PictureRgb(const SourceImage& image) {
     }
     if (image.bitsPerPixel == 24) {
         for (std::size_t y = 0; y < height; ++y) {
-            const std::uint8_t* pixel = image.pixels->data() + y * bytesPerRow;
+            const std::uint8_t* pixel = image.Row(y);
             for (std::size_t x = 0; x < width; ++x, pixel += 3) {
                 *out++ = pixel[2];
                 *out++ = pixel[1];
@@ -44,7 +42,7 @@ std::vector<std::uint8_t> PictureRgb(const SourceImage& image) {
     const ChannelReader blue(masks.blue);
     const std::size_t pixelBytes = image.bitsPerPixel / 8u;
     for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = image.pixels->data() + y * bytesPerRow;
+        const std::uint8_t* pixel = image.Row(y);
         for (std::size_t x = 0; x < width; ++x, pixel += pixelBytes) {
             std::uint32_t value = std::uint32_t{pixel[0]} | std::uint32_t{pixel[1]} << 8;
             if (pixelBytes == 4) {

@@ -51,10 +51,8 @@ void ReadRgbRow(const std::uint8_t* row, std::uint16_t bitsPerPixel, const Chann
 // The same for row `y` of a direct-colour picture that keeps SourceImage's promises.
 template <typename Visit>
 void ReadRgbRow(const SourceImage& picture, std::int32_t y, Visit&& visit) {
-    ReadRgbRow(picture.pixels->data() +
-                   static_cast<std::size_t>(picture.bytesPerRow) * static_cast<std::size_t>(y),
-               picture.bitsPerPixel, EffectiveMasks(picture),
-               static_cast<std::size_t>(picture.width), visit);
+    ReadRgbRow(picture.Row(static_cast<std::size_t>(y)), picture.bitsPerPixel,
+               EffectiveMasks(picture), static_cast<std::size_t>(picture.width), visit);
 }
 
 }  // namespace kestrin

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +31,21 @@ struct ChannelMasks {
     friend bool operator==(const ChannelMasks&, const ChannelMasks&) = default;
 };
 
+// Rows that a picture reads in place from memory it does not own, such as a
+// file the loader mapped: row y starts at first + y * stride, the stride
+// being negative for rows stored bottom up. `keeper` keeps the memory, and
+// whatever guards it from change, for as long as any copy of the picture lives.
+struct MappedRows {
+    std::shared_ptr<const void> keeper;
+    const std::uint8_t* first = nullptr;
+    std::ptrdiff_t stride = 0;
+};
+
 // A decoded picture, and the picture last loaded. Rows of `pixels` are stored top row first, each
 // `bytesPerRow` bytes long (pixel bytes plus one filler byte where their number
-// is odd), in the file's own pixel encoding.
+// is odd), in the file's own pixel encoding. A picture without `pixels` may
+// read its rows, in the same encoding, from `mappedRows` instead; only their
+// pixel bytes are its own, not the filler. Row(y) finds either.
 //
 // A picture as a decoder hands it out is checked once, there, and keeps these
 // promises (IsWellFormed), which the preview and the writers rely on without
@@ -62,10 +76,19 @@ struct SourceImage {
     // For 16- and 32-bit pictures; the decoders always set it, to the file's
     // masks or the defaults. Without it the defaults apply (EffectiveMasks).
     std::optional<ChannelMasks> masks;
+    std::optional<MappedRows> mappedRows;
+
+    // Pixels given to a picture replace any mapped rows: `pixels` come first.
+    const std::uint8_t* Row(std::size_t y) const {
+        if (pixels) return pixels->data() + y * static_cast<std::size_t>(bytesPerRow);
+        return mappedRows->first + static_cast<std::ptrdiff_t>(y) * mappedRows->stride;
+    }
+    bool HasPixels() const { return pixels.has_value() || mappedRows.has_value(); }
 
     void ReleaseBuffers() {
         palette.reset();
         pixels.reset();
+        mappedRows.reset();
     }
     void ClearTransparent() { transparent = TransparentColor{}; }
 

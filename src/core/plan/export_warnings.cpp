@@ -14,10 +14,9 @@ namespace {
 // Whether any pixel of an 8-bit picture holds `index` without being the
 // transparent colour (which is written as 0 and loses nothing).
 bool UsesIndex(const SourceImage& image, std::uint8_t index) {
-    const auto bytesPerRow = static_cast<std::size_t>(BytesPerRowFor(image.width, 8));
     const auto width = static_cast<std::size_t>(image.width);
     for (std::int32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.pixels->data() + static_cast<std::size_t>(y) * bytesPerRow;
+        const std::uint8_t* row = image.Row(static_cast<std::size_t>(y));
         if (std::find(row, row + width, index) != row + width) return true;
     }
     return false;

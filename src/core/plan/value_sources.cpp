@@ -53,7 +53,6 @@ class DirectColor : public ValueSource {
           word_(word),
           rgbBytes_(rgbBytes),
           width_(static_cast<std::size_t>(image.width)),
-          bytesPerRow_(static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel))),
           masks_(EffectiveMasks(image)) {}
 
     ElementType Element() const override {
@@ -112,15 +111,14 @@ class DirectColor : public ValueSource {
   private:
     // The words of row `y`'s pixels, `width_` of them at `out`.
     void RowWords(std::size_t y, std::uint32_t* out) const {
-        ConvertRgbRow(image_->pixels->data() + y * bytesPerRow_, image_->bitsPerPixel, masks_,
-                      width_, word_, image_->transparent, out);
+        ConvertRgbRow(image_->Row(y), image_->bitsPerPixel, masks_, width_, word_,
+                      image_->transparent, out);
     }
 
     const SourceImage* image_;
     DirectValue word_;
     bool rgbBytes_;
     std::size_t width_;
-    std::size_t bytesPerRow_;
     ChannelMasks masks_;
 };
 

@@ -32,12 +32,9 @@ std::uint32_t ColourOf(const SourceImage& image, std::size_t index) {
 // The picture's indices, one byte a pixel, row by row.
 std::vector<std::uint8_t> Indices(const SourceImage& image) {
     const auto width = static_cast<std::size_t>(image.width);
-    const auto bytesPerRow =
-        static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
     std::vector<std::uint8_t> indices(width * static_cast<std::size_t>(image.height));
     for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
-        UnpackIndices(image.pixels->data() + y * bytesPerRow, image.bitsPerPixel, width,
-                      indices.data() + y * width);
+        UnpackIndices(image.Row(y), image.bitsPerPixel, width, indices.data() + y * width);
     }
     return indices;
 }
@@ -141,6 +138,7 @@ void MergePalettes(std::vector<SourceImage>& images, const ExportSettings& setti
         image.paletteCount = static_cast<std::int32_t>(kEntries);
         image.palette = palette;
         image.pixels = std::move(pixels);
+        image.mappedRows.reset();
     }
 }
 

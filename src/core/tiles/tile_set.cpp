@@ -110,11 +110,9 @@ class TileIndex {
 // The first pixel, in reading order, whose written value needs more than 4 bits.
 void CheckFitsFourBits(const SourceImage& image, ImageKind imageKind,
                        const std::array<std::uint8_t, 256>& values) {
-    const auto bytesPerRow =
-        static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel));
     std::array<std::uint8_t, kTileSide> indices;
     for (std::int32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.pixels->data() + static_cast<std::size_t>(y) * bytesPerRow;
+        const std::uint8_t* row = image.Row(static_cast<std::size_t>(y));
         for (std::int32_t x = 0; x < image.width; x += static_cast<std::int32_t>(kTileSide)) {
             // Tile columns start on a byte boundary: x is a multiple of 8.
             UnpackIndices(row + static_cast<std::size_t>(x) * image.bitsPerPixel / 8,
@@ -170,13 +168,9 @@ std::array<std::uint8_t, 256> TileValues(const SourceImage& image, ImageKind ima
 
 void TileSet::AddPart(const SourceImage& image, const std::array<std::uint8_t, 256>& values) {
     const auto tilesPerRow = static_cast<std::size_t>(image.width) / kTileSide;
-    Part part{&image,
-              values,
-              true,
-              static_cast<std::size_t>(BytesPerRowFor(image.width, image.bitsPerPixel)),
-              tilesPerRow,
-              mapLength_,
-              tilesPerRow * (static_cast<std::size_t>(image.height) / kTileSide)};
+    Part part{&image,     values,
+              true,       tilesPerRow,
+              mapLength_, tilesPerRow * (static_cast<std::size_t>(image.height) / kTileSide)};
     for (std::size_t index = 0; index < values.size(); ++index) {
         part.identityValues = part.identityValues && values[index] == index;
     }
@@ -232,11 +226,10 @@ void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) cons
     }
     const std::size_t tile = pictureTile - part->firstTile;
     const std::uint16_t bitsPerPixel = part->image->bitsPerPixel;
-    const std::size_t bytesPerRow = part->bytesPerRow;
-    const std::uint8_t* source = part->image->pixels->data() +
-                                 tile / part->tilesPerRow * kTileSide * bytesPerRow +
-                                 tile % part->tilesPerRow * kTileSide * bitsPerPixel / 8;
-    for (std::size_t row = 0; row < kTileSide; ++row, source += bytesPerRow, out += kTileSide) {
+    const std::size_t top = tile / part->tilesPerRow * kTileSide;
+    const std::size_t left = tile % part->tilesPerRow * kTileSide * bitsPerPixel / 8;
+    for (std::size_t row = 0; row < kTileSide; ++row, out += kTileSide) {
+        const std::uint8_t* source = part->image->Row(top + row) + left;
         // A copy of constant size at 8 bits: this runs once per tile row.
         if (bitsPerPixel == 8) {
             std::memcpy(out, source, kTileSide);

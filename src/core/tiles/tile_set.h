@@ -69,7 +69,6 @@ class TileSet {
         std::array<std::uint8_t, 256> values;
         // A background's values are its indices: nothing to look up.
         bool identityValues;
-        std::size_t bytesPerRow;
         std::size_t tilesPerRow;
         std::size_t firstTile;
         std::size_t tileCount;
