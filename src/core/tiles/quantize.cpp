@@ -37,6 +37,10 @@ constexpr int kMergeIterations = 6;
 // Candidates drawn for each seed of the merge; past about eight they gain
 // little.
 constexpr int kSeedCandidates = 8;
+// Rounds of polishing the chosen palettes and reassigning the tiles, and
+// passes over each palette's words in each.
+constexpr int kPolishRounds = 3;
+constexpr int kPolishPasses = 4;
 // Tiles drawn for each seed of the first grouping.
 constexpr int kGroupSeedCandidates = 10;
 // Attempts to leave a settled grouping for a better one (see ChoosePalettes);
@@ -513,7 +517,7 @@ float TileError(std::span<const WeightedColor> colors, std::span<const ColorPoin
     float sum = 0;
     for (const WeightedColor& c : colors) {
         sum += c.weight * NearestDistance(c.lab, entries);
-        if (sum >= bound) break;
+        if (sum > bound) break;
     }
     return sum;
 }
@@ -841,6 +845,69 @@ bool SplitGroup(const std::vector<ColorPoint>& mean, const std::vector<double>& 
     return moved;
 }
 
+// Moves of single entries to neighbouring words (any of the 26 one level
+// away), each kept while it lowers the error of `points`, the points choosing
+// their entries afresh: Lloyd's rounds stop where no mean moves, yet moving
+// one word can still win by taking points from its neighbours.
+void PolishWords(const std::vector<Point>& points, std::vector<std::uint16_t>& words,
+                 std::span<const ColorPoint> fixed, const WordSpace& space) {
+    const std::size_t n = points.size();
+    if (n == 0 || words.empty()) return;
+    std::vector<float> first(n), second(n);
+    std::vector<std::uint32_t> owner(n);
+    const auto rank = [&] {
+        for (std::size_t i = 0; i < n; ++i) {
+            float d1 = kInfinity, d2 = kInfinity;
+            std::uint32_t who = 0;
+            const auto consider = [&](float d, std::uint32_t entry) {
+                if (d < d1) {
+                    d2 = d1, d1 = d, who = entry;
+                } else if (d < d2) {
+                    d2 = d;
+                }
+            };
+            for (const ColorPoint& f : fixed)
+                consider(SquaredDistance(points[i].lab, f), 0xFFFFFFFFu);
+            for (std::size_t j = 0; j < words.size(); ++j) {
+                consider(SquaredDistance(points[i].lab, space.Color(words[j])),
+                         static_cast<std::uint32_t>(j));
+            }
+            first[i] = d1, second[i] = d2, owner[i] = who;
+        }
+    };
+    rank();
+    for (int pass = 0; pass < kPolishPasses; ++pass) {
+        bool improved = false;
+        for (std::size_t j = 0; j < words.size(); ++j) {
+            double bestGain = 0;
+            std::int32_t bestWord = -1;
+            for (int direction = 0; direction < 26; ++direction) {
+                const std::int32_t next = space.Adjacent(words[j], direction);
+                if (next < 0) continue;
+                const auto word = static_cast<std::uint16_t>(next);
+                if (std::find(words.begin(), words.end(), word) != words.end() ||
+                    NearestDistance(space.Color(word), fixed) == 0.0f) {
+                    continue;
+                }
+                const ColorPoint& at = space.Color(word);
+                double gain = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float without = owner[i] == j ? second[i] : first[i];
+                    const float with = std::min(without, SquaredDistance(points[i].lab, at));
+                    gain += double{points[i].weight} * (first[i] - with);
+                }
+                if (gain > bestGain) bestGain = gain, bestWord = next;
+            }
+            if (bestWord >= 0) {
+                words[j] = static_cast<std::uint16_t>(bestWord);
+                rank();
+                improved = true;
+            }
+        }
+        if (!improved) break;
+    }
+}
+
 // The first grouping, k-means++ over tiles: each seed is the palette of one
 // tile's own colours, drawn with odds in proportion to how badly the seeds so
 // far rebuild that tile (the first in proportion to the tile's weight). Of
@@ -1059,6 +1126,21 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     choice.words.resize(wanted);
     choice.bank = std::move(best.bank);
     for (std::uint8_t& b : choice.bank) b = number[b];
+    // Polish: the words of each palette move where they serve its tiles
+    // better, and the tiles choose again.
+    for (int round = 0; round < kPolishRounds; ++round) {
+        ForEachIndex(wanted, threads, [&](std::size_t p) {
+            PolishWords(GroupPoints(colors, choice.bank, p, space, fixed), choice.words[p], fixed,
+                        space);
+        });
+        std::vector<std::vector<ColorPoint>> polished(wanted);
+        for (std::size_t p = 0; p < wanted; ++p) {
+            if (!choice.words[p].empty() || !fixed.empty()) {
+                polished[p] = EntriesOf(fixed, choice.words[p], space);
+            }
+        }
+        if (!Reassign(colors, polished, choice.bank, error, threads)) break;
+    }
     return choice;
 }
 

@@ -140,13 +140,8 @@ std::uint16_t WordSpace::NearestTo(const ColorPoint& color) const {
     for (bool improved = true; improved;) {
         improved = false;
         const std::uint16_t from = word;
-        for (int step = 0; step < 27; ++step) {
-            if (step == 13) continue;
-            std::int32_t next = from;
-            const int moves[3] = {step % 3 - 1, step / 3 % 3 - 1, step / 9 - 1};
-            for (int c = 0; c < 3 && next >= 0; ++c) {
-                if (moves[c] != 0) next = Neighbour(static_cast<std::uint16_t>(next), c, moves[c]);
-            }
+        for (int direction = 0; direction < 26; ++direction) {
+            const std::int32_t next = Adjacent(from, direction);
             if (next < 0) continue;
             const float d = SquaredDistance(color, color_[static_cast<std::size_t>(next)]);
             if (d < best) best = d, word = static_cast<std::uint16_t>(next), improved = true;
@@ -170,6 +165,18 @@ std::int32_t WordSpace::Neighbour(std::uint16_t word, int channel, int step) con
     return static_cast<std::int32_t>(
         (std::uint32_t{word} & ~(((1u << bits_[channel]) - 1) << shift_[channel])) |
         (static_cast<std::uint32_t>(moved) << shift_[channel]));
+}
+
+std::int32_t WordSpace::Adjacent(std::uint16_t word, int direction) const {
+    // Directions 0-25 stand for the moves -1, 0, +1 of each channel, all but
+    // standing still.
+    const int move = direction < 13 ? direction : direction + 1;
+    const int steps[3] = {move % 3 - 1, move / 3 % 3 - 1, move / 9 - 1};
+    std::int32_t next = word;
+    for (int c = 0; c < 3 && next >= 0; ++c) {
+        if (steps[c] != 0) next = Neighbour(static_cast<std::uint16_t>(next), c, steps[c]);
+    }
+    return next;
 }
 
 }  // namespace kestrin

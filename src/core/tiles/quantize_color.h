@@ -106,6 +106,9 @@ class WordSpace {
     // The word with channel `channel` (0 red, 1 green, 2 blue) moved by `step`
     // levels, or -1 past either end.
     std::int32_t Neighbour(std::uint16_t word, int channel, int step) const;
+    // The word one level away in direction `direction` (0-25) of the 26
+    // that move one, two or three channels, or -1 past an end.
+    std::int32_t Adjacent(std::uint16_t word, int direction) const;
 
   private:
     int shift_[3];
