@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -138,6 +139,30 @@ TEST(Quantize, TwoTilesOfDisjointColorsTakeTwoSubPalettesAndComeBackExact) {
     const QuantizedPicture one = Quantize(image, s);
     Rebuild(one, s);
     EXPECT_EQ(one.colorCounts[0], 16u);
+}
+
+TEST(Quantize, TilesSharingAColorTakeTheSubPaletteThatHoldsAllOfTheirs) {
+    // Two sub-palettes of two colours. The tiles share their darkest colour,
+    // which both sub-palettes must hold: each tile is exact in one of them
+    // and loses its other colour in the other, so neither may settle in the
+    // wrong one for holding that first colour.
+    const Color dark{Level5(1), Level5(1), Level5(1)};
+    const Color red{Level5(20), Level5(2), Level5(2)};
+    const Color blue{Level5(2), Level5(2), Level5(20)};
+    for (const bool redFirst : {true, false}) {
+        SCOPED_TRACE(redFirst);
+        const auto colorAt = [&](int x, int y) {
+            const bool redTile = (x / 8 == 0) == redFirst;
+            return (x + y) % 2 == 0 ? dark : redTile ? red : blue;
+        };
+        const SourceImage image = test::Picture24(16, 8, colorAt);
+        QuantizeSettings s;
+        s.paletteCount = 2, s.colors = 3;
+        const QuantizedPicture q = Quantize(image, s);
+        ASSERT_EQ(q.map.size(), 2u);
+        EXPECT_NE(q.map[0].bank, q.map[1].bank);
+        ExpectExact(Rebuild(q, s), 16, [&](int x, int y) { return std::optional(colorAt(x, y)); });
+    }
 }
 
 TEST(Quantize, PicturesWithFewEnoughColorsComeBackExact) {
