@@ -853,29 +853,28 @@ void PolishWords(const std::vector<Point>& points, std::vector<std::uint16_t>& w
                  std::span<const ColorPoint> fixed, const WordSpace& space) {
     const std::size_t n = points.size();
     if (n == 0 || words.empty()) return;
+    // Each point's nearest and second nearest entries, fixed ones as kNone.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     std::vector<float> first(n), second(n);
-    std::vector<std::uint32_t> owner(n);
-    const auto rank = [&] {
-        for (std::size_t i = 0; i < n; ++i) {
-            float d1 = kInfinity, d2 = kInfinity;
-            std::uint32_t who = 0;
-            const auto consider = [&](float d, std::uint32_t entry) {
-                if (d < d1) {
-                    d2 = d1, d1 = d, who = entry;
-                } else if (d < d2) {
-                    d2 = d;
-                }
-            };
-            for (const ColorPoint& f : fixed)
-                consider(SquaredDistance(points[i].lab, f), 0xFFFFFFFFu);
-            for (std::size_t j = 0; j < words.size(); ++j) {
-                consider(SquaredDistance(points[i].lab, space.Color(words[j])),
-                         static_cast<std::uint32_t>(j));
+    std::vector<std::uint32_t> owner(n), runnerUp(n);
+    const auto rank = [&](std::size_t i) {
+        float d1 = kInfinity, d2 = kInfinity;
+        std::uint32_t who = kNone, next = kNone;
+        const auto consider = [&](float d, std::uint32_t entry) {
+            if (d < d1) {
+                d2 = d1, next = who, d1 = d, who = entry;
+            } else if (d < d2) {
+                d2 = d, next = entry;
             }
-            first[i] = d1, second[i] = d2, owner[i] = who;
+        };
+        for (const ColorPoint& f : fixed) consider(SquaredDistance(points[i].lab, f), kNone);
+        for (std::size_t j = 0; j < words.size(); ++j) {
+            consider(SquaredDistance(points[i].lab, space.Color(words[j])),
+                     static_cast<std::uint32_t>(j));
         }
+        first[i] = d1, second[i] = d2, owner[i] = who, runnerUp[i] = next;
     };
-    rank();
+    for (std::size_t i = 0; i < n; ++i) rank(i);
     for (int pass = 0; pass < kPolishPasses; ++pass) {
         bool improved = false;
         for (std::size_t j = 0; j < words.size(); ++j) {
@@ -898,10 +897,24 @@ void PolishWords(const std::vector<Point>& points, std::vector<std::uint16_t>& w
                 }
                 if (gain > bestGain) bestGain = gain, bestWord = next;
             }
-            if (bestWord >= 0) {
-                words[j] = static_cast<std::uint16_t>(bestWord);
-                rank();
-                improved = true;
+            if (bestWord < 0) continue;
+            words[j] = static_cast<std::uint16_t>(bestWord);
+            improved = true;
+            // Only the points that had the moved word among their two nearest
+            // need all their distances again.
+            const ColorPoint& at = space.Color(words[j]);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (owner[i] == j || runnerUp[i] == j) {
+                    rank(i);
+                    continue;
+                }
+                const float d = SquaredDistance(points[i].lab, at);
+                const auto entry = static_cast<std::uint32_t>(j);
+                if (d < first[i]) {
+                    second[i] = first[i], runnerUp[i] = owner[i], first[i] = d, owner[i] = entry;
+                } else if (d < second[i]) {
+                    second[i] = d, runnerUp[i] = entry;
+                }
             }
         }
         if (!improved) break;
