@@ -466,7 +466,7 @@ struct WeightedColor {
     ColorPoint lab;
 };
 
-// Each work tile's distinct words with their weights.
+// Each work tile's distinct words with their weights and colours.
 struct TileColors {
     std::vector<std::size_t> start;
     std::vector<WeightedColor> colors;
@@ -536,9 +536,8 @@ struct Palette {
 };
 
 // Weighted k-means over `points` with `slots` free entries beside the fixed
-// ones, rounded to words: each entry moves to the neighbouring word that suits
-// its points best, repeats are dropped and every freed slot goes to the colour
-// rebuilt worst.
+// ones, rounded to words: each entry takes the word nearest its points' mean,
+// repeats are dropped and every freed slot goes to the colour rebuilt worst.
 Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
                      std::span<const ColorPoint> fixed, const std::vector<ColorPoint>& warm,
                      const WordSpace& space, std::uint64_t seed, unsigned threads) {
@@ -715,7 +714,6 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     return palette;
 }
 
-// The points of a group of tiles: their distinct words, weights summed.
 // The points of some tiles' colours: each word once, with its colours' mean.
 // Words that the fixed entries show are left out.
 std::vector<Point> PointsOf(std::vector<WeightedColor> all, const WordSpace& space,
@@ -738,6 +736,7 @@ std::vector<Point> PointsOf(std::vector<WeightedColor> all, const WordSpace& spa
     return points;
 }
 
+// The points of the tiles of one group.
 std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::uint8_t>& bank,
                                std::size_t group, const WordSpace& space,
                                std::span<const ColorPoint> fixed) {

@@ -17,9 +17,10 @@
 //
 // The last three are the colour's own 8-bit RGB, scaled by kRgbWeight: PSNR
 // measures squared RGB differences, which a perceptual distance alone lets
-// grow in dark and saturated colours. On the quantisation benchmark, photos in
-// 4-bit tiles gain about 0.4 dB of PSNR and lose about 0.15 of mean CIEDE2000
-// against Oklab alone.
+// grow in dark and saturated colours. Measured on the quantisation
+// benchmark's photos in 4-bit tiles, with the rest of the quantiser as it
+// then was: Oklab (chroma counted 1.5 times) gave 34.64 dB / 2.31 mean
+// CIEDE2000, RGB alone 35.06 / 2.45, this space about 34.9 / 2.28.
 
 #include <cstdint>
 #include <vector>
