@@ -33,7 +33,8 @@ constexpr int kPaletteIterations = 40;
 constexpr int kSplitRounds = 4;
 // Rounds of k-means among words after the entries are rounded.
 constexpr int kWordPasses = 4;
-constexpr int kMergeIterations = 6;
+// Lloyd's rounds of the tile merge at most; most pictures settle sooner.
+constexpr int kMergeIterations = 40;
 // Candidates drawn for each seed of the merge; past about eight they gain
 // little.
 constexpr int kSeedCandidates = 8;
@@ -209,25 +210,56 @@ WorkTiles EveryPictureTile(const std::vector<std::uint32_t>& pixelWords, std::si
 // colour differences where both are opaque, a fixed price where only one is.
 constexpr float kOpacityPrice = 0.5f;
 
+// A colour as the score sees it: the widened 8-bit channels over 255. Tiles
+// are merged in this space, because a stored tile that is the mean of its
+// users there is the one that shows them with the least squared error.
+struct ShownRgb {
+    float r = 0;
+    float g = 0;
+    float b = 0;
+};
+
+float SquaredDistance(const ShownRgb& p, const ShownRgb& q) {
+    const float dr = p.r - q.r;
+    const float dg = p.g - q.g;
+    const float db = p.b - q.b;
+    return dr * dr + dg * dg + db * db;
+}
+
 struct MergeTile {
-    std::array<ColorPoint, kPixels> lab;
+    std::array<ShownRgb, kPixels> color;
     std::array<float, kPixels> opacity;
     // Mirroring keeps the mean colour, so between two opaque tiles 64 times
     // the squared distance of their means is a lower bound on MergeDistance
     // in every orientation, which spares most comparisons.
-    ColorPoint mean;
+    ShownRgb mean;
     bool opaque = false;
 
     void Summarise() {
-        ColorSum sum;
+        double r = 0, g = 0, b = 0;
         opaque = true;
         for (std::size_t p = 0; p < kPixels; ++p) {
-            sum.Add(lab[p], 1.0);
+            r += color[p].r, g += color[p].g, b += color[p].b;
             opaque = opaque && opacity[p] == 1.0f;
         }
-        mean = sum.Mean();
+        mean = {static_cast<float>(r / kPixels), static_cast<float>(g / kPixels),
+                static_cast<float>(b / kPixels)};
     }
 };
+
+ShownRgb ShownColor(const WordSpace& space, std::uint16_t word) {
+    std::uint8_t rgb[3];
+    space.Rgb(word, rgb);
+    return {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
+}
+
+// The 8-bit channels nearest a shown colour.
+std::array<std::uint8_t, 3> Channels(const ShownRgb& c) {
+    const auto level = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    return {level(c.r), level(c.g), level(c.b)};
+}
 
 float MergeLowerBound(const MergeTile& tile, const MergeTile& centre) {
     // A little under the bound, for the float rounding of the means.
@@ -240,7 +272,7 @@ float MergeDistance(const MergeTile& tile, const MergeTile& centre, unsigned ori
     for (std::size_t p = 0; p < kPixels; ++p) {
         const std::size_t q = Oriented(p, orientation);
         const float both = tile.opacity[p] * centre.opacity[q];
-        sum += both * SquaredDistance(tile.lab[p], centre.lab[q]) +
+        sum += both * SquaredDistance(tile.color[p], centre.color[q]) +
                std::abs(tile.opacity[p] - centre.opacity[q]) * kOpacityPrice;
         if ((p & 15) == 15 && sum >= bound) return sum;
     }
@@ -266,9 +298,10 @@ Placement NearestCentre(const MergeTile& tile, const std::vector<MergeTile>& cen
 }
 
 // Down to `budget` tiles: identical tiles (mirrors included) first become one,
-// then the rest are clustered, each cluster's tile being the mean of its
-// members as they are placed. The palettes are chosen afterwards for these
-// merged tiles, so that their colours serve what the map will show.
+// then the rest are clustered by k-means in shown RGB (each member in the
+// mirror that suits it), each cluster's tile being the mean of its members.
+// The palettes are chosen afterwards for these merged tiles, so that their
+// colours serve what the map will show.
 WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const WordSpace& space,
                         std::size_t width, std::size_t across, std::size_t down, std::size_t budget,
                         unsigned threads) {
@@ -348,8 +381,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         for (std::size_t p = 0; p < kPixels; ++p) {
             const bool opaque = words[p] != kIndexZero;
             tiles[d].opacity[p] = opaque ? 1.0f : 0.0f;
-            tiles[d].lab[p] =
-                opaque ? space.Color(static_cast<std::uint16_t>(words[p])) : ColorPoint{};
+            if (opaque) tiles[d].color[p] = ShownColor(space, static_cast<std::uint16_t>(words[p]));
         }
         tiles[d].Summarise();
     });
@@ -400,12 +432,22 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         total = bestTotal;
     }
 
+    // Lloyd's rounds until no tile moves. A centre left without members
+    // restarts at the tile its centre shows worst, which is then taken.
     std::vector<Placement> placement(distinct);
     for (int iteration = 0; iteration < kMergeIterations; ++iteration) {
-        ForEachIndex(distinct, threads,
-                     [&](std::size_t d) { placement[d] = NearestCentre(tiles[d], centres); });
-        if (iteration + 1 == kMergeIterations) break;
-        std::vector<std::array<ColorSum, kPixels>> sums(centres.size());
+        std::atomic<bool> moved{iteration == 0};
+        ForEachIndex(distinct, threads, [&](std::size_t d) {
+            const Placement next = NearestCentre(tiles[d], centres);
+            if (next.centre != placement[d].centre ||
+                next.orientation != placement[d].orientation) {
+                moved = true;
+            }
+            placement[d] = next;
+        });
+        if (!moved || iteration + 1 == kMergeIterations) break;
+        std::vector<std::array<double, kPixels * 4>> sums(centres.size());
+        for (auto& sum : sums) sum.fill(0.0);
         std::vector<double> members(centres.size(), 0.0);
         for (std::size_t d = 0; d < distinct; ++d) {
             auto& sum = sums[placement[d].centre];
@@ -414,15 +456,34 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
             for (std::size_t p = 0; p < kPixels; ++p) {
                 // The member seen as the centre sees it.
                 const std::size_t q = Oriented(p, placement[d].orientation);
-                sum[p].Add(tiles[d].lab[q], w * tiles[d].opacity[q]);
+                const double opaque = w * tiles[d].opacity[q];
+                sum[p * 4] += opaque * tiles[d].color[q].r;
+                sum[p * 4 + 1] += opaque * tiles[d].color[q].g;
+                sum[p * 4 + 2] += opaque * tiles[d].color[q].b;
+                sum[p * 4 + 3] += opaque;
             }
         }
+        std::vector<double> cost(distinct);
+        for (std::size_t d = 0; d < distinct; ++d) {
+            cost[d] = double{placement[d].distance} * distinctWeight[d];
+        }
         for (std::size_t c = 0; c < centres.size(); ++c) {
-            if (members[c] == 0) continue;
+            if (members[c] == 0) {
+                const auto worst = static_cast<std::size_t>(
+                    std::max_element(cost.begin(), cost.end()) - cost.begin());
+                if (cost[worst] <= 0) continue;
+                centres[c] = tiles[worst];
+                cost[worst] = 0;
+                continue;
+            }
             for (std::size_t p = 0; p < kPixels; ++p) {
-                const double opaque = sums[c][p].weight;
+                const double opaque = sums[c][p * 4 + 3];
                 centres[c].opacity[p] = static_cast<float>(opaque / members[c]);
-                if (opaque > 0) centres[c].lab[p] = sums[c][p].Mean();
+                if (opaque > 0) {
+                    centres[c].color[p] = {static_cast<float>(sums[c][p * 4] / opaque),
+                                           static_cast<float>(sums[c][p * 4 + 1] / opaque),
+                                           static_cast<float>(sums[c][p * 4 + 2] / opaque)};
+                }
             }
             centres[c].Summarise();
         }
@@ -451,8 +512,10 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         const MergeTile& centre = centres[storedCentres[s]];
         for (std::size_t p = 0; p < kPixels; ++p) {
             const bool opaque = centre.opacity[p] >= 0.5f;
-            work.words[s * kPixels + p] = opaque ? space.NearestTo(centre.lab[p]) : kIndexZero;
-            work.targets[s * kPixels + p] = centre.lab[p];
+            const ShownRgb& c = centre.color[p];
+            const auto [r, g, b] = Channels(c);
+            work.words[s * kPixels + p] = opaque ? space.Nearest(r, g, b) : kIndexZero;
+            work.targets[s * kPixels + p] = ColorFromRgb(r, g, b);
         }
     }
     return work;
@@ -1184,9 +1247,10 @@ struct IndexedEntries {
 
 // With a tile budget the tiles were merged before their colours were chosen.
 // Once the palettes are known, each picture tile takes the stored tile and
-// mirror that show it best, and each stored tile's indices and sub-palette
-// are chosen again for the picture tiles that then use it, round after
-// round; tiles no longer used are dropped.
+// mirror that show it best, each stored tile's indices and sub-palette are
+// chosen again for the picture tiles that then use it, and chosen palette
+// entries move to the mean of what they show, round after round; tiles no
+// longer used are dropped.
 class SharedTileRefit {
   public:
     SharedTileRefit(const std::vector<std::uint8_t>& rgb,
@@ -1200,7 +1264,8 @@ class SharedTileRefit {
                 const std::size_t x = (t % across_) * kSide + p % kSide;
                 const std::size_t y = (t / across_) * kSide + p / kSide;
                 const std::uint8_t* c = &rgb[(y * width + x) * 3];
-                wanted_[t * kPixels + p] = {ColorFromRgb(c[0], c[1], c[2]),
+                wanted_[t * kPixels + p] = {{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f},
+                                            ColorFromRgb(c[0], c[1], c[2]),
                                             pixelWords[y * width + x]};
             }
         }
@@ -1211,38 +1276,55 @@ class SharedTileRefit {
                 const std::uint16_t word = result.palettes[b * entriesPerPalette_ + e];
                 if (e == 0) {
                     entries_[b].push_back(
-                        {hasBackdrop_ ? space.Color(*result.backdropWord) : ColorPoint{},
-                         kIndexZero});
+                        hasBackdrop_ ? PixelOf(space, *result.backdropWord, kIndexZero) : Pixel{});
                 } else {
-                    entries_[b].push_back({space.Color(word), word});
+                    entries_[b].push_back(PixelOf(space, word, word));
                 }
             }
         }
     }
 
-    void Run(QuantizedPicture& result, std::vector<QuantizedMapCell>& map, unsigned threads) {
+    // `refitPalettes`: the palettes were chosen here and may move too.
+    void Run(QuantizedPicture& result, std::vector<QuantizedMapCell>& map, bool refitPalettes,
+             const WordSpace& space, unsigned threads) {
         for (int round = 0; round < kRefitRounds; ++round) {
             Place(result, map, threads);
             Refit(result, map, threads);
+            if (refitPalettes) RefitPalettes(result, map, space);
         }
+        if (refitPalettes) DarkestFirst(result, space);
         DropUnused(result, map);
     }
 
   private:
-    // A picture pixel: its colour and its word (kIndexZero for one that must
-    // take index 0); a shown pixel likewise.
+    // A picture pixel: its colour as shown and as a colour point, and its word
+    // (kIndexZero for one that must take index 0); a shown pixel likewise.
     struct Pixel {
+        ShownRgb color;
         ColorPoint lab;
-        std::uint32_t word;
+        std::uint32_t word = kIndexZero;
     };
+
+    // Word `word`'s colours, standing for `as`.
+    static Pixel PixelOf(const WordSpace& space, std::uint16_t word, std::uint32_t as) {
+        return {ShownColor(space, word), space.Color(word), as};
+    }
+
+    // Squared error in shown RGB, which PSNR scores, plus a share of the
+    // colour points' distance, which holds hue where RGB alone would trade it for
+    // lightness. Measured on the benchmark at 256 tiles, 4 keeps nearly all
+    // of RGB's gain in PSNR and undoes most of its loss in CIEDE2000.
+    static float Distance(const Pixel& p, const Pixel& q) {
+        return SquaredDistance(p.color, q.color) + kPerceptualShare * SquaredDistance(p.lab, q.lab);
+    }
 
     float Cost(const Pixel& want, const Pixel& shown) const {
         if (want.word == kIndexZero) return shown.word == kIndexZero ? 0.0f : kMismatchPrice;
         if (shown.word == kIndexZero) {
-            return hasBackdrop_ ? SquaredDistance(want.lab, shown.lab) : kMismatchPrice;
+            return hasBackdrop_ ? Distance(want, shown) : kMismatchPrice;
         }
         // A pixel whose own word is shown is exact, as when tiles are not merged.
-        return shown.word == want.word ? 0.0f : SquaredDistance(want.lab, shown.lab);
+        return shown.word == want.word ? 0.0f : Distance(want, shown);
     }
 
     // Each picture tile to the stored tile and mirror that show it best,
@@ -1250,17 +1332,21 @@ class SharedTileRefit {
     void Place(const QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
                unsigned threads) const {
         const std::size_t stored = result.TileCount();
-        std::vector<Pixel> shown(stored * kPixels);
+        // Each stored tile as shown in each orientation.
+        std::vector<Pixel> shown(stored * 4 * kPixels);
         for (std::size_t s = 0; s < stored; ++s) {
-            for (std::size_t p = 0; p < kPixels; ++p) {
-                shown[s * kPixels + p] =
-                    entries_[result.tileBanks[s]][result.tiles[s * kPixels + p]];
+            for (unsigned o = 0; o < 4; ++o) {
+                for (std::size_t p = 0; p < kPixels; ++p) {
+                    shown[(s * 4 + o) * kPixels + p] =
+                        entries_[result.tileBanks[s]][result.tiles[s * kPixels + Oriented(p, o)]];
+                }
             }
         }
         const auto cost = [&](std::size_t t, std::size_t s, unsigned o, float bound) {
+            const Pixel* seen = &shown[(s * 4 + o) * kPixels];
             float sum = 0;
             for (std::size_t p = 0; p < kPixels; ++p) {
-                sum += Cost(wanted_[t * kPixels + p], shown[s * kPixels + Oriented(p, o)]);
+                sum += Cost(wanted_[t * kPixels + p], seen[p]);
                 if ((p & 15) == 15 && sum >= bound) return sum;
             }
             return sum;
@@ -1290,7 +1376,17 @@ class SharedTileRefit {
         std::vector<std::vector<std::size_t>> users(stored);
         for (std::size_t t = 0; t < map.size(); ++t) users[map[t].tile].push_back(t);
         ForEachIndex(stored, threads, [&](std::size_t s) {
-            if (users[s].empty()) return;
+            const std::size_t count = users[s].size();
+            if (count == 0) return;
+            // What the users want of each stored pixel, seen as the tile is stored.
+            std::vector<Pixel> want(kPixels * count);
+            for (std::size_t u = 0; u < count; ++u) {
+                const QuantizedMapCell& cell = map[users[s][u]];
+                const unsigned o = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+                for (std::size_t q = 0; q < kPixels; ++q) {
+                    want[q * count + u] = wanted_[users[s][u] * kPixels + Oriented(q, o)];
+                }
+            }
             float bestTotal = kInfinity;
             for (std::size_t b = 0; b < entries_.size(); ++b) {
                 std::array<std::uint8_t, kPixels> indices{};
@@ -1299,11 +1395,8 @@ class SharedTileRefit {
                     float bestCost = kInfinity;
                     for (std::size_t e = 0; e < entries_[b].size(); ++e) {
                         float c = 0;
-                        for (const std::size_t t : users[s]) {
-                            const QuantizedMapCell& cell = map[t];
-                            const unsigned o =
-                                (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
-                            c += Cost(wanted_[t * kPixels + Oriented(q, o)], entries_[b][e]);
+                        for (std::size_t u = 0; u < count; ++u) {
+                            c += Cost(want[q * count + u], entries_[b][e]);
                         }
                         if (c < bestCost) bestCost = c, indices[q] = static_cast<std::uint8_t>(e);
                     }
@@ -1319,6 +1412,73 @@ class SharedTileRefit {
                 }
             }
         });
+    }
+
+    // Each chosen entry to the word nearest the mean of the picture pixels it
+    // shows, which is what rebuilds them with the least squared error, unless
+    // its palette (or the backdrop) already holds that word.
+    void RefitPalettes(QuantizedPicture& result, const std::vector<QuantizedMapCell>& map,
+                       const WordSpace& space) {
+        const std::size_t palettes = result.PaletteCount();
+        std::vector<std::array<double, 4>> sums(palettes * entriesPerPalette_, {0, 0, 0, 0});
+        for (std::size_t t = 0; t < map.size(); ++t) {
+            const QuantizedMapCell& cell = map[t];
+            const unsigned o = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+            const std::size_t bank = result.tileBanks[cell.tile];
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const Pixel& want = wanted_[t * kPixels + p];
+                const std::uint8_t index = result.tiles[cell.tile * kPixels + Oriented(p, o)];
+                if (index == 0 || want.word == kIndexZero) continue;
+                auto& sum = sums[bank * entriesPerPalette_ + index];
+                sum[0] += want.color.r, sum[1] += want.color.g, sum[2] += want.color.b;
+                sum[3] += 1;
+            }
+        }
+        for (std::size_t b = 0; b < palettes; ++b) {
+            for (std::size_t e = 1; e < result.colorCounts[b]; ++e) {
+                const auto& sum = sums[b * entriesPerPalette_ + e];
+                if (sum[3] == 0) continue;
+                const auto [red, green, blue] = Channels({static_cast<float>(sum[0] / sum[3]),
+                                                          static_cast<float>(sum[1] / sum[3]),
+                                                          static_cast<float>(sum[2] / sum[3])});
+                const std::uint16_t word = space.Nearest(red, green, blue);
+                const bool taken =
+                    (result.backdropWord && word == *result.backdropWord) ||
+                    std::any_of(entries_[b].begin() + 1, entries_[b].end(),
+                                [&](const Pixel& entry) { return entry.word == word; });
+                if (taken) continue;
+                entries_[b][e] = PixelOf(space, word, word);
+                result.palettes[b * entriesPerPalette_ + e] = word;
+            }
+        }
+    }
+
+    // Chosen entries back in order darkest first, the tiles' indices with them.
+    void DarkestFirst(QuantizedPicture& result, const WordSpace& space) const {
+        for (std::size_t b = 0; b < result.PaletteCount(); ++b) {
+            std::uint16_t* words = &result.palettes[b * entriesPerPalette_];
+            std::vector<std::uint8_t> order(result.colorCounts[b] - 1);
+            std::iota(order.begin(), order.end(), std::uint8_t{1});
+            std::sort(order.begin(), order.end(), [&](std::uint8_t x, std::uint8_t y) {
+                const float lx = space.Color(words[x]).l;
+                const float ly = space.Color(words[y]).l;
+                return lx != ly ? lx < ly : words[x] < words[y];
+            });
+            std::vector<std::uint8_t> moved(result.colorCounts[b], 0);
+            std::vector<std::uint16_t> sorted(result.colorCounts[b], words[0]);
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                moved[order[i]] = static_cast<std::uint8_t>(i + 1);
+                sorted[i + 1] = words[order[i]];
+            }
+            std::copy(sorted.begin(), sorted.end(), words);
+            for (std::size_t s = 0; s < result.TileCount(); ++s) {
+                if (result.tileBanks[s] != b) continue;
+                for (std::size_t p = 0; p < kPixels; ++p) {
+                    std::uint8_t& index = result.tiles[s * kPixels + p];
+                    index = moved[index];
+                }
+            }
+        }
     }
 
     // Stored tiles renumbered in order of first use, unused ones dropped.
@@ -1342,6 +1502,7 @@ class SharedTileRefit {
     }
 
     static constexpr int kRefitRounds = 3;
+    static constexpr float kPerceptualShare = 4.0f;
     // The price of a pixel shown transparent that is not, or the reverse:
     // above any colour difference, so that it is paid only where no stored
     // tile avoids it.
@@ -1545,7 +1706,8 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     if (settings.maxTiles && settings.dither == DitherMethod::None) {
         const std::vector<std::uint32_t> pixelWords =
             PixelWords(rgb, settings, space, result.backdropWord, threads);
-        SharedTileRefit(rgb, pixelWords, width, result, space).Run(result, result.map, threads);
+        SharedTileRefit(rgb, pixelWords, width, result, space)
+            .Run(result, result.map, !settings.fixedPalette, space, threads);
     }
     for (QuantizedMapCell& cell : result.map) cell.bank = result.tileBanks[cell.tile];
     return result;

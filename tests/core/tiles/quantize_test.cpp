@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -92,6 +93,18 @@ std::vector<std::optional<Color>> Rebuild(const QuantizedPicture& q, const Quant
         }
     }
     return shown;
+}
+
+// CIE lightness L* of a colour, worked out here from the published sRGB
+// luminance weights and the L* formula.
+double Lightness(const Color& c) {
+    const auto linear = [](std::uint8_t v) {
+        const double e = v / 255.0;
+        return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
+    };
+    const double y =
+        0.2126729 * linear(c.red) + 0.7151522 * linear(c.green) + 0.0721750 * linear(c.blue);
+    return y > 216.0 / 24389.0 ? 116.0 * std::cbrt(y) - 16.0 : 24389.0 / 27.0 * y;
 }
 
 void ExpectExact(const std::vector<std::optional<Color>>& shown, int width,
@@ -388,6 +401,29 @@ TEST(Quantize, BudgetMergesMirrorsAndLikeTiles) {
     ExpectExact(Rebuild(roomy, s), 32, [&](int x, int y) { return std::optional(colorAt(x, y)); });
 }
 
+TEST(Quantize, BudgetShowsAMergedPixelAsTheMeanOfItsUsersOnScreen) {
+    // Two tiles of green but for pixel (3,3): red in one, blue in the other.
+    // Red and blue lie nearer each other than either lies to green, so no
+    // mirror does better than laying the two over each other. One tile must
+    // do; what shows both with the least squared error is their mean as the
+    // screen shows them, (123, 0, 123) at 5 bits. A mean taken in a
+    // perceptual space would be a lighter violet, near (136, 80, 157).
+    const auto colorAt = [](int x, int y) {
+        if (x % 8 != 3 || y != 3) return Color{0, Level5(31), 0};
+        return x < 8 ? Color{Level5(30), 0, 0} : Color{0, 0, Level5(30)};
+    };
+    QuantizeSettings s;
+    s.paletteCount = 1;
+    s.maxTiles = 1;
+    const QuantizedPicture q = Quantize(test::Picture24(16, 8, colorAt), s);
+    ASSERT_EQ(q.TileCount(), 1u);
+    const auto shown = Rebuild(q, s);
+    ExpectExact(shown, 16, [&](int x, int y) {
+        if (x % 8 == 3 && y == 3) return std::optional(Color{Level5(15), 0, Level5(15)});
+        return std::optional(colorAt(x, y));
+    });
+}
+
 TEST(Quantize, SharedTilesKeepTheirOwnColorsWhateverTheirPlace) {
     // Tiles red, red, blue, each of 64 shades, so that no palette holds them
     // exactly: stored tile 1 (blue) stands where picture tile 1 is red, and
@@ -447,6 +483,12 @@ std::vector<std::pair<std::string, QuantizeSettings>> OptionSets() {
         s.imageKind = ImageKind::Sprite, s.transparent = {4, 5, 2}, s.paletteCount = 4;
     });
     add("budget of 20", [](QuantizeSettings& s) { s.maxTiles = 20; });
+    add("budget of 12 with a backdrop", [](QuantizeSettings& s) {
+        s.maxTiles = 12, s.paletteCount = 3, s.backdrop = RgbColor{40, 80, 120};
+    });
+    add("budget of 9, 8-bit of 40", [](QuantizeSettings& s) {
+        s.maxTiles = 9, s.tileBits = 8, s.paletteCount = 1, s.colors = 40;
+    });
     add("budget with diffusion, 8-bit", [](QuantizeSettings& s) {
         s.maxTiles = 9, s.tileBits = 8, s.paletteCount = 1, s.dither = DitherMethod::Diffusion;
     });
@@ -466,8 +508,14 @@ TEST(Quantize, EveryOptionSetHoldsItsLimits) {
         const QuantizedPicture q = Quantize(image, s);
         const auto shown = Rebuild(q, s);
         for (std::size_t p = 0; p < q.PaletteCount(); ++p) {
-            if (!s.fixedPalette) {
-                EXPECT_EQ(q.colorCounts[p], static_cast<std::size_t>(s.colors));
+            if (s.fixedPalette) continue;
+            EXPECT_EQ(q.colorCounts[p], static_cast<std::size_t>(s.colors));
+            // Chosen entries run darkest first, whatever moved them.
+            for (std::size_t e = 2; e < q.colorCounts[p]; ++e) {
+                const std::size_t at = p * q.entriesPerPalette + e;
+                EXPECT_LE(Lightness(Shown(q.palettes[at - 1], s.colorFormat)),
+                          Lightness(Shown(q.palettes[at], s.colorFormat)) + 1e-3)
+                    << "palette " << p << " entry " << e;
             }
         }
         std::size_t transparent = 0;
