@@ -574,12 +574,79 @@ float NearestDistance(const ColorPoint& color, std::span<const ColorPoint> entri
     return best;
 }
 
+// A palette's entries laid out coordinate by coordinate, eight entries at a
+// time, so that the distances to eight entries are worked out together (the
+// inner loops of choosing palettes). Each distance is summed in the order
+// SquaredDistance sums it, so the results are the same.
+class PaletteEntries {
+  public:
+    PaletteEntries() = default;
+    explicit PaletteEntries(std::span<const ColorPoint> entries) : count_(entries.size()) {
+        // Unused places hold a point far from every colour.
+        values_.assign((count_ + kLanes - 1) / kLanes * kBlock, 1e6f);
+        for (std::size_t e = 0; e < count_; ++e) {
+            float* at = &values_[e / kLanes * kBlock + e % kLanes];
+            const ColorPoint& c = entries[e];
+            at[0] = c.l, at[kLanes] = c.a, at[2 * kLanes] = c.b;
+            at[3 * kLanes] = c.red, at[4 * kLanes] = c.green, at[5 * kLanes] = c.blue;
+        }
+    }
+
+    bool empty() const { return count_ == 0; }
+
+    // The squared distance from `color` to the nearest entry.
+    float Nearest(const ColorPoint& color) const {
+        float best = kInfinity;
+        for (std::size_t block = 0; block < values_.size(); block += kBlock) {
+            float d[kLanes];
+            Distances(color, block, d);
+            for (std::size_t j = 0; j < kLanes; ++j) best = std::min(best, d[j]);
+        }
+        return best;
+    }
+
+    // The same, and the first of the nearest entries.
+    std::pair<float, std::uint32_t> NearestIndexed(const ColorPoint& color) const {
+        float best = kInfinity;
+        std::uint32_t who = 0;
+        for (std::size_t block = 0; block < values_.size(); block += kBlock) {
+            float d[kLanes];
+            Distances(color, block, d);
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                if (d[j] < best) best = d[j], who = static_cast<std::uint32_t>(block / 6 + j);
+            }
+        }
+        return {best, who};
+    }
+
+  private:
+    void Distances(const ColorPoint& color, std::size_t block, float* d) const {
+        const float coordinates[6] = {color.l,   color.a,     color.b,
+                                      color.red, color.green, color.blue};
+        const float* v = &values_[block];
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            const float x = coordinates[0] - v[j];
+            d[j] = x * x;
+        }
+        for (std::size_t k = 1; k < 6; ++k) {
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                const float x = coordinates[k] - v[k * kLanes + j];
+                d[j] += x * x;
+            }
+        }
+    }
+
+    static constexpr std::size_t kLanes = 8;
+    static constexpr std::size_t kBlock = 6 * kLanes;
+    std::size_t count_ = 0;
+    std::vector<float> values_;
+};
+
 // How badly `entries` rebuild a tile, given up once past `bound`.
-float TileError(std::span<const WeightedColor> colors, std::span<const ColorPoint> entries,
-                float bound) {
+float TileError(std::span<const WeightedColor> colors, const PaletteEntries& entries, float bound) {
     float sum = 0;
     for (const WeightedColor& c : colors) {
-        sum += c.weight * NearestDistance(c.lab, entries);
+        sum += c.weight * entries.Nearest(c.lab);
         if (sum > bound) break;
     }
     return sum;
@@ -647,20 +714,14 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     std::vector<std::uint32_t> owner(n);
     std::vector<float> distance(n);
     const auto assign = [&](std::span<const ColorPoint> free) {
+        std::vector<ColorPoint> all(fixed.begin(), fixed.end());
+        all.insert(all.end(), free.begin(), free.end());
+        const PaletteEntries entries(all);
         constexpr std::size_t kChunk = 2048;
         ForEachIndex((n + kChunk - 1) / kChunk, threads, [&](std::size_t chunk) {
             const std::size_t end = std::min(n, (chunk + 1) * kChunk);
             for (std::size_t i = chunk * kChunk; i < end; ++i) {
-                float best = kInfinity;
-                std::uint32_t who = 0;
-                for (std::size_t f = 0; f < fixed.size(); ++f) {
-                    const float d = SquaredDistance(points[i].lab, fixed[f]);
-                    if (d < best) best = d, who = static_cast<std::uint32_t>(f);
-                }
-                for (std::size_t c = 0; c < free.size(); ++c) {
-                    const float d = SquaredDistance(points[i].lab, free[c]);
-                    if (d < best) best = d, who = static_cast<std::uint32_t>(fixed.size() + c);
-                }
+                const auto [best, who] = entries.NearestIndexed(points[i].lab);
                 owner[i] = who;
                 distance[i] = best * points[i].weight;
             }
@@ -812,17 +873,17 @@ std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::
     return PointsOf(std::move(all), space, fixed);
 }
 
-std::vector<ColorPoint> EntriesOf(std::span<const ColorPoint> fixed,
-                                  const std::vector<std::uint16_t>& words, const WordSpace& space) {
+PaletteEntries EntriesOf(std::span<const ColorPoint> fixed, const std::vector<std::uint16_t>& words,
+                         const WordSpace& space) {
     std::vector<ColorPoint> entries(fixed.begin(), fixed.end());
     for (const std::uint16_t word : words) entries.push_back(space.Color(word));
-    return entries;
+    return PaletteEntries(entries);
 }
 
 // Each tile to the palette that rebuilds it best (the first of equals).
 // Returns whether any tile moved.
 // Given `only`, just the tiles of those two groups choose, between them.
-bool Reassign(const TileColors& colors, const std::vector<std::vector<ColorPoint>>& entries,
+bool Reassign(const TileColors& colors, const std::vector<PaletteEntries>& entries,
               std::vector<std::uint8_t>& bank, std::vector<float>& error, unsigned threads,
               std::optional<std::pair<std::size_t, std::size_t>> only = std::nullopt) {
     std::atomic<bool> moved{false};
@@ -1018,7 +1079,7 @@ std::vector<std::uint8_t> SeedGroups(const TileColors& colors, const std::vector
             const Palette seed = points.empty()
                                      ? Palette{}
                                      : BuildPalette(points, slots, fixed, {}, space, pick, threads);
-            const std::vector<ColorPoint> entries = EntriesOf(fixed, seed.words, space);
+            const PaletteEntries entries = EntriesOf(fixed, seed.words, space);
             std::vector<float> after(tiles);
             ForEachIndex(tiles, threads, [&](std::size_t t) {
                 const float bound = g == 0 ? kInfinity : nearest[t];
@@ -1046,7 +1107,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     Choice choice;
     choice.bank.assign(tiles, 0);
     std::vector<Palette> palettes(groups);
-    std::vector<std::vector<ColorPoint>> entries(groups);
+    std::vector<PaletteEntries> entries(groups);
     std::vector<bool> retired(groups, false);
     std::vector<float> error(tiles, 0.0f);
     std::vector<double> weight;
@@ -1054,7 +1115,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
 
     const auto showEntries = [&](std::size_t g) {
         entries[g] = retired[g] || (palettes[g].words.empty() && fixed.empty())
-                         ? std::vector<ColorPoint>{}
+                         ? PaletteEntries{}
                          : EntriesOf(fixed, palettes[g].words, space);
     };
     const auto build = [&](const std::vector<std::size_t>& which) {
@@ -1080,7 +1141,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         for (int round = 0; round < kSplitRounds; ++round) {
             build({from, to});
             // Only the two halves' tiles choose, between the two.
-            std::vector<std::vector<ColorPoint>> pair(groups);
+            std::vector<PaletteEntries> pair(groups);
             pair[from] = entries[from];
             pair[to] = entries[to];
             if (!Reassign(colors, pair, choice.bank, error, threads, std::pair{from, to})) {
@@ -1208,7 +1269,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
             PolishWords(GroupPoints(colors, choice.bank, p, space, fixed), choice.words[p], fixed,
                         space);
         });
-        std::vector<std::vector<ColorPoint>> polished(wanted);
+        std::vector<PaletteEntries> polished(wanted);
         for (std::size_t p = 0; p < wanted; ++p) {
             if (!choice.words[p].empty() || !fixed.empty()) {
                 polished[p] = EntriesOf(fixed, choice.words[p], space);
@@ -1565,7 +1626,7 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     if (settings.fixedPalette) {
         const std::vector<std::uint16_t>& given = *settings.fixedPalette;
         const std::size_t length = settings.tileBits == 4 ? 16 : given.size();
-        std::vector<std::vector<ColorPoint>> entries(palettes);
+        std::vector<PaletteEntries> entries(palettes);
         for (std::size_t p = 0; p < palettes; ++p) {
             const std::size_t used = std::min(length, usable);
             words[p].assign(given.begin() + static_cast<std::ptrdiff_t>(p * length + 1),
