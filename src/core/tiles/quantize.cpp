@@ -1286,25 +1286,22 @@ constexpr std::array<std::uint8_t, kPixels> kBayer = {
     6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
     49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
 
-// The entry nearest `color` among a palette's usable indices.
-std::uint8_t NearestIndex(const ColorPoint& color, const std::vector<ColorPoint>& entries,
-                          const std::vector<std::uint8_t>& indices) {
-    float best = kInfinity;
-    std::uint8_t index = 0;
-    for (std::size_t e = 0; e < entries.size(); ++e) {
-        const float d = SquaredDistance(color, entries[e]);
-        if (d < best) best = d, index = indices[e];
-    }
-    return index;
-}
-
 // A palette's usable entries in index order, with their indices.
 struct IndexedEntries {
     std::vector<ColorPoint> labs;
     std::vector<std::uint8_t> indices;
+    // The same entries, for finding the nearest.
+    PaletteEntries nearest;
     // For ordered dithering: how far apart its colours typically lie.
     float spread = 0;
 };
+
+// The entry nearest `color` among a palette's usable indices (the first of
+// equals), or 0 if it has none.
+std::uint8_t NearestIndex(const ColorPoint& color, const IndexedEntries& entries) {
+    if (entries.labs.empty()) return 0;
+    return entries.indices[entries.nearest.NearestIndexed(color).second];
+}
 
 // With a tile budget the tiles were merged before their colours were chosen.
 // Once the palettes are known, each picture tile takes the stored tile and
@@ -1680,6 +1677,7 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
             }
             if (nearest < kInfinity) spread += std::sqrt(nearest);
         }
+        indexed[p].nearest = PaletteEntries(indexed[p].labs);
         if (!indexed[p].labs.empty()) {
             indexed[p].spread =
                 static_cast<float>(spread / static_cast<double>(indexed[p].labs.size()));
@@ -1704,7 +1702,7 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
                 const IndexedEntries& e = indexed[bank[tile]];
                 ColorPoint want = targetOf(tile, pixel);
                 want += carried[x + 1];
-                const std::uint8_t index = NearestIndex(want, e.labs, e.indices);
+                const std::uint8_t index = NearestIndex(want, e);
                 result.tiles[tile * kPixels + pixel] = index;
                 const std::size_t slot = static_cast<std::size_t>(
                     std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
@@ -1747,7 +1745,7 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
                         want += carried[x + 1];
                         break;
                 }
-                const std::uint8_t index = NearestIndex(want, e.labs, e.indices);
+                const std::uint8_t index = NearestIndex(want, e);
                 result.tiles[tile * kPixels + pixel] = index;
                 if (settings.dither != DitherMethod::Diffusion) continue;
                 const std::size_t slot = static_cast<std::size_t>(
