@@ -8,7 +8,7 @@
 //   - libimagequant's 256 colours, told that the output keeps 5 bits, with
 //     its palette rounded to BGR555 as the console would show it;
 //   - every pixel rounded to BGR555 (the ceiling);
-// with the time per picture of the 4-bit and 8-bit runs on the threads given
+// with the time per picture of the 4-bit, budget and 8-bit runs on the threads given
 // by --threads (default 2), and the processor time they took over all
 // threads. Prints a Markdown table and the means per kind.
 
@@ -259,16 +259,17 @@ int main(int argc, char** argv) {
 
     std::printf("| picture | size |");
     for (const char* c : kColumns) std::printf(" %s dB / dE |", c);
-    std::printf(" s 4-bit | s 8-bit |\n|---|---|");
-    for (std::size_t c = 0; c < kColumnCount + 2; ++c) std::printf("---|");
+    std::printf(" s 4-bit | s 256 tiles | s 8-bit |\n|---|---|");
+    for (std::size_t c = 0; c < kColumnCount + 3; ++c) std::printf("---|");
     std::printf("\n");
     struct Sum {
         std::size_t count = 0;
         double psnr[kColumnCount] = {};
         double deltaE[kColumnCount] = {};
-        double seconds[2] = {};
-        double seconds256[2] = {};
-        double cpu256[2] = {};
+        // 4-bit, 256 tiles, 8-bit.
+        double seconds[3] = {};
+        double seconds256[3] = {};
+        double cpu256[3] = {};
         std::size_t count256 = 0;
     };
     std::map<std::string, Sum> sums;
@@ -294,16 +295,17 @@ int main(int argc, char** argv) {
             sum.psnr[c] += scores[c].psnr;
             sum.deltaE[c] += scores[c].deltaE;
         }
-        std::printf(" %.3f | %.3f |\n", scores[0].seconds, scores[2].seconds);
+        std::printf(" %.3f | %.3f | %.3f |\n", scores[0].seconds, scores[1].seconds,
+                    scores[2].seconds);
         std::fflush(stdout);
-        sum.seconds[0] += scores[0].seconds;
-        sum.seconds[1] += scores[2].seconds;
-        if (image.width == 256 && image.height == 256) {
-            ++sum.count256;
-            sum.seconds256[0] += scores[0].seconds;
-            sum.seconds256[1] += scores[2].seconds;
-            sum.cpu256[0] += scores[0].cpuSeconds;
-            sum.cpu256[1] += scores[2].cpuSeconds;
+        const bool square = image.width == 256 && image.height == 256;
+        if (square) ++sum.count256;
+        for (std::size_t c = 0; c < 3; ++c) {
+            sum.seconds[c] += scores[c].seconds;
+            if (square) {
+                sum.seconds256[c] += scores[c].seconds;
+                sum.cpu256[c] += scores[c].cpuSeconds;
+            }
         }
     }
     for (const auto& [kind, sum] : sums) {
@@ -312,16 +314,17 @@ int main(int argc, char** argv) {
         for (std::size_t c = 0; c < kColumnCount; ++c) {
             std::printf(" %.2f / %.2f |", sum.psnr[c] / n, sum.deltaE[c] / n);
         }
-        std::printf(" %.3f | %.3f |\n", sum.seconds[0] / n, sum.seconds[1] / n);
+        std::printf(" %.3f | %.3f | %.3f |\n", sum.seconds[0] / n, sum.seconds[1] / n,
+                    sum.seconds[2] / n);
     }
     for (const auto& [kind, sum] : sums) {
         if (sum.count256 == 0) continue;
         const auto n = static_cast<double>(sum.count256);
         std::printf(
-            "%s, 256x256 on %u threads: %.3f s 4-bit, %.3f s 8-bit per picture "
-            "(processor time %.3f s, %.3f s)\n",
-            kind.c_str(), threads, sum.seconds256[0] / n, sum.seconds256[1] / n, sum.cpu256[0] / n,
-            sum.cpu256[1] / n);
+            "%s, 256x256 on %u threads: %.3f s 4-bit, %.3f s 256 tiles, %.3f s 8-bit per "
+            "picture (processor time %.3f s, %.3f s, %.3f s)\n",
+            kind.c_str(), threads, sum.seconds256[0] / n, sum.seconds256[1] / n,
+            sum.seconds256[2] / n, sum.cpu256[0] / n, sum.cpu256[1] / n, sum.cpu256[2] / n);
     }
     return 0;
 }

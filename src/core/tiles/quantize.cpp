@@ -1124,11 +1124,13 @@ struct IndexedEntries {
 };
 
 // With a tile budget the tiles were merged before their colours were chosen.
-// Once the palettes are known, each picture tile takes the stored tile and
-// mirror that show it best, each stored tile's indices and sub-palette are
-// chosen again for the picture tiles that then use it, and chosen palette
-// entries move to the mean of what they show, round after round; tiles no
-// longer used are dropped.
+// Once the palettes are known, round after round: each picture tile takes the
+// stored tile, mirror and sub-palette that show it best, so that picture
+// tiles of one pattern in different colours can share a stored tile; a stored
+// tile left without users starts again as the picture tile shown worst; each
+// stored tile's indices are chosen for the picture tiles that use it, each
+// seen through its own sub-palette; and chosen palette entries move to the
+// mean of what they show. Tiles no longer used are dropped.
 class SharedTileRefit {
   public:
     SharedTileRefit(const std::vector<std::uint8_t>& rgb,
@@ -1159,6 +1161,7 @@ class SharedTileRefit {
                     entries_[b].push_back(PixelOf(space, word, word));
                 }
             }
+            stride_ = std::max(stride_, entries_[b].size());
         }
     }
 
@@ -1170,7 +1173,11 @@ class SharedTileRefit {
             Refit(result, map, threads);
             if (refitPalettes) RefitPalettes(result, map, space);
         }
-        if (refitPalettes) DarkestFirst(result, space);
+        if (refitPalettes) {
+            DarkestFirst(result, space);
+            // The entries moved under the indices: the indices are chosen again.
+            Refit(result, map, threads);
+        }
         DropUnused(result, map);
     }
 
@@ -1205,89 +1212,151 @@ class SharedTileRefit {
         return shown.word == want.word ? 0.0f : Distance(want, shown);
     }
 
-    // Each picture tile to the stored tile and mirror that show it best,
-    // keeping its own on a tie.
-    void Place(const QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+    static unsigned OrientationOf(const QuantizedMapCell& cell) {
+        return (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+    }
+
+    // What showing entry e of sub-palette b at pixel p costs picture tile t,
+    // at table[(b * kPixels + p) * stride_ + e]; entries a sub-palette does
+    // not have cost infinitely much. And for each sub-palette, what the
+    // cheapest entry at every pixel adds up to: no stored tile shown with it
+    // costs less.
+    void CostTable(std::size_t t, std::vector<float>& table, std::vector<float>& bound) const {
+        table.assign(entries_.size() * kPixels * stride_, kInfinity);
+        bound.assign(entries_.size(), 0.0f);
+        for (std::size_t b = 0; b < entries_.size(); ++b) {
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                float* row = &table[(b * kPixels + p) * stride_];
+                float cheapest = kInfinity;
+                for (std::size_t e = 0; e < entries_[b].size(); ++e) {
+                    row[e] = Cost(wanted_[t * kPixels + p], entries_[b][e]);
+                    cheapest = std::min(cheapest, row[e]);
+                }
+                bound[b] += cheapest;
+            }
+        }
+    }
+
+    // Each picture tile to the stored tile, mirror and sub-palette that show
+    // it best, keeping its own on a tie. Sub-palettes are tried cheapest bound
+    // first, and none whose bound reaches the best found so far.
+    void Place(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
                unsigned threads) const {
         const std::size_t stored = result.TileCount();
-        // Each stored tile as shown in each orientation.
-        std::vector<Pixel> shown(stored * 4 * kPixels);
+        // Each stored tile's indices as shown in each orientation.
+        std::vector<std::uint8_t> shown(stored * 4 * kPixels);
         for (std::size_t s = 0; s < stored; ++s) {
             for (unsigned o = 0; o < 4; ++o) {
                 for (std::size_t p = 0; p < kPixels; ++p) {
-                    shown[(s * 4 + o) * kPixels + p] =
-                        entries_[result.tileBanks[s]][result.tiles[s * kPixels + Oriented(p, o)]];
+                    shown[(s * 4 + o) * kPixels + p] = result.tiles[s * kPixels + Oriented(p, o)];
                 }
             }
         }
-        const auto cost = [&](std::size_t t, std::size_t s, unsigned o, float bound) {
-            const Pixel* seen = &shown[(s * 4 + o) * kPixels];
-            float sum = 0;
-            for (std::size_t p = 0; p < kPixels; ++p) {
-                sum += Cost(wanted_[t * kPixels + p], seen[p]);
-                if ((p & 15) == 15 && sum >= bound) return sum;
-            }
-            return sum;
-        };
+        std::vector<float> placed(map.size());
         ForEachIndex(map.size(), threads, [&](std::size_t t) {
+            std::vector<float> table, bound;
+            CostTable(t, table, bound);
+            const auto cost = [&](std::size_t s, unsigned o, std::size_t b, float best) {
+                const std::uint8_t* seen = &shown[(s * 4 + o) * kPixels];
+                const float* rows = &table[b * kPixels * stride_];
+                float sum = 0;
+                for (std::size_t p = 0; p < kPixels; ++p) {
+                    sum += rows[p * stride_ + seen[p]];
+                    if ((p & 15) == 15 && sum >= best) return sum;
+                }
+                return sum;
+            };
             QuantizedMapCell& cell = map[t];
-            const unsigned own = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
-            float best = cost(t, cell.tile, own, kInfinity);
-            for (std::size_t s = 0; s < stored && best > 0; ++s) {
-                for (unsigned o = 0; o < 4; ++o) {
-                    const float c = cost(t, s, o, best);
-                    if (c < best) {
-                        best = c;
-                        cell.tile = static_cast<std::uint32_t>(s);
-                        cell.flipHorizontal = (o & 1u) != 0;
-                        cell.flipVertical = (o & 2u) != 0;
+            float best = cost(cell.tile, OrientationOf(cell), cell.bank, kInfinity);
+            std::vector<std::size_t> order(entries_.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t x, std::size_t y) { return bound[x] < bound[y]; });
+            for (const std::size_t b : order) {
+                if (bound[b] >= best) break;
+                for (std::size_t s = 0; s < stored; ++s) {
+                    for (unsigned o = 0; o < 4; ++o) {
+                        const float c = cost(s, o, b, best);
+                        if (c < best) {
+                            best = c;
+                            cell = {static_cast<std::uint32_t>(s), (o & 1u) != 0, (o & 2u) != 0,
+                                    static_cast<std::uint8_t>(b)};
+                        }
                     }
                 }
             }
+            placed[t] = best;
+        });
+        Reseed(result, map, placed, threads);
+    }
+
+    // Each stored tile left without users becomes the picture tile shown
+    // worst, in its own best sub-palette, among those whose stored tile keeps
+    // another user.
+    void Reseed(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+                const std::vector<float>& placed, unsigned threads) const {
+        std::vector<std::size_t> users(result.TileCount(), 0);
+        for (const QuantizedMapCell& cell : map) ++users[cell.tile];
+        std::vector<std::size_t> worst(map.size());
+        std::iota(worst.begin(), worst.end(), std::size_t{0});
+        std::stable_sort(worst.begin(), worst.end(),
+                         [&](std::size_t x, std::size_t y) { return placed[x] > placed[y]; });
+        std::vector<std::pair<std::size_t, std::size_t>> seeds;  // stored tile, picture tile
+        std::size_t next = 0;
+        for (std::size_t s = 0; s < users.size(); ++s) {
+            if (users[s] != 0) continue;
+            while (next < worst.size() && placed[worst[next]] > 0 &&
+                   users[map[worst[next]].tile] < 2) {
+                ++next;
+            }
+            if (next == worst.size() || placed[worst[next]] <= 0) break;
+            const std::size_t t = worst[next++];
+            --users[map[t].tile];
+            ++users[s];
+            seeds.emplace_back(s, t);
+        }
+        ForEachIndex(seeds.size(), threads, [&](std::size_t i) {
+            const auto [s, t] = seeds[i];
+            std::vector<float> table, bound;
+            CostTable(t, table, bound);
+            const auto b = static_cast<std::size_t>(std::min_element(bound.begin(), bound.end()) -
+                                                    bound.begin());
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const float* row = &table[(b * kPixels + p) * stride_];
+                result.tiles[s * kPixels + p] =
+                    static_cast<std::uint8_t>(std::min_element(row, row + stride_) - row);
+            }
+            map[t] = {static_cast<std::uint32_t>(s), false, false, static_cast<std::uint8_t>(b)};
         });
     }
 
-    // Each stored tile's sub-palette and indices, chosen for its users.
+    // Each stored tile's indices, chosen for its users, each user seeing the
+    // tile through its own sub-palette.
     void Refit(QuantizedPicture& result, const std::vector<QuantizedMapCell>& map,
                unsigned threads) const {
         const std::size_t stored = result.TileCount();
         std::vector<std::vector<std::size_t>> users(stored);
         for (std::size_t t = 0; t < map.size(); ++t) users[map[t].tile].push_back(t);
         ForEachIndex(stored, threads, [&](std::size_t s) {
-            const std::size_t count = users[s].size();
-            if (count == 0) return;
-            // What the users want of each stored pixel, seen as the tile is stored.
-            std::vector<Pixel> want(kPixels * count);
-            for (std::size_t u = 0; u < count; ++u) {
-                const QuantizedMapCell& cell = map[users[s][u]];
-                const unsigned o = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+            if (users[s].empty()) return;
+            // The summed cost of each entry at each stored pixel.
+            std::vector<float> sum(kPixels * stride_, 0.0f);
+            for (const std::size_t t : users[s]) {
+                const QuantizedMapCell& cell = map[t];
+                const unsigned o = OrientationOf(cell);
+                const std::vector<Pixel>& entries = entries_[cell.bank];
                 for (std::size_t q = 0; q < kPixels; ++q) {
-                    want[q * count + u] = wanted_[users[s][u] * kPixels + Oriented(q, o)];
+                    const Pixel& want = wanted_[t * kPixels + Oriented(q, o)];
+                    float* row = &sum[q * stride_];
+                    for (std::size_t e = 0; e < stride_; ++e) {
+                        row[e] += e < entries.size() ? Cost(want, entries[e]) : kInfinity;
+                    }
                 }
             }
-            float bestTotal = kInfinity;
-            for (std::size_t b = 0; b < entries_.size(); ++b) {
-                std::array<std::uint8_t, kPixels> indices{};
-                float total = 0;
-                for (std::size_t q = 0; q < kPixels && total < bestTotal; ++q) {
-                    float bestCost = kInfinity;
-                    for (std::size_t e = 0; e < entries_[b].size(); ++e) {
-                        float c = 0;
-                        for (std::size_t u = 0; u < count; ++u) {
-                            c += Cost(want[q * count + u], entries_[b][e]);
-                        }
-                        if (c < bestCost) bestCost = c, indices[q] = static_cast<std::uint8_t>(e);
-                    }
-                    total += bestCost;
-                }
-                // The sub-palette it had wins a tie, then the lowest.
-                const bool better =
-                    total < bestTotal || (total == bestTotal && b == result.tileBanks[s]);
-                if (better) {
-                    bestTotal = total;
-                    result.tileBanks[s] = static_cast<std::uint8_t>(b);
-                    std::copy(indices.begin(), indices.end(), &result.tiles[s * kPixels]);
-                }
+            for (std::size_t q = 0; q < kPixels; ++q) {
+                const float* row = &sum[q * stride_];
+                result.tiles[s * kPixels + q] =
+                    static_cast<std::uint8_t>(std::min_element(row, row + stride_) - row);
             }
         });
     }
@@ -1301,8 +1370,8 @@ class SharedTileRefit {
         std::vector<std::array<double, 4>> sums(palettes * entriesPerPalette_, {0, 0, 0, 0});
         for (std::size_t t = 0; t < map.size(); ++t) {
             const QuantizedMapCell& cell = map[t];
-            const unsigned o = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
-            const std::size_t bank = result.tileBanks[cell.tile];
+            const unsigned o = OrientationOf(cell);
+            const std::size_t bank = cell.bank;
             for (std::size_t p = 0; p < kPixels; ++p) {
                 const Pixel& want = wanted_[t * kPixels + p];
                 const std::uint8_t index = result.tiles[cell.tile * kPixels + Oriented(p, o)];
@@ -1331,8 +1400,9 @@ class SharedTileRefit {
         }
     }
 
-    // Chosen entries back in order darkest first, the tiles' indices with them.
-    void DarkestFirst(QuantizedPicture& result, const WordSpace& space) const {
+    // Chosen entries back in order darkest first. A stored tile may be shown
+    // through several sub-palettes, so its indices are chosen afresh after.
+    void DarkestFirst(QuantizedPicture& result, const WordSpace& space) {
         for (std::size_t b = 0; b < result.PaletteCount(); ++b) {
             std::uint16_t* words = &result.palettes[b * entriesPerPalette_];
             std::vector<std::uint8_t> order(result.colorCounts[b] - 1);
@@ -1342,20 +1412,14 @@ class SharedTileRefit {
                 const float ly = space.Lab(words[y]).l;
                 return lx != ly ? lx < ly : words[x] < words[y];
             });
-            std::vector<std::uint8_t> moved(result.colorCounts[b], 0);
-            std::vector<std::uint16_t> sorted(result.colorCounts[b], words[0]);
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                moved[order[i]] = static_cast<std::uint8_t>(i + 1);
-                sorted[i + 1] = words[order[i]];
+            std::vector<std::uint16_t> sorted;
+            std::vector<Pixel> entries(1, entries_[b][0]);
+            for (const std::uint8_t e : order) {
+                sorted.push_back(words[e]);
+                entries.push_back(entries_[b][e]);
             }
-            std::copy(sorted.begin(), sorted.end(), words);
-            for (std::size_t s = 0; s < result.TileCount(); ++s) {
-                if (result.tileBanks[s] != b) continue;
-                for (std::size_t p = 0; p < kPixels; ++p) {
-                    std::uint8_t& index = result.tiles[s * kPixels + p];
-                    index = moved[index];
-                }
-            }
+            std::copy(sorted.begin(), sorted.end(), words + 1);
+            entries_[b] = std::move(entries);
         }
     }
 
@@ -1364,11 +1428,9 @@ class SharedTileRefit {
         constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
         std::vector<std::uint32_t> number(result.TileCount(), kNone);
         std::vector<std::uint8_t> tiles;
-        std::vector<std::uint8_t> banks;
         for (QuantizedMapCell& cell : map) {
             if (number[cell.tile] == kNone) {
-                number[cell.tile] = static_cast<std::uint32_t>(banks.size());
-                banks.push_back(result.tileBanks[cell.tile]);
+                number[cell.tile] = static_cast<std::uint32_t>(tiles.size() / kPixels);
                 const auto from =
                     result.tiles.begin() + static_cast<std::ptrdiff_t>(cell.tile * kPixels);
                 tiles.insert(tiles.end(), from, from + kPixels);
@@ -1376,7 +1438,6 @@ class SharedTileRefit {
             cell.tile = number[cell.tile];
         }
         result.tiles = std::move(tiles);
-        result.tileBanks = std::move(banks);
     }
 
     static constexpr int kRefitRounds = 3;
@@ -1388,6 +1449,8 @@ class SharedTileRefit {
 
     std::size_t across_;
     std::size_t entriesPerPalette_;
+    // The most entries any sub-palette has.
+    std::size_t stride_ = 0;
     bool hasBackdrop_ = false;
     std::vector<Pixel> wanted_;
     // Each sub-palette's entries by index; index 0 stands for index zero.
@@ -1499,7 +1562,6 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     // The indices: nearest entry of the tile's palette, dithered if asked.
     const std::size_t stored = work.Count();
     result.tiles.assign(stored * kPixels, 0);
-    result.tileBanks = bank;
     const float strength = static_cast<float>(settings.ditherStrength) / 100.0f;
     const auto targetOf = [&](std::size_t tile, std::size_t pixel) {
         if (!work.targets.empty()) return work.targets[tile * kPixels + pixel];
@@ -1587,13 +1649,13 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     }
 
     result.map = std::move(work.map);
+    for (QuantizedMapCell& cell : result.map) cell.bank = bank[cell.tile];
     if (settings.maxTiles && settings.dither == DitherMethod::None) {
         const std::vector<std::uint32_t> pixelWords =
             PixelWords(rgb, settings, space, result.backdropWord, threads);
         SharedTileRefit(rgb, pixelWords, width, result, space)
             .Run(result, result.map, !settings.fixedPalette, space, threads);
     }
-    for (QuantizedMapCell& cell : result.map) cell.bank = result.tileBanks[cell.tile];
     return result;
 }
 

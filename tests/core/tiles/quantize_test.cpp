@@ -74,7 +74,13 @@ std::vector<std::optional<Color>> Rebuild(const QuantizedPicture& q, const Quant
         const QuantizedMapCell& m = q.map[cell];
         EXPECT_LT(m.tile, q.TileCount());
         if (m.tile >= q.TileCount()) continue;
-        EXPECT_EQ(m.bank, q.tileBanks[m.tile]) << "cell " << cell;
+        EXPECT_LT(m.bank, q.PaletteCount()) << "cell " << cell;
+        if (!s.maxTiles) {
+            // Each picture tile its own stored tile, as it stands.
+            EXPECT_EQ(m,
+                      (QuantizedMapCell{static_cast<std::uint32_t>(cell), false, false, m.bank}));
+        }
+        if (m.bank >= q.PaletteCount()) continue;
         for (std::size_t y = 0; y < 8; ++y) {
             for (std::size_t x = 0; x < 8; ++x) {
                 const std::size_t sx = m.flipHorizontal ? 7 - x : x;
@@ -512,7 +518,6 @@ TEST(Quantize, SameResultOnAnyNumberOfThreads) {
             EXPECT_EQ(many.palettes, one.palettes) << threads;
             EXPECT_EQ(many.colorCounts, one.colorCounts) << threads;
             EXPECT_EQ(many.tiles, one.tiles) << threads;
-            EXPECT_EQ(many.tileBanks, one.tileBanks) << threads;
             EXPECT_EQ(many.map, one.map) << threads;
         }
     }
