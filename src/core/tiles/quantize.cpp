@@ -1237,82 +1237,146 @@ class SharedTileRefit {
         }
     }
 
-    // Each picture tile to the stored tile, mirror and sub-palette that show
-    // it best, keeping its own on a tie. Sub-palettes are tried cheapest bound
-    // first, and none whose bound reaches the best found so far.
-    void Place(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
-               unsigned threads) const {
-        const std::size_t stored = result.TileCount();
-        // Each stored tile's indices as shown in each orientation.
-        std::vector<std::uint8_t> shown(stored * 4 * kPixels);
-        for (std::size_t s = 0; s < stored; ++s) {
-            for (unsigned o = 0; o < 4; ++o) {
-                for (std::size_t p = 0; p < kPixels; ++p) {
-                    shown[(s * 4 + o) * kPixels + p] = result.tiles[s * kPixels + Oriented(p, o)];
-                }
-            }
-        }
-        std::vector<float> placed(map.size());
-        ForEachIndex(map.size(), threads, [&](std::size_t t) {
-            std::vector<float> table, bound;
-            CostTable(t, table, bound);
-            const auto cost = [&](std::size_t s, unsigned o, std::size_t b, float best) {
-                const std::uint8_t* seen = &shown[(s * 4 + o) * kPixels];
-                const float* rows = &table[b * kPixels * stride_];
-                float sum = 0;
-                for (std::size_t p = 0; p < kPixels; ++p) {
-                    sum += rows[p * stride_ + seen[p]];
-                    if ((p & 15) == 15 && sum >= best) return sum;
-                }
-                return sum;
-            };
-            QuantizedMapCell& cell = map[t];
-            float best = cost(cell.tile, OrientationOf(cell), cell.bank, kInfinity);
-            std::vector<std::size_t> order(entries_.size());
-            std::iota(order.begin(), order.end(), std::size_t{0});
-            std::stable_sort(order.begin(), order.end(),
-                             [&](std::size_t x, std::size_t y) { return bound[x] < bound[y]; });
-            for (const std::size_t b : order) {
-                if (bound[b] >= best) break;
-                for (std::size_t s = 0; s < stored; ++s) {
-                    for (unsigned o = 0; o < 4; ++o) {
-                        const float c = cost(s, o, b, best);
-                        if (c < best) {
-                            best = c;
-                            cell = {static_cast<std::uint32_t>(s), (o & 1u) != 0, (o & 2u) != 0,
-                                    static_cast<std::uint8_t>(b)};
-                        }
+    // Each stored tile's indices as shown in each orientation.
+    struct ShownTiles {
+        std::size_t count = 0;
+        std::vector<std::uint8_t> indices;
+
+        explicit ShownTiles(const QuantizedPicture& result)
+            : count(result.TileCount()), indices(count * 4 * kPixels) {
+            for (std::size_t s = 0; s < count; ++s) {
+                for (unsigned o = 0; o < 4; ++o) {
+                    for (std::size_t p = 0; p < kPixels; ++p) {
+                        indices[(s * 4 + o) * kPixels + p] =
+                            result.tiles[s * kPixels + Oriented(p, o)];
                     }
                 }
             }
-            placed[t] = best;
-        });
-        Reseed(result, map, placed, threads);
+        }
+    };
+
+    // The stored tile (other than `other`), mirror and sub-palette that show
+    // picture tile `t` best, starting from `cell` at `best`, which a better
+    // one replaces. Sub-palettes are tried cheapest bound first, and none
+    // whose bound reaches the best found so far.
+    float Search(const ShownTiles& shown, const std::vector<float>& table,
+                 const std::vector<float>& bound, std::size_t other, QuantizedMapCell& cell,
+                 float best) const {
+        const auto cost = [&](std::size_t s, unsigned o, std::size_t b, float limit) {
+            const std::uint8_t* seen = &shown.indices[(s * 4 + o) * kPixels];
+            const float* rows = &table[b * kPixels * stride_];
+            float sum = 0;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                sum += rows[p * stride_ + seen[p]];
+                if ((p & 15) == 15 && sum >= limit) return sum;
+            }
+            return sum;
+        };
+        std::vector<std::size_t> order(entries_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return bound[x] < bound[y]; });
+        for (const std::size_t b : order) {
+            if (bound[b] >= best) break;
+            for (std::size_t s = 0; s < shown.count; ++s) {
+                if (s == other) continue;
+                for (unsigned o = 0; o < 4; ++o) {
+                    const float c = cost(s, o, b, best);
+                    if (c < best) {
+                        best = c;
+                        cell = {static_cast<std::uint32_t>(s), (o & 1u) != 0, (o & 2u) != 0,
+                                static_cast<std::uint8_t>(b)};
+                    }
+                }
+            }
+        }
+        return best;
     }
 
-    // Each stored tile left without users becomes the picture tile shown
-    // worst, in its own best sub-palette, among those whose stored tile keeps
-    // another user.
-    void Reseed(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
-                const std::vector<float>& placed, unsigned threads) const {
-        std::vector<std::size_t> users(result.TileCount(), 0);
-        for (const QuantizedMapCell& cell : map) ++users[cell.tile];
-        std::vector<std::size_t> worst(map.size());
-        std::iota(worst.begin(), worst.end(), std::size_t{0});
-        std::stable_sort(worst.begin(), worst.end(),
-                         [&](std::size_t x, std::size_t y) { return placed[x] > placed[y]; });
-        std::vector<std::pair<std::size_t, std::size_t>> seeds;  // stored tile, picture tile
-        std::size_t next = 0;
-        for (std::size_t s = 0; s < users.size(); ++s) {
-            if (users[s] != 0) continue;
-            while (next < worst.size() && placed[worst[next]] > 0 &&
-                   users[map[worst[next]].tile] < 2) {
-                ++next;
+    // Each picture tile to the stored tile, mirror and sub-palette that show
+    // it best, keeping its own on a tie.
+    void Place(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+               unsigned threads) const {
+        const ShownTiles shown(result);
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        std::vector<float> placed(map.size()), gain(map.size());
+        ForEachIndex(map.size(), threads, [&](std::size_t t) {
+            std::vector<float> table, bound;
+            CostTable(t, table, bound);
+            QuantizedMapCell& cell = map[t];
+            const unsigned o = OrientationOf(cell);
+            const float* rows = &table[cell.bank * kPixels * stride_];
+            float own = 0;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                own += rows[p * stride_ + shown.indices[(cell.tile * 4 + o) * kPixels + p]];
             }
-            if (next == worst.size() || placed[worst[next]] <= 0) break;
-            const std::size_t t = worst[next++];
+            placed[t] = Search(shown, table, bound, kNone, cell, own);
+            gain[t] = placed[t] - *std::min_element(bound.begin(), bound.end());
+        });
+        Reseed(result, map, shown, placed, gain, threads);
+    }
+
+    // Stored tiles are freed for the picture tiles that would gain most by
+    // a stored tile of their own: first those left without users, then those
+    // of one user who loses less by moving to its next best stored tile. A
+    // freed tile becomes that picture tile in its own best sub-palette.
+    void Reseed(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+                const ShownTiles& shown, const std::vector<float>& placed,
+                const std::vector<float>& gain, unsigned threads) const {
+        const std::size_t stored = result.TileCount();
+        std::vector<std::size_t> users(stored, 0), only(stored, 0);
+        for (std::size_t t = 0; t < map.size(); ++t) ++users[map[t].tile], only[map[t].tile] = t;
+        // A lone user's next best place, and what moving there loses.
+        std::vector<std::size_t> lone;
+        for (std::size_t s = 0; s < stored; ++s) {
+            if (users[s] == 1) lone.push_back(s);
+        }
+        std::vector<QuantizedMapCell> next(lone.size());
+        std::vector<float> loss(lone.size());
+        ForEachIndex(lone.size(), threads, [&](std::size_t i) {
+            const std::size_t t = only[lone[i]];
+            std::vector<float> table, bound;
+            CostTable(t, table, bound);
+            next[i] = map[t];
+            loss[i] = Search(shown, table, bound, lone[i], next[i], kInfinity) - placed[t];
+        });
+        // Freed first: the unused, then the lone users' cheapest to move.
+        std::vector<std::pair<float, std::size_t>> free;  // loss, index into lone or none
+        for (std::size_t s = 0; s < stored; ++s) {
+            if (users[s] == 0) free.emplace_back(0.0f, s);
+        }
+        const std::size_t unused = free.size();
+        std::vector<std::size_t> byLoss(lone.size());
+        std::iota(byLoss.begin(), byLoss.end(), std::size_t{0});
+        std::stable_sort(byLoss.begin(), byLoss.end(),
+                         [&](std::size_t x, std::size_t y) { return loss[x] < loss[y]; });
+        for (const std::size_t i : byLoss) free.emplace_back(loss[i], i);
+        std::vector<std::size_t> byGain(map.size());
+        std::iota(byGain.begin(), byGain.end(), std::size_t{0});
+        std::stable_sort(byGain.begin(), byGain.end(),
+                         [&](std::size_t x, std::size_t y) { return gain[x] > gain[y]; });
+
+        std::vector<bool> freed(stored, false);
+        std::vector<std::pair<std::size_t, std::size_t>> seeds;  // stored tile, picture tile
+        std::size_t g = 0;
+        for (std::size_t f = 0; f < free.size(); ++f) {
+            // A gainer must leave a stored tile that keeps another user.
+            while (g < byGain.size() && users[map[byGain[g]].tile] < 2) ++g;
+            if (g == byGain.size() || !(gain[byGain[g]] > free[f].first)) break;
+            std::size_t s = free[f].second;
+            if (f >= unused) {
+                const std::size_t i = s;
+                s = lone[i];
+                // Its user must still be alone, and its next place not freed.
+                if (users[s] != 1 || freed[next[i].tile]) continue;
+                map[only[s]] = next[i];
+                ++users[next[i].tile];
+                --users[s];
+            }
+            const std::size_t t = byGain[g++];
             --users[map[t].tile];
             ++users[s];
+            freed[s] = true;
             seeds.emplace_back(s, t);
         }
         ForEachIndex(seeds.size(), threads, [&](std::size_t i) {
