@@ -1126,8 +1126,8 @@ struct IndexedEntries {
 // With a tile budget the tiles were merged before their colours were chosen.
 // Once the palettes are known, round after round: each picture tile takes the
 // stored tile, mirror and sub-palette that show it best, so that picture
-// tiles of one pattern in different colours can share a stored tile; a stored
-// tile left without users starts again as the picture tile shown worst; each
+// tiles of one pattern in different colours can share a stored tile; stored
+// tiles that serve little start again as picture tiles shown badly; each
 // stored tile's indices are chosen for the picture tiles that use it, each
 // seen through its own sub-palette; and chosen palette entries move to the
 // mean of what they show. Tiles no longer used are dropped.
