@@ -38,11 +38,17 @@ constexpr int kMergeIterations = 40;
 // Candidates drawn for each seed of the merge; past about eight they gain
 // little.
 constexpr int kSeedCandidates = 8;
+// Rounds of polishing the chosen palettes and reassigning the tiles, and
+// passes over each palette's words in each.
+constexpr int kPolishRounds = 3;
+constexpr int kPolishPasses = 4;
+// Tiles drawn for each seed of the first grouping.
+constexpr int kGroupSeedCandidates = 10;
 // Attempts to leave a settled grouping for a better one (see ChoosePalettes);
 // past about ten they rarely find one.
 constexpr int kEscapes = 10;
-// The groups first grow to this many times the palettes wanted, then shrink
-// back one at a time, settling this many rounds after each.
+// The groups start at this many times the palettes wanted, then shrink back
+// one at a time, settling this many rounds after each.
 constexpr std::size_t kGrowth = 2;
 constexpr int kShrinkRounds = 2;
 // Moves of a palette's least useful entry to its worst rebuilt colour, each
@@ -165,7 +171,7 @@ struct WorkTiles {
     std::vector<float> weights;
     // For dithering: the colour each pixel should have, 64 per tile; empty
     // when that is the picture's own pixel.
-    std::vector<Oklab> targets;
+    std::vector<ColorPoint> targets;
     std::vector<QuantizedMapCell> map;
 
     std::size_t Count() const { return weights.size(); }
@@ -356,7 +362,7 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
         work.targets.resize(work.words.size());
         for (std::size_t p = 0; p < work.words.size(); ++p) {
             if (work.words[p] != kIndexZero) {
-                work.targets[p] = space.Lab(static_cast<std::uint16_t>(work.words[p]));
+                work.targets[p] = space.Color(static_cast<std::uint16_t>(work.words[p]));
             }
         }
         for (std::size_t t = 0; t < pictureTiles; ++t) {
@@ -509,18 +515,21 @@ WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const Word
             const ShownRgb& c = centre.color[p];
             const auto [r, g, b] = Channels(c);
             work.words[s * kPixels + p] = opaque ? space.Nearest(r, g, b) : kIndexZero;
-            work.targets[s * kPixels + p] = OklabFromRgb(r, g, b);
+            work.targets[s * kPixels + p] = ColorFromRgb(r, g, b);
         }
     }
     return work;
 }
 
+// The pixels of one tile that round to one word: the word, how many there
+// are (times the tile's weight), and their mean colour.
 struct WeightedColor {
     std::uint16_t word = 0;
     float weight = 0;
+    ColorPoint lab;
 };
 
-// Each work tile's distinct words with their weights.
+// Each work tile's distinct words with their weights and colours.
 struct TileColors {
     std::vector<std::size_t> start;
     std::vector<WeightedColor> colors;
@@ -530,20 +539,27 @@ struct TileColors {
     }
 };
 
-TileColors CollectTileColors(const WorkTiles& work) {
+// `colorOf(tile, pixel)` is the colour the pixel should show.
+template <typename ColorOf>
+TileColors CollectTileColors(const WorkTiles& work, const ColorOf& colorOf) {
     TileColors result;
     result.start.reserve(work.Count() + 1);
     result.start.push_back(0);
     for (std::size_t t = 0; t < work.Count(); ++t) {
-        std::array<std::uint32_t, kPixels> words;
-        std::copy_n(&work.words[t * kPixels], kPixels, words.begin());
+        std::array<std::pair<std::uint32_t, std::uint8_t>, kPixels> words;
+        for (std::size_t p = 0; p < kPixels; ++p) {
+            words[p] = {work.words[t * kPixels + p], static_cast<std::uint8_t>(p)};
+        }
         std::sort(words.begin(), words.end());
         for (std::size_t p = 0; p < kPixels;) {
             std::size_t q = p;
-            while (q < kPixels && words[q] == words[p]) ++q;
-            if (words[p] != kIndexZero) {
-                result.colors.push_back({static_cast<std::uint16_t>(words[p]),
-                                         static_cast<float>(q - p) * work.weights[t]});
+            ColorSum sum;
+            for (; q < kPixels && words[q].first == words[p].first; ++q) {
+                sum.Add(colorOf(t, words[q].second), 1.0);
+            }
+            if (words[p].first != kIndexZero) {
+                result.colors.push_back({static_cast<std::uint16_t>(words[p].first),
+                                         static_cast<float>(q - p) * work.weights[t], sum.Mean()});
             }
             p = q;
         }
@@ -552,25 +568,92 @@ TileColors CollectTileColors(const WorkTiles& work) {
     return result;
 }
 
-float NearestDistance(const Oklab& color, std::span<const Oklab> entries) {
+float NearestDistance(const ColorPoint& color, std::span<const ColorPoint> entries) {
     float best = kInfinity;
-    for (const Oklab& entry : entries) best = std::min(best, SquaredDistance(color, entry));
+    for (const ColorPoint& entry : entries) best = std::min(best, SquaredDistance(color, entry));
     return best;
 }
 
+// A palette's entries laid out coordinate by coordinate, eight entries at a
+// time, so that the distances to eight entries are worked out together (the
+// inner loops of choosing palettes). Each distance is summed in the order
+// SquaredDistance sums it, so the results are the same.
+class PaletteEntries {
+  public:
+    PaletteEntries() = default;
+    explicit PaletteEntries(std::span<const ColorPoint> entries) : count_(entries.size()) {
+        // Unused places hold a point far from every colour.
+        values_.assign((count_ + kLanes - 1) / kLanes * kBlock, 1e6f);
+        for (std::size_t e = 0; e < count_; ++e) {
+            float* at = &values_[e / kLanes * kBlock + e % kLanes];
+            const ColorPoint& c = entries[e];
+            at[0] = c.l, at[kLanes] = c.a, at[2 * kLanes] = c.b;
+            at[3 * kLanes] = c.red, at[4 * kLanes] = c.green, at[5 * kLanes] = c.blue;
+        }
+    }
+
+    bool empty() const { return count_ == 0; }
+
+    // The squared distance from `color` to the nearest entry.
+    float Nearest(const ColorPoint& color) const {
+        float best = kInfinity;
+        for (std::size_t block = 0; block < values_.size(); block += kBlock) {
+            float d[kLanes];
+            Distances(color, block, d);
+            for (std::size_t j = 0; j < kLanes; ++j) best = std::min(best, d[j]);
+        }
+        return best;
+    }
+
+    // The same, and the first of the nearest entries.
+    std::pair<float, std::uint32_t> NearestIndexed(const ColorPoint& color) const {
+        float best = kInfinity;
+        std::uint32_t who = 0;
+        for (std::size_t block = 0; block < values_.size(); block += kBlock) {
+            float d[kLanes];
+            Distances(color, block, d);
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                if (d[j] < best) best = d[j], who = static_cast<std::uint32_t>(block / 6 + j);
+            }
+        }
+        return {best, who};
+    }
+
+  private:
+    void Distances(const ColorPoint& color, std::size_t block, float* d) const {
+        const float coordinates[6] = {color.l,   color.a,     color.b,
+                                      color.red, color.green, color.blue};
+        const float* v = &values_[block];
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            const float x = coordinates[0] - v[j];
+            d[j] = x * x;
+        }
+        for (std::size_t k = 1; k < 6; ++k) {
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                const float x = coordinates[k] - v[k * kLanes + j];
+                d[j] += x * x;
+            }
+        }
+    }
+
+    static constexpr std::size_t kLanes = 8;
+    static constexpr std::size_t kBlock = 6 * kLanes;
+    std::size_t count_ = 0;
+    std::vector<float> values_;
+};
+
 // How badly `entries` rebuild a tile, given up once past `bound`.
-float TileError(std::span<const WeightedColor> colors, const WordSpace& space,
-                std::span<const Oklab> entries, float bound) {
+float TileError(std::span<const WeightedColor> colors, const PaletteEntries& entries, float bound) {
     float sum = 0;
     for (const WeightedColor& c : colors) {
-        sum += c.weight * NearestDistance(space.Lab(c.word), entries);
-        if (sum >= bound) break;
+        sum += c.weight * entries.Nearest(c.lab);
+        if (sum > bound) break;
     }
     return sum;
 }
 
 struct Point {
-    Oklab lab;
+    ColorPoint lab;
     std::uint16_t word;
     float weight;
 };
@@ -579,15 +662,14 @@ struct Point {
 // (where the next round starts).
 struct Palette {
     std::vector<std::uint16_t> words;
-    std::vector<Oklab> centres;
+    std::vector<ColorPoint> centres;
 };
 
 // Weighted k-means over `points` with `slots` free entries beside the fixed
-// ones, rounded to words: each entry moves to the neighbouring word that suits
-// its points best, repeats are dropped and every freed slot goes to the colour
-// rebuilt worst.
+// ones, rounded to words: each entry takes the word nearest its points' mean,
+// repeats are dropped and every freed slot goes to the colour rebuilt worst.
 Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
-                     std::span<const Oklab> fixed, const std::vector<Oklab>& warm,
+                     std::span<const ColorPoint> fixed, const std::vector<ColorPoint>& warm,
                      const WordSpace& space, std::uint64_t seed, unsigned threads) {
     Palette palette;
     if (points.size() <= slots) {
@@ -596,7 +678,7 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
         return palette;
     }
     const std::size_t n = points.size();
-    std::vector<Oklab> centres;
+    std::vector<ColorPoint> centres;
     std::vector<float> nearest(n);
     for (std::size_t i = 0; i < n; ++i) nearest[i] = NearestDistance(points[i].lab, fixed);
     if (warm.size() == slots) {
@@ -631,47 +713,34 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     // Entry of each point: fixed ones first, then the centres.
     std::vector<std::uint32_t> owner(n);
     std::vector<float> distance(n);
-    const auto assign = [&](std::span<const Oklab> free) {
+    const auto assign = [&](std::span<const ColorPoint> free) {
+        std::vector<ColorPoint> all(fixed.begin(), fixed.end());
+        all.insert(all.end(), free.begin(), free.end());
+        const PaletteEntries entries(all);
         constexpr std::size_t kChunk = 2048;
         ForEachIndex((n + kChunk - 1) / kChunk, threads, [&](std::size_t chunk) {
             const std::size_t end = std::min(n, (chunk + 1) * kChunk);
             for (std::size_t i = chunk * kChunk; i < end; ++i) {
-                float best = kInfinity;
-                std::uint32_t who = 0;
-                for (std::size_t f = 0; f < fixed.size(); ++f) {
-                    const float d = SquaredDistance(points[i].lab, fixed[f]);
-                    if (d < best) best = d, who = static_cast<std::uint32_t>(f);
-                }
-                for (std::size_t c = 0; c < free.size(); ++c) {
-                    const float d = SquaredDistance(points[i].lab, free[c]);
-                    if (d < best) best = d, who = static_cast<std::uint32_t>(fixed.size() + c);
-                }
+                const auto [best, who] = entries.NearestIndexed(points[i].lab);
                 owner[i] = who;
                 distance[i] = best * points[i].weight;
             }
         });
     };
     // Lloyd's rounds from `centres`; returns the weighted error.
-    const auto lloyd = [&](std::vector<Oklab>& at, int iterations) {
+    const auto lloyd = [&](std::vector<ColorPoint>& at, int iterations) {
         for (int iteration = 0; iteration < iterations; ++iteration) {
             assign(at);
-            std::vector<std::array<double, 4>> sums(k, {0, 0, 0, 0});
+            std::vector<ColorSum> sums(k);
             for (std::size_t i = 0; i < n; ++i) {
                 if (owner[i] < fixed.size()) continue;
-                auto& sum = sums[owner[i] - fixed.size()];
-                const double w = points[i].weight;
-                sum[0] += w * points[i].lab.l;
-                sum[1] += w * points[i].lab.a;
-                sum[2] += w * points[i].lab.b;
-                sum[3] += w;
+                sums[owner[i] - fixed.size()].Add(points[i].lab, points[i].weight);
             }
             bool moved = false;
             for (std::size_t c = 0; c < k; ++c) {
-                Oklab next = at[c];
-                if (sums[c][3] > 0) {
-                    next = {static_cast<float>(sums[c][0] / sums[c][3]),
-                            static_cast<float>(sums[c][1] / sums[c][3]),
-                            static_cast<float>(sums[c][2] / sums[c][3])};
+                ColorPoint next = at[c];
+                if (sums[c].weight > 0) {
+                    next = sums[c].Mean();
                 } else {
                     // An entry nobody uses restarts at the worst rebuilt colour.
                     const std::size_t worst = static_cast<std::size_t>(
@@ -709,7 +778,7 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
         }
         const auto cheapest =
             static_cast<std::size_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
-        std::vector<Oklab> tried = centres;
+        std::vector<ColorPoint> tried = centres;
         tried[cheapest] = points[worst].lab;
         const double after = lloyd(tried, kPaletteIterations / 4);
         if (after < spent) {
@@ -720,49 +789,19 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     }
     palette.centres = centres;
 
-    // Round each centre to the word its own points like best.
-    assign(centres);
-    std::vector<std::vector<std::size_t>> members(k);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (owner[i] >= fixed.size()) members[owner[i] - fixed.size()].push_back(i);
-    }
-    const auto cost = [&](const std::vector<std::size_t>& own, const Oklab& at) {
-        double sum = 0;
-        for (const std::size_t i : own)
-            sum += double{points[i].weight} * SquaredDistance(points[i].lab, at);
-        return sum;
-    };
-    // From `word`, one level at a time along any channel while its points
-    // are rebuilt better.
-    const auto settleWord = [&](const std::vector<std::size_t>& own, std::uint16_t word) {
-        double best = cost(own, space.Lab(word));
-        for (bool improved = true; improved;) {
-            improved = false;
-            for (int channel = 0; channel < 3; ++channel) {
-                for (const int step : {-1, 1}) {
-                    const std::int32_t next = space.Neighbour(word, channel, step);
-                    if (next < 0) continue;
-                    const double c2 = cost(own, space.Lab(static_cast<std::uint16_t>(next)));
-                    if (c2 < best)
-                        best = c2, word = static_cast<std::uint16_t>(next), improved = true;
-                }
-            }
-        }
-        return word;
-    };
+    // Each centre rounds to the word nearest it, which for squared distances
+    // is the word its points like best.
     std::vector<std::uint16_t> words;
-    for (std::size_t c = 0; c < k; ++c) {
-        words.push_back(settleWord(members[c], space.NearestToLab(centres[c])));
-    }
+    for (const ColorPoint& centre : centres) words.push_back(space.NearestTo(centre));
     // Repeats (and words the fixed entries already show) make room.
     std::vector<std::uint16_t> kept;
     for (const std::uint16_t word : words) {
         const bool repeat = std::find(kept.begin(), kept.end(), word) != kept.end() ||
-                            NearestDistance(space.Lab(word), fixed) == 0.0f;
+                            NearestDistance(space.Color(word), fixed) == 0.0f;
         if (!repeat) kept.push_back(word);
     }
-    std::vector<Oklab> entries(fixed.begin(), fixed.end());
-    for (const std::uint16_t word : kept) entries.push_back(space.Lab(word));
+    std::vector<ColorPoint> entries(fixed.begin(), fixed.end());
+    for (const std::uint16_t word : kept) entries.push_back(space.Color(word));
     while (kept.size() < slots) {
         std::size_t worst = 0;
         float worstError = 0;
@@ -777,19 +816,20 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     // Rounding moved the entries: the points choose again among the words,
     // and each word settles where its new points want it.
     for (int pass = 0; pass < kWordPasses; ++pass) {
-        std::vector<Oklab> labs;
-        for (const std::uint16_t word : kept) labs.push_back(space.Lab(word));
+        std::vector<ColorPoint> labs;
+        for (const std::uint16_t word : kept) labs.push_back(space.Color(word));
         assign(labs);
-        std::vector<std::vector<std::size_t>> own(kept.size());
+        std::vector<ColorSum> own(kept.size());
         for (std::size_t i = 0; i < n; ++i) {
-            if (owner[i] >= fixed.size()) own[owner[i] - fixed.size()].push_back(i);
+            if (owner[i] >= fixed.size())
+                own[owner[i] - fixed.size()].Add(points[i].lab, points[i].weight);
         }
         bool changed = false;
         for (std::size_t j = 0; j < kept.size(); ++j) {
-            if (own[j].empty()) continue;
-            const std::uint16_t word = settleWord(own[j], kept[j]);
+            if (own[j].weight <= 0) continue;
+            const std::uint16_t word = space.NearestTo(own[j].Mean());
             const bool taken = std::find(kept.begin(), kept.end(), word) != kept.end() ||
-                               NearestDistance(space.Lab(word), fixed) == 0.0f;
+                               NearestDistance(space.Color(word), fixed) == 0.0f;
             if (!taken) kept[j] = word, changed = true;
         }
         if (!changed) break;
@@ -798,52 +838,63 @@ Palette BuildPalette(const std::vector<Point>& points, std::size_t slots,
     return palette;
 }
 
-// The points of a group of tiles: their distinct words, weights summed.
+// The points of some tiles' colours: each word once, with its colours' mean.
+// Words that the fixed entries show are left out.
+std::vector<Point> PointsOf(std::vector<WeightedColor> all, const WordSpace& space,
+                            std::span<const ColorPoint> fixed) {
+    // Stable, so that the means are summed in the same order everywhere.
+    std::stable_sort(all.begin(), all.end(), [](const WeightedColor& a, const WeightedColor& b) {
+        return a.word < b.word;
+    });
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < all.size();) {
+        ColorSum sum;
+        std::size_t j = i;
+        for (; j < all.size() && all[j].word == all[i].word; ++j)
+            sum.Add(all[j].lab, all[j].weight);
+        if (NearestDistance(space.Color(all[i].word), fixed) > 0.0f) {
+            points.push_back({sum.Mean(), all[i].word, static_cast<float>(sum.weight)});
+        }
+        i = j;
+    }
+    return points;
+}
+
+// The points of the tiles of one group.
 std::vector<Point> GroupPoints(const TileColors& colors, const std::vector<std::uint8_t>& bank,
                                std::size_t group, const WordSpace& space,
-                               std::span<const Oklab> fixed) {
+                               std::span<const ColorPoint> fixed) {
     std::vector<WeightedColor> all;
     for (std::size_t t = 0; t + 1 < colors.start.size(); ++t) {
         if (bank[t] != group) continue;
         const auto own = colors.Of(t);
         all.insert(all.end(), own.begin(), own.end());
     }
-    std::sort(all.begin(), all.end(),
-              [](const WeightedColor& a, const WeightedColor& b) { return a.word < b.word; });
-    std::vector<Point> points;
-    for (const WeightedColor& c : all) {
-        if (!points.empty() && points.back().word == c.word) {
-            points.back().weight += c.weight;
-        } else if (NearestDistance(space.Lab(c.word), fixed) > 0.0f) {
-            points.push_back({space.Lab(c.word), c.word, c.weight});
-        }
-    }
-    return points;
+    return PointsOf(std::move(all), space, fixed);
 }
 
-std::vector<Oklab> EntriesOf(std::span<const Oklab> fixed, const std::vector<std::uint16_t>& words,
-                             const WordSpace& space) {
-    std::vector<Oklab> entries(fixed.begin(), fixed.end());
-    for (const std::uint16_t word : words) entries.push_back(space.Lab(word));
-    return entries;
+PaletteEntries EntriesOf(std::span<const ColorPoint> fixed, const std::vector<std::uint16_t>& words,
+                         const WordSpace& space) {
+    std::vector<ColorPoint> entries(fixed.begin(), fixed.end());
+    for (const std::uint16_t word : words) entries.push_back(space.Color(word));
+    return PaletteEntries(entries);
 }
 
 // Each tile to the palette that rebuilds it best (the first of equals).
 // Returns whether any tile moved.
 // Given `only`, just the tiles of those two groups choose, between them.
-bool Reassign(const TileColors& colors, const std::vector<std::vector<Oklab>>& entries,
-              const WordSpace& space, std::vector<std::uint8_t>& bank, std::vector<float>& error,
-              unsigned threads,
+bool Reassign(const TileColors& colors, const std::vector<PaletteEntries>& entries,
+              std::vector<std::uint8_t>& bank, std::vector<float>& error, unsigned threads,
               std::optional<std::pair<std::size_t, std::size_t>> only = std::nullopt) {
     std::atomic<bool> moved{false};
     ForEachIndex(bank.size(), threads, [&](std::size_t t) {
         if (only && bank[t] != only->first && bank[t] != only->second) return;
         const auto own = colors.Of(t);
         std::uint8_t best = bank[t];
-        float bestError = own.empty() ? 0.0f : TileError(own, space, entries[best], kInfinity);
+        float bestError = own.empty() ? 0.0f : TileError(own, entries[best], kInfinity);
         for (std::size_t p = 0; p < entries.size(); ++p) {
             if (p == best || entries[p].empty()) continue;
-            const float e = TileError(own, space, entries[p], bestError);
+            const float e = TileError(own, entries[p], bestError);
             if (e < bestError || (e == bestError && p < best)) {
                 best = static_cast<std::uint8_t>(p), bestError = e;
             }
@@ -860,22 +911,15 @@ struct Choice {
 };
 
 // The weighted mean colour of each tile.
-std::vector<Oklab> TileMeans(const TileColors& colors, const WordSpace& space,
-                             std::vector<double>& weight) {
+std::vector<ColorPoint> TileMeans(const TileColors& colors, std::vector<double>& weight) {
     const std::size_t tiles = colors.start.size() - 1;
-    std::vector<Oklab> mean(tiles);
+    std::vector<ColorPoint> mean(tiles);
     weight.assign(tiles, 0.0);
     for (std::size_t t = 0; t < tiles; ++t) {
-        double l = 0, a = 0, b = 0;
-        for (const WeightedColor& c : colors.Of(t)) {
-            const Oklab& lab = space.Lab(c.word);
-            l += c.weight * lab.l, a += c.weight * lab.a, b += c.weight * lab.b;
-            weight[t] += c.weight;
-        }
-        if (weight[t] > 0) {
-            mean[t] = {static_cast<float>(l / weight[t]), static_cast<float>(a / weight[t]),
-                       static_cast<float>(b / weight[t])};
-        }
+        ColorSum sum;
+        for (const WeightedColor& c : colors.Of(t)) sum.Add(c.lab, c.weight);
+        weight[t] = sum.weight;
+        if (weight[t] > 0) mean[t] = sum.Mean();
     }
     return mean;
 }
@@ -883,7 +927,7 @@ std::vector<Oklab> TileMeans(const TileColors& colors, const WordSpace& space,
 // Splits group `from`: its tiles whose mean colour lies beyond the weighted
 // mean along the main axis of their spread move to group `to`. Returns whether
 // any moved.
-bool SplitGroup(const std::vector<Oklab>& mean, const std::vector<double>& weight,
+bool SplitGroup(const std::vector<ColorPoint>& mean, const std::vector<double>& weight,
                 std::vector<std::uint8_t>& bank, std::size_t from, std::size_t to) {
     double total = 0;
     std::array<double, 3> centre{};
@@ -924,25 +968,154 @@ bool SplitGroup(const std::vector<Oklab>& mean, const std::vector<double>& weigh
     return moved;
 }
 
-// The groups grow by splitting: the group rebuilt worst splits in two, and
-// the tiles of the two settle between them, until there are `groups`; then
-// every tile may move to any palette, round after round.
+// Moves of single entries to neighbouring words (any of the 26 one level
+// away), each kept while it lowers the error of `points`, the points choosing
+// their entries afresh: Lloyd's rounds stop where no mean moves, yet moving
+// one word can still win by taking points from its neighbours.
+void PolishWords(const std::vector<Point>& points, std::vector<std::uint16_t>& words,
+                 std::span<const ColorPoint> fixed, const WordSpace& space) {
+    const std::size_t n = points.size();
+    if (n == 0 || words.empty()) return;
+    // Each point's nearest and second nearest entries, fixed ones as kNone.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<float> first(n), second(n);
+    std::vector<std::uint32_t> owner(n), runnerUp(n);
+    const auto rank = [&](std::size_t i) {
+        float d1 = kInfinity, d2 = kInfinity;
+        std::uint32_t who = kNone, next = kNone;
+        const auto consider = [&](float d, std::uint32_t entry) {
+            if (d < d1) {
+                d2 = d1, next = who, d1 = d, who = entry;
+            } else if (d < d2) {
+                d2 = d, next = entry;
+            }
+        };
+        for (const ColorPoint& f : fixed) consider(SquaredDistance(points[i].lab, f), kNone);
+        for (std::size_t j = 0; j < words.size(); ++j) {
+            consider(SquaredDistance(points[i].lab, space.Color(words[j])),
+                     static_cast<std::uint32_t>(j));
+        }
+        first[i] = d1, second[i] = d2, owner[i] = who, runnerUp[i] = next;
+    };
+    for (std::size_t i = 0; i < n; ++i) rank(i);
+    for (int pass = 0; pass < kPolishPasses; ++pass) {
+        bool improved = false;
+        for (std::size_t j = 0; j < words.size(); ++j) {
+            double bestGain = 0;
+            std::int32_t bestWord = -1;
+            for (int direction = 0; direction < 26; ++direction) {
+                const std::int32_t next = space.Adjacent(words[j], direction);
+                if (next < 0) continue;
+                const auto word = static_cast<std::uint16_t>(next);
+                if (std::find(words.begin(), words.end(), word) != words.end() ||
+                    NearestDistance(space.Color(word), fixed) == 0.0f) {
+                    continue;
+                }
+                const ColorPoint& at = space.Color(word);
+                double gain = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float without = owner[i] == j ? second[i] : first[i];
+                    const float with = std::min(without, SquaredDistance(points[i].lab, at));
+                    gain += double{points[i].weight} * (first[i] - with);
+                }
+                if (gain > bestGain) bestGain = gain, bestWord = next;
+            }
+            if (bestWord < 0) continue;
+            words[j] = static_cast<std::uint16_t>(bestWord);
+            improved = true;
+            // Only the points that had the moved word among their two nearest
+            // need all their distances again.
+            const ColorPoint& at = space.Color(words[j]);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (owner[i] == j || runnerUp[i] == j) {
+                    rank(i);
+                    continue;
+                }
+                const float d = SquaredDistance(points[i].lab, at);
+                const auto entry = static_cast<std::uint32_t>(j);
+                if (d < first[i]) {
+                    second[i] = first[i], runnerUp[i] = owner[i], first[i] = d, owner[i] = entry;
+                } else if (d < second[i]) {
+                    second[i] = d, runnerUp[i] = entry;
+                }
+            }
+        }
+        if (!improved) break;
+    }
+}
+
+// The first grouping, k-means++ over tiles: each seed is the palette of one
+// tile's own colours, drawn with odds in proportion to how badly the seeds so
+// far rebuild that tile (the first in proportion to the tile's weight). Of
+// kGroupSeedCandidates draws, the one that lowers the total most is kept.
+// Each tile goes to the first of the seeds that rebuild it best.
+std::vector<std::uint8_t> SeedGroups(const TileColors& colors, const std::vector<double>& weight,
+                                     const WordSpace& space, std::size_t groups, std::size_t slots,
+                                     std::span<const ColorPoint> fixed, unsigned threads) {
+    const std::size_t tiles = weight.size();
+    std::vector<std::uint8_t> bank(tiles, 0);
+    // How badly the seeds so far rebuild each tile; before the first, the
+    // tile's weight stands in as the odds.
+    std::vector<float> nearest(tiles);
+    for (std::size_t t = 0; t < tiles; ++t) nearest[t] = static_cast<float>(weight[t]);
+    double total = std::accumulate(weight.begin(), weight.end(), 0.0);
+    Random random(0x4b657374'5eed0000ull);
+    for (std::size_t g = 0; g < groups && total > 0; ++g) {
+        std::vector<float> best;
+        double bestTotal = std::numeric_limits<double>::infinity();
+        for (int candidate = 0; candidate < kGroupSeedCandidates; ++candidate) {
+            double target = random.Unit() * total;
+            std::size_t pick = tiles - 1;
+            for (std::size_t t = 0; t < tiles; ++t) {
+                target -= nearest[t];
+                if (target < 0) {
+                    pick = t;
+                    break;
+                }
+            }
+            const auto own = colors.Of(pick);
+            const std::vector<Point> points =
+                PointsOf(std::vector<WeightedColor>(own.begin(), own.end()), space, fixed);
+            const Palette seed = points.empty()
+                                     ? Palette{}
+                                     : BuildPalette(points, slots, fixed, {}, space, pick, threads);
+            const PaletteEntries entries = EntriesOf(fixed, seed.words, space);
+            std::vector<float> after(tiles);
+            ForEachIndex(tiles, threads, [&](std::size_t t) {
+                const float bound = g == 0 ? kInfinity : nearest[t];
+                after[t] = std::min(bound, TileError(colors.Of(t), entries, bound));
+            });
+            const double sum = std::accumulate(after.begin(), after.end(), 0.0);
+            if (sum < bestTotal) bestTotal = sum, best = std::move(after);
+        }
+        for (std::size_t t = 0; t < tiles && g > 0; ++t) {
+            if (best[t] < nearest[t]) bank[t] = static_cast<std::uint8_t>(g);
+        }
+        nearest = std::move(best);
+        total = bestTotal;
+    }
+    return bank;
+}
+
+// The groups start from seeds (see SeedGroups) and settle: each group's
+// palette is built for its tiles and every tile moves to the palette that
+// rebuilds it best, round after round.
 Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::size_t wanted,
-                      std::size_t slots, std::span<const Oklab> fixed, unsigned threads) {
+                      std::size_t slots, std::span<const ColorPoint> fixed, unsigned threads) {
     const std::size_t groups = wanted > 1 ? std::min<std::size_t>(wanted * kGrowth, 256) : 1;
     const std::size_t tiles = colors.start.size() - 1;
     Choice choice;
     choice.bank.assign(tiles, 0);
     std::vector<Palette> palettes(groups);
-    std::vector<std::vector<Oklab>> entries(groups);
+    std::vector<PaletteEntries> entries(groups);
     std::vector<bool> retired(groups, false);
     std::vector<float> error(tiles, 0.0f);
     std::vector<double> weight;
-    const std::vector<Oklab> mean = TileMeans(colors, space, weight);
+    const std::vector<ColorPoint> mean = TileMeans(colors, weight);
 
     const auto showEntries = [&](std::size_t g) {
         entries[g] = retired[g] || (palettes[g].words.empty() && fixed.empty())
-                         ? std::vector<Oklab>{}
+                         ? PaletteEntries{}
                          : EntriesOf(fixed, palettes[g].words, space);
     };
     const auto build = [&](const std::vector<std::size_t>& which) {
@@ -968,10 +1141,10 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         for (int round = 0; round < kSplitRounds; ++round) {
             build({from, to});
             // Only the two halves' tiles choose, between the two.
-            std::vector<std::vector<Oklab>> pair(groups);
+            std::vector<PaletteEntries> pair(groups);
             pair[from] = entries[from];
             pair[to] = entries[to];
-            if (!Reassign(colors, pair, space, choice.bank, error, threads, std::pair{from, to})) {
+            if (!Reassign(colors, pair, choice.bank, error, threads, std::pair{from, to})) {
                 break;
             }
         }
@@ -995,11 +1168,11 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         ForEachIndex(tiles, threads, [&](std::size_t t) {
             const auto own = colors.Of(t);
             const std::uint8_t mine = choice.bank[t];
-            error[t] = TileError(own, space, entries[mine], kInfinity);
+            error[t] = TileError(own, entries[mine], kInfinity);
             float bestOther = kInfinity;
             for (std::size_t p = 0; p < groups; ++p) {
                 if (p == mine || entries[p].empty()) continue;
-                const float e = TileError(own, space, entries[p], bestOther);
+                const float e = TileError(own, entries[p], bestOther);
                 if (e < bestOther) bestOther = e, second[t] = static_cast<std::uint8_t>(p);
             }
             secondError[t] = bestOther;
@@ -1022,14 +1195,9 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         return gone;
     };
 
-    build({0});
-    Reassign(colors, entries, space, choice.bank, error, threads);
-    for (std::size_t next = 1; next < groups; ++next) {
-        const auto [worst, worstError] = worstGroup(next);
-        if (worstError <= 0 || !split(worst, next)) break;
-        build({worst, next});
-        Reassign(colors, entries, space, choice.bank, error, threads);
-    }
+    choice.bank = SeedGroups(colors, weight, space, groups, slots, fixed, threads);
+    build(everyGroup);
+    Reassign(colors, entries, choice.bank, error, threads);
     // Rounds until the total stops falling by a ten-thousandth; moves can
     // cycle between two states, so the best one seen is kept.
     struct State {
@@ -1042,7 +1210,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         int stale = 0;
         for (int round = 0; round < rounds; ++round) {
             build(everyGroup);
-            const bool moved = Reassign(colors, entries, space, choice.bank, error, threads);
+            const bool moved = Reassign(colors, entries, choice.bank, error, threads);
             const double total = std::accumulate(error.begin(), error.end(), 0.0);
             stale = total < best.error * (1 - 1e-4) ? 0 : stale + 1;
             if (total < best.error) best = {total, choice.bank, palettes};
@@ -1056,7 +1224,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         for (std::size_t g = 0; g < groups; ++g) showEntries(g);
     };
     State best = settle(kGroupRounds);
-    // Grown past the count wanted, the groups shrink back by retiring the
+    // Seeded past the count wanted, the groups shrink back by retiring the
     // cheapest one at a time.
     for (std::size_t active = groups; active > wanted; --active) {
         restore(best);
@@ -1094,6 +1262,21 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     choice.words.resize(wanted);
     choice.bank = std::move(best.bank);
     for (std::uint8_t& b : choice.bank) b = number[b];
+    // Polish: the words of each palette move where they serve its tiles
+    // better, and the tiles choose again.
+    for (int round = 0; round < kPolishRounds; ++round) {
+        ForEachIndex(wanted, threads, [&](std::size_t p) {
+            PolishWords(GroupPoints(colors, choice.bank, p, space, fixed), choice.words[p], fixed,
+                        space);
+        });
+        std::vector<PaletteEntries> polished(wanted);
+        for (std::size_t p = 0; p < wanted; ++p) {
+            if (!choice.words[p].empty() || !fixed.empty()) {
+                polished[p] = EntriesOf(fixed, choice.words[p], space);
+            }
+        }
+        if (!Reassign(colors, polished, choice.bank, error, threads)) break;
+    }
     return choice;
 }
 
@@ -1103,25 +1286,22 @@ constexpr std::array<std::uint8_t, kPixels> kBayer = {
     6,  38, 60, 28, 52, 20, 62, 30, 54, 22, 3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27,
     49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
 
-// The entry nearest `color` among a palette's usable indices.
-std::uint8_t NearestIndex(const Oklab& color, const std::vector<Oklab>& entries,
-                          const std::vector<std::uint8_t>& indices) {
-    float best = kInfinity;
-    std::uint8_t index = 0;
-    for (std::size_t e = 0; e < entries.size(); ++e) {
-        const float d = SquaredDistance(color, entries[e]);
-        if (d < best) best = d, index = indices[e];
-    }
-    return index;
-}
-
 // A palette's usable entries in index order, with their indices.
 struct IndexedEntries {
-    std::vector<Oklab> labs;
+    std::vector<ColorPoint> labs;
     std::vector<std::uint8_t> indices;
+    // The same entries, for finding the nearest.
+    PaletteEntries nearest;
     // For ordered dithering: how far apart its colours typically lie.
     float spread = 0;
 };
+
+// The entry nearest `color` among a palette's usable indices (the first of
+// equals), or 0 if it has none.
+std::uint8_t NearestIndex(const ColorPoint& color, const IndexedEntries& entries) {
+    if (entries.labs.empty()) return 0;
+    return entries.indices[entries.nearest.NearestIndexed(color).second];
+}
 
 // With a tile budget the tiles were merged before their colours were chosen.
 // Once the palettes are known, round after round: each picture tile takes the
@@ -1145,7 +1325,7 @@ class SharedTileRefit {
                 const std::size_t y = (t / across_) * kSide + p / kSide;
                 const std::uint8_t* c = &rgb[(y * width + x) * 3];
                 wanted_[t * kPixels + p] = {{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f},
-                                            OklabFromRgb(c[0], c[1], c[2]),
+                                            ColorFromRgb(c[0], c[1], c[2]),
                                             pixelWords[y * width + x]};
             }
         }
@@ -1182,25 +1362,25 @@ class SharedTileRefit {
     }
 
   private:
-    // A picture pixel: its colour as shown and in Oklab, and its word
+    // A picture pixel: its colour as shown and as a colour point, and its word
     // (kIndexZero for one that must take index 0); a shown pixel likewise.
     struct Pixel {
         ShownRgb color;
-        Oklab lab;
+        ColorPoint lab;
         std::uint32_t word = kIndexZero;
     };
 
     // Word `word`'s colours, standing for `as`.
     static Pixel PixelOf(const WordSpace& space, std::uint16_t word, std::uint32_t as) {
-        return {ShownColor(space, word), space.Lab(word), as};
+        return {ShownColor(space, word), space.Color(word), as};
     }
 
     // Squared error in shown RGB, which PSNR scores, plus a share of the
-    // Oklab distance, which holds hue where RGB alone would trade it for
+    // colour points' distance, which holds hue where RGB alone would trade it for
     // lightness. Measured on the benchmark at 256 tiles, 4 keeps nearly all
     // of RGB's gain in PSNR and undoes most of its loss in CIEDE2000.
     static float Distance(const Pixel& p, const Pixel& q) {
-        return SquaredDistance(p.color, q.color) + kOklabShare * SquaredDistance(p.lab, q.lab);
+        return SquaredDistance(p.color, q.color) + kPerceptualShare * SquaredDistance(p.lab, q.lab);
     }
 
     float Cost(const Pixel& want, const Pixel& shown) const {
@@ -1472,8 +1652,8 @@ class SharedTileRefit {
             std::vector<std::uint8_t> order(result.colorCounts[b] - 1);
             std::iota(order.begin(), order.end(), std::uint8_t{1});
             std::sort(order.begin(), order.end(), [&](std::uint8_t x, std::uint8_t y) {
-                const float lx = space.Lab(words[x]).l;
-                const float ly = space.Lab(words[y]).l;
+                const float lx = space.Color(words[x]).l;
+                const float ly = space.Color(words[y]).l;
                 return lx != ly ? lx < ly : words[x] < words[y];
             });
             std::vector<std::uint16_t> sorted;
@@ -1505,7 +1685,7 @@ class SharedTileRefit {
     }
 
     static constexpr int kRefitRounds = 3;
-    static constexpr float kOklabShare = 4.0f;
+    static constexpr float kPerceptualShare = 4.0f;
     // The price of a pixel shown transparent that is not, or the reverse:
     // above any colour difference, so that it is paid only where no stored
     // tile avoids it.
@@ -1551,19 +1731,26 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
                                                  *settings.maxTiles, threads)
                                  : EveryPictureTile(pixelWords, width, across, down);
     }();
-    const TileColors colors = CollectTileColors(work);
+    const auto targetOf = [&](std::size_t tile, std::size_t pixel) {
+        if (!work.targets.empty()) return work.targets[tile * kPixels + pixel];
+        const std::size_t x = (tile % across) * kSide + pixel % kSide;
+        const std::size_t y = (tile / across) * kSide + pixel / kSide;
+        const std::uint8_t* p = &rgb[(y * width + x) * 3];
+        return ColorFromRgb(p[0], p[1], p[2]);
+    };
+    const TileColors colors = CollectTileColors(work, targetOf);
     const std::size_t palettes = static_cast<std::size_t>(settings.paletteCount);
     const auto usable = static_cast<std::size_t>(settings.colors);
 
     // Each palette's entries from index 1, and each work tile's palette.
     std::vector<std::vector<std::uint16_t>> words(palettes);
     std::vector<std::uint8_t> bank(work.Count(), 0);
-    std::vector<Oklab> fixedEntries;
-    if (result.backdropWord) fixedEntries.push_back(space.Lab(*result.backdropWord));
+    std::vector<ColorPoint> fixedEntries;
+    if (result.backdropWord) fixedEntries.push_back(space.Color(*result.backdropWord));
     if (settings.fixedPalette) {
         const std::vector<std::uint16_t>& given = *settings.fixedPalette;
         const std::size_t length = settings.tileBits == 4 ? 16 : given.size();
-        std::vector<std::vector<Oklab>> entries(palettes);
+        std::vector<PaletteEntries> entries(palettes);
         for (std::size_t p = 0; p < palettes; ++p) {
             const std::size_t used = std::min(length, usable);
             words[p].assign(given.begin() + static_cast<std::ptrdiff_t>(p * length + 1),
@@ -1571,7 +1758,7 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
             entries[p] = EntriesOf({}, words[p], space);
         }
         std::vector<float> error(work.Count());
-        Reassign(colors, entries, space, bank, error, threads);
+        Reassign(colors, entries, bank, error, threads);
     } else {
         Choice choice = ChoosePalettes(colors, space, palettes, usable - 1, fixedEntries, threads);
         words = std::move(choice.words);
@@ -1579,8 +1766,8 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
         // Entries darkest first, so that palettes read well in a viewer.
         for (auto& w : words) {
             std::sort(w.begin(), w.end(), [&](std::uint16_t a, std::uint16_t b) {
-                const float la = space.Lab(a).l;
-                const float lb = space.Lab(b).l;
+                const float la = space.Color(a).l;
+                const float lb = space.Color(b).l;
                 return la != lb ? la < lb : a < b;
             });
         }
@@ -1598,12 +1785,12 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
             out[0] = *result.backdropWord;
         }
         if (result.backdropWord) {
-            indexed[p].labs.push_back(space.Lab(*result.backdropWord));
+            indexed[p].labs.push_back(space.Color(*result.backdropWord));
             indexed[p].indices.push_back(0);
         }
         for (std::size_t e = 0; e < words[p].size(); ++e) {
             out[e + 1] = words[p][e];
-            indexed[p].labs.push_back(space.Lab(words[p][e]));
+            indexed[p].labs.push_back(space.Color(words[p][e]));
             indexed[p].indices.push_back(static_cast<std::uint8_t>(e + 1));
         }
         result.colorCounts[p] = words[p].size() + 1;
@@ -1617,6 +1804,7 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
             }
             if (nearest < kInfinity) spread += std::sqrt(nearest);
         }
+        indexed[p].nearest = PaletteEntries(indexed[p].labs);
         if (!indexed[p].labs.empty()) {
             indexed[p].spread =
                 static_cast<float>(spread / static_cast<double>(indexed[p].labs.size()));
@@ -1627,36 +1815,26 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     const std::size_t stored = work.Count();
     result.tiles.assign(stored * kPixels, 0);
     const float strength = static_cast<float>(settings.ditherStrength) / 100.0f;
-    const auto targetOf = [&](std::size_t tile, std::size_t pixel) {
-        if (!work.targets.empty()) return work.targets[tile * kPixels + pixel];
-        const std::size_t x = (tile % across) * kSide + pixel % kSide;
-        const std::size_t y = (tile / across) * kSide + pixel / kSide;
-        const std::uint8_t* p = &rgb[(y * width + x) * 3];
-        return OklabFromRgb(p[0], p[1], p[2]);
-    };
     if (settings.dither == DitherMethod::Diffusion && work.targets.empty()) {
         // Floyd-Steinberg across the whole picture, row by row.
         const std::size_t height = down * kSide;
-        std::vector<Oklab> carried(width + 2), next(width + 2);
+        std::vector<ColorPoint> carried(width + 2), next(width + 2);
         for (std::size_t y = 0; y < height; ++y) {
-            std::fill(next.begin(), next.end(), Oklab{});
+            std::fill(next.begin(), next.end(), ColorPoint{});
             for (std::size_t x = 0; x < width; ++x) {
                 const std::size_t tile = (y / kSide) * across + x / kSide;
                 const std::size_t pixel = (y % kSide) * kSide + x % kSide;
                 if (work.words[tile * kPixels + pixel] == kIndexZero) continue;
                 const IndexedEntries& e = indexed[bank[tile]];
-                Oklab want = targetOf(tile, pixel);
-                want.l += carried[x + 1].l, want.a += carried[x + 1].a, want.b += carried[x + 1].b;
-                const std::uint8_t index = NearestIndex(want, e.labs, e.indices);
+                ColorPoint want = targetOf(tile, pixel);
+                want += carried[x + 1];
+                const std::uint8_t index = NearestIndex(want, e);
                 result.tiles[tile * kPixels + pixel] = index;
                 const std::size_t slot = static_cast<std::size_t>(
                     std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
-                const Oklab got = e.labs[slot];
-                const Oklab err{(want.l - got.l) * strength, (want.a - got.a) * strength,
-                                (want.b - got.b) * strength};
-                const auto spread = [&](Oklab& at, float share) {
-                    at.l += err.l * share, at.a += err.a * share, at.b += err.b * share;
-                };
+                const ColorPoint got = e.labs[slot];
+                const ColorPoint err = (want - got) * strength;
+                const auto spread = [&](ColorPoint& at, float share) { at += err * share; };
                 spread(carried[x + 2], 7.0f / 16);
                 spread(next[x], 3.0f / 16);
                 spread(next[x + 1], 5.0f / 16);
@@ -1667,43 +1845,40 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     } else {
         ForEachIndex(stored, threads, [&](std::size_t tile) {
             const IndexedEntries& e = indexed[bank[tile]];
-            std::array<Oklab, kSide + 2> carried{}, next{};
+            std::array<ColorPoint, kSide + 2> carried{}, next{};
             for (std::size_t pixel = 0; pixel < kPixels; ++pixel) {
                 const std::uint32_t word = work.words[tile * kPixels + pixel];
-                if (pixel % kSide == 0 && pixel > 0) std::swap(carried, next), next.fill(Oklab{});
+                if (pixel % kSide == 0 && pixel > 0)
+                    std::swap(carried, next), next.fill(ColorPoint{});
                 if (word == kIndexZero || e.labs.empty()) continue;
                 const std::size_t x = pixel % kSide;
-                Oklab want;
+                ColorPoint want;
                 switch (settings.dither) {
                     case DitherMethod::None:
-                        // A pixel whose own word is in the palette keeps it;
-                        // any other takes the entry nearest its unrounded colour.
-                        want = space.Lab(static_cast<std::uint16_t>(word));
-                        if (NearestDistance(want, e.labs) > 0.0f) want = targetOf(tile, pixel);
+                        // The entry nearest the pixel's own colour, which may
+                        // beat its rounded word: rounding channel by channel
+                        // is not what the eye sees as nearest.
+                        want = targetOf(tile, pixel);
                         break;
                     case DitherMethod::Ordered:
                         want = targetOf(tile, pixel);
-                        want.l += (static_cast<float>(kBayer[pixel]) + 0.5f - 32.0f) / 64.0f *
-                                  e.spread * strength;
+                        want += LightnessStep((static_cast<float>(kBayer[pixel]) + 0.5f - 32.0f) /
+                                              64.0f * e.spread * strength);
                         break;
                     case DitherMethod::Diffusion:
                         // A budget's shared tiles are dithered each on its own.
                         want = targetOf(tile, pixel);
-                        want.l += carried[x + 1].l, want.a += carried[x + 1].a;
-                        want.b += carried[x + 1].b;
+                        want += carried[x + 1];
                         break;
                 }
-                const std::uint8_t index = NearestIndex(want, e.labs, e.indices);
+                const std::uint8_t index = NearestIndex(want, e);
                 result.tiles[tile * kPixels + pixel] = index;
                 if (settings.dither != DitherMethod::Diffusion) continue;
                 const std::size_t slot = static_cast<std::size_t>(
                     std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
-                const Oklab got = e.labs[slot];
-                const Oklab err{(want.l - got.l) * strength, (want.a - got.a) * strength,
-                                (want.b - got.b) * strength};
-                const auto spread = [&](Oklab& at, float share) {
-                    at.l += err.l * share, at.a += err.a * share, at.b += err.b * share;
-                };
+                const ColorPoint got = e.labs[slot];
+                const ColorPoint err = (want - got) * strength;
+                const auto spread = [&](ColorPoint& at, float share) { at += err * share; };
                 spread(carried[x + 2], 7.0f / 16);
                 spread(next[x], 3.0f / 16);
                 spread(next[x + 1], 5.0f / 16);

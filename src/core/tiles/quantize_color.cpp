@@ -15,12 +15,6 @@ double LinearFromEncoded(double value) {
     return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
 }
 
-double EncodedFromLinear(double value) {
-    if (value <= 0.0) return 0.0;
-    if (value >= 1.0) return 1.0;
-    return value <= 0.0031308 ? value * 12.92 : 1.055 * std::pow(value, 1.0 / 2.4) - 0.055;
-}
-
 // Linear light of every 8-bit channel value; worked out in double so that the
 // rounding to float is the same wherever the library's pow differs by an ulp.
 const std::array<double, 256>& LinearTable() {
@@ -33,20 +27,68 @@ const std::array<double, 256>& LinearTable() {
     return table;
 }
 
-Oklab OklabFromLinear(double red, double green, double blue) {
-    const double l = std::cbrt(0.4122214708 * red + 0.5363325363 * green + 0.0514459929 * blue);
-    const double m = std::cbrt(0.2119034982 * red + 0.6806995451 * green + 0.1073969566 * blue);
-    const double s = std::cbrt(0.0883024619 * red + 0.2817188376 * green + 0.6299787005 * blue);
-    return {static_cast<float>(0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s),
-            static_cast<float>(kChroma * (1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s)),
-            static_cast<float>(kChroma * (0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s))};
+// Lightness as CIEDE2000 weighs its steps: the integral of 1 / SL from 0,
+// tabulated every tenth of a unit.
+const std::array<double, 1002>& LightnessTable() {
+    static const std::array<double, 1002> table = [] {
+        std::array<double, 1002> values{};
+        double sum = 0;
+        for (std::size_t i = 1; i < values.size(); ++i) {
+            for (int step = 0; step < 10; ++step) {
+                const double l = (static_cast<double>(i - 1) * 10.0 + step + 0.5) / 100.0 - 50.0;
+                sum += 0.01 / (1.0 + 0.015 * l * l / std::sqrt(20.0 + l * l));
+            }
+            values[i] = sum;
+        }
+        return values;
+    }();
+    return table;
+}
+
+// The perceptual part of a colour given in linear light (see the header).
+ColorPoint PerceptualFromLinear(double red, double green, double blue) {
+    const double x = (0.4124564 * red + 0.3575761 * green + 0.1804375 * blue) / 0.95047;
+    const double y = 0.2126729 * red + 0.7151522 * green + 0.0721750 * blue;
+    const double z = (0.0193339 * red + 0.1191920 * green + 0.9503041 * blue) / 1.08883;
+    const auto f = [](double t) {
+        return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0;
+    };
+    const double lightness = std::clamp(116.0 * f(y) - 16.0, 0.0, 100.0);
+    const double a = 500.0 * (f(x) - f(y));
+    const double b = 200.0 * (f(y) - f(z));
+    const double c = std::sqrt(a * a + b * b);
+    const double c7 = c * c * c * c * c * c * c;
+    const double g = 0.5 * (1.0 - std::sqrt(c7 / (c7 + 6103515625.0)));
+    const double a1 = (1.0 + g) * a;
+    const double c1 = std::sqrt(a1 * a1 + b * b);
+    // The integral of 1 / SC, with a steeper fall than SC's 0.045: measured on
+    // the quantisation benchmark, 0.05 gives photos in 4-bit tiles both a
+    // better PSNR and a better mean CIEDE2000 than 0.035 does.
+    constexpr double kChromaFall = 0.05;
+    const double scale = c1 > 0 ? std::log1p(kChromaFall * c1) / kChromaFall / c1 : 0.0;
+    const auto& table = LightnessTable();
+    const double at = lightness * 10.0;
+    const auto i = static_cast<std::size_t>(at);
+    const double lp = table[i] + (table[i + 1] - table[i]) * (at - static_cast<double>(i));
+    return {static_cast<float>(lp / 100.0), static_cast<float>(scale * a1 / 100.0),
+            static_cast<float>(scale * b / 100.0)};
 }
 
 }  // namespace
 
-Oklab OklabFromRgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+ColorPoint LightnessStep(float amount) {
+    const auto rgb = static_cast<float>(kRgbWeight) * amount;
+    return {amount, 0, 0, rgb, rgb, rgb};
+}
+
+ColorPoint ColorFromRgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     const auto& linear = LinearTable();
-    return OklabFromLinear(linear[red], linear[green], linear[blue]);
+    ColorPoint c = PerceptualFromLinear(linear[red], linear[green], linear[blue]);
+    constexpr double kScale = kRgbWeight / 255.0;
+    c.red = static_cast<float>(kScale * red);
+    c.green = static_cast<float>(kScale * green);
+    c.blue = static_cast<float>(kScale * blue);
+    return c;
 }
 
 WordSpace::WordSpace(ColorFormat format) {
@@ -70,11 +112,11 @@ WordSpace::WordSpace(ColorFormat format) {
             nearestLevel_[c][v] = static_cast<std::uint8_t>(best);
         }
     }
-    lab_.resize(std::size_t{1} << (bits_[0] + bits_[1] + bits_[2]));
-    for (std::uint32_t word = 0; word < lab_.size(); ++word) {
+    color_.resize(std::size_t{1} << (bits_[0] + bits_[1] + bits_[2]));
+    for (std::uint32_t word = 0; word < color_.size(); ++word) {
         std::uint8_t rgb[3];
         Rgb(static_cast<std::uint16_t>(word), rgb);
-        lab_[word] = OklabFromRgb(rgb[0], rgb[1], rgb[2]);
+        color_[word] = ColorFromRgb(rgb[0], rgb[1], rgb[2]);
     }
 }
 
@@ -84,23 +126,28 @@ std::uint16_t WordSpace::Nearest(std::uint8_t red, std::uint8_t green, std::uint
                                       (std::uint32_t{nearestLevel_[2][blue]} << shift_[2]));
 }
 
-std::uint16_t WordSpace::NearestToLab(const Oklab& color) const {
-    const double a = color.a / kChroma;
-    const double b = color.b / kChroma;
-    const double l = color.l + 0.3963377774 * a + 0.2158037573 * b;
-    const double m = color.l - 0.1055613458 * a - 0.0638541728 * b;
-    const double s = color.l - 0.0894841775 * a - 1.2914855480 * b;
-    const double l3 = l * l * l;
-    const double m3 = m * m * m;
-    const double s3 = s * s * s;
-    const double linear[3] = {4.0767416621 * l3 - 3.3077115913 * m3 + 0.2309699292 * s3,
-                              -1.2684380046 * l3 + 2.6097574011 * m3 - 0.3413193965 * s3,
-                              -0.0041960863 * l3 - 0.7034186147 * m3 + 1.7076147010 * s3};
-    std::uint8_t rgb[3];
-    for (int c = 0; c < 3; ++c) {
-        rgb[c] = static_cast<std::uint8_t>(std::lround(EncodedFromLinear(linear[c]) * 255.0));
+std::uint16_t WordSpace::NearestTo(const ColorPoint& color) const {
+    // From the word nearest the point's RGB, one step at a time to whichever
+    // of the 26 neighbouring words comes nearest, while one does: the
+    // distance is smooth, so steps along one channel alone would stop in
+    // the diagonal valleys the perceptual part makes.
+    constexpr double kScale = 255.0 / kRgbWeight;
+    const auto channel = [&](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v * kScale, 0.0, 255.0)));
+    };
+    std::uint16_t word = Nearest(channel(color.red), channel(color.green), channel(color.blue));
+    float best = SquaredDistance(color, color_[word]);
+    for (bool improved = true; improved;) {
+        improved = false;
+        const std::uint16_t from = word;
+        for (int direction = 0; direction < 26; ++direction) {
+            const std::int32_t next = Adjacent(from, direction);
+            if (next < 0) continue;
+            const float d = SquaredDistance(color, color_[static_cast<std::size_t>(next)]);
+            if (d < best) best = d, word = static_cast<std::uint16_t>(next), improved = true;
+        }
     }
-    return Nearest(rgb[0], rgb[1], rgb[2]);
+    return word;
 }
 
 void WordSpace::Rgb(std::uint16_t word, std::uint8_t* rgb) const {
@@ -118,6 +165,18 @@ std::int32_t WordSpace::Neighbour(std::uint16_t word, int channel, int step) con
     return static_cast<std::int32_t>(
         (std::uint32_t{word} & ~(((1u << bits_[channel]) - 1) << shift_[channel])) |
         (static_cast<std::uint32_t>(moved) << shift_[channel]));
+}
+
+std::int32_t WordSpace::Adjacent(std::uint16_t word, int direction) const {
+    // Directions 0-25 stand for the moves -1, 0, +1 of each channel, all but
+    // standing still.
+    const int move = direction < 13 ? direction : direction + 1;
+    const int steps[3] = {move % 3 - 1, move / 3 % 3 - 1, move / 9 - 1};
+    std::int32_t next = word;
+    for (int c = 0; c < 3 && next >= 0; ++c) {
+        if (steps[c] != 0) next = Neighbour(static_cast<std::uint16_t>(next), c, steps[c]);
+    }
+    return next;
 }
 
 }  // namespace kestrin

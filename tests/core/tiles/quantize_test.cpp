@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -100,17 +101,16 @@ std::vector<std::optional<Color>> Rebuild(const QuantizedPicture& q, const Quant
     return shown;
 }
 
-// Oklab lightness of a colour, worked out here from the published matrices.
-double OklabLightness(const Color& c) {
+// CIE lightness L* of a colour, worked out here from the published sRGB
+// luminance weights and the L* formula.
+double Lightness(const Color& c) {
     const auto linear = [](std::uint8_t v) {
         const double e = v / 255.0;
         return e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4);
     };
-    const double r = linear(c.red), g = linear(c.green), b = linear(c.blue);
-    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
-    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
-    const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
-    return 0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s;
+    const double y =
+        0.2126729 * linear(c.red) + 0.7151522 * linear(c.green) + 0.0721750 * linear(c.blue);
+    return y > 216.0 / 24389.0 ? 116.0 * std::cbrt(y) - 16.0 : 24389.0 / 27.0 * y;
 }
 
 void ExpectExact(const std::vector<std::optional<Color>>& shown, int width,
@@ -158,6 +158,30 @@ TEST(Quantize, TwoTilesOfDisjointColorsTakeTwoSubPalettesAndComeBackExact) {
     const QuantizedPicture one = Quantize(image, s);
     Rebuild(one, s);
     EXPECT_EQ(one.colorCounts[0], 16u);
+}
+
+TEST(Quantize, TilesSharingAColorTakeTheSubPaletteThatHoldsAllOfTheirs) {
+    // Two sub-palettes of two colours. The tiles share their darkest colour,
+    // which both sub-palettes must hold: each tile is exact in one of them
+    // and loses its other colour in the other, so neither may settle in the
+    // wrong one for holding that first colour.
+    const Color dark{Level5(1), Level5(1), Level5(1)};
+    const Color red{Level5(20), Level5(2), Level5(2)};
+    const Color blue{Level5(2), Level5(2), Level5(20)};
+    for (const bool redFirst : {true, false}) {
+        SCOPED_TRACE(redFirst);
+        const auto colorAt = [&](int x, int y) {
+            const bool redTile = (x / 8 == 0) == redFirst;
+            return (x + y) % 2 == 0 ? dark : redTile ? red : blue;
+        };
+        const SourceImage image = test::Picture24(16, 8, colorAt);
+        QuantizeSettings s;
+        s.paletteCount = 2, s.colors = 3;
+        const QuantizedPicture q = Quantize(image, s);
+        ASSERT_EQ(q.map.size(), 2u);
+        EXPECT_NE(q.map[0].bank, q.map[1].bank);
+        ExpectExact(Rebuild(q, s), 16, [&](int x, int y) { return std::optional(colorAt(x, y)); });
+    }
 }
 
 TEST(Quantize, PicturesWithFewEnoughColorsComeBackExact) {
@@ -522,8 +546,8 @@ TEST(Quantize, EveryOptionSetHoldsItsLimits) {
             // Chosen entries run darkest first, whatever moved them.
             for (std::size_t e = 2; e < q.colorCounts[p]; ++e) {
                 const std::size_t at = p * q.entriesPerPalette + e;
-                EXPECT_LE(OklabLightness(Shown(q.palettes[at - 1], s.colorFormat)),
-                          OklabLightness(Shown(q.palettes[at], s.colorFormat)) + 1e-6)
+                EXPECT_LE(Lightness(Shown(q.palettes[at - 1], s.colorFormat)),
+                          Lightness(Shown(q.palettes[at], s.colorFormat)) + 1e-3)
                     << "palette " << p << " entry " << e;
             }
         }
