@@ -8,9 +8,9 @@
 //   - libimagequant's 256 colours, told that the output keeps 5 bits, with
 //     its palette rounded to BGR555 as the console would show it;
 //   - every pixel rounded to BGR555 (the ceiling);
-// with the time per picture of the 4-bit and 8-bit runs on the threads given
-// by --threads (default 2), and the processor time they took over all
-// threads. Prints a Markdown table and the means per kind, then one row a
+// with the time per picture of the 4-bit, budget and 8-bit runs on the
+// threads given by --threads (default 2), and the processor time they took
+// over all threads. Prints a Markdown table and the means per kind, then one row a
 // method with its means over photos and game art.
 //
 // Other programs' results for the same job stand beside ours, read from the
@@ -321,11 +321,14 @@ struct Tally {
     double Mean(double sum) const { return sum / static_cast<double>(scored); }
 };
 
+// Our runs whose time is kept: 4-bit, 256 tiles, 8-bit.
+constexpr Column kTimed[] = {kFour, kFourBudget, kEight};
+
 struct Kind {
     std::size_t count = 0;
     std::vector<Tally> columns;
-    double seconds256[2] = {};
-    double cpu256[2] = {};
+    double seconds256[3] = {};
+    double cpu256[3] = {};
     std::size_t count256 = 0;
 };
 
@@ -413,11 +416,11 @@ int main(int argc, char** argv) {
 
     std::printf("| picture | size |");
     for (const std::string& c : names) std::printf(" %s dB / dE |", c.c_str());
-    std::printf(" s 4-bit | s 8-bit |");
+    std::printf(" s 4-bit | s 256 tiles | s 8-bit |");
     for (std::size_t p = 0; p < peers.size(); ++p)
         std::printf(" s %s |", names[kOwnColumns + p].c_str());
     std::printf("\n|---|---|");
-    for (std::size_t c = 0; c < names.size() + 2 + peers.size(); ++c) std::printf("---|");
+    for (std::size_t c = 0; c < names.size() + 3 + peers.size(); ++c) std::printf("---|");
     std::printf("\n");
     std::map<std::string, Kind> kinds;
     std::vector<PictureScores> pictures;
@@ -451,7 +454,7 @@ int main(int argc, char** argv) {
                 std::printf(" refused |");
             }
         }
-        std::printf(" %.3f | %.3f |", scores[kFour]->seconds, scores[kEight]->seconds);
+        for (const Column c : kTimed) std::printf(" %.3f |", scores[c]->seconds);
         for (std::size_t c = kOwnColumns; c < names.size(); ++c) {
             if (scores[c]) {
                 std::printf(" %.3f |", scores[c]->seconds);
@@ -463,10 +466,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (image.width == 256 && image.height == 256) {
             ++kind.count256;
-            kind.seconds256[0] += scores[kFour]->seconds;
-            kind.seconds256[1] += scores[kEight]->seconds;
-            kind.cpu256[0] += scores[kFour]->cpuSeconds;
-            kind.cpu256[1] += scores[kEight]->cpuSeconds;
+            for (std::size_t t = 0; t < std::size(kTimed); ++t) {
+                kind.seconds256[t] += scores[kTimed[t]]->seconds;
+                kind.cpu256[t] += scores[kTimed[t]]->cpuSeconds;
+            }
         }
         pictures.push_back({name, std::move(scores)});
     }
@@ -474,8 +477,7 @@ int main(int argc, char** argv) {
         std::printf("| **mean, %s** (%zu) | |", name.c_str(), kind.count);
         for (const Tally& tally : kind.columns) PrintMeanCell(tally, kind.count);
         const auto n = static_cast<double>(kind.count);
-        std::printf(" %.3f | %.3f |", kind.columns[kFour].seconds / n,
-                    kind.columns[kEight].seconds / n);
+        for (const Column c : kTimed) std::printf(" %.3f |", kind.columns[c].seconds / n);
         for (std::size_t c = kOwnColumns; c < names.size(); ++c) {
             const Tally& tally = kind.columns[c];
             if (tally.scored == 0) {
@@ -490,10 +492,10 @@ int main(int argc, char** argv) {
         if (kind.count256 == 0) continue;
         const auto n = static_cast<double>(kind.count256);
         std::printf(
-            "%s, 256x256 on %u threads: %.3f s 4-bit, %.3f s 8-bit per picture "
-            "(processor time %.3f s, %.3f s)\n",
+            "%s, 256x256 on %u threads: %.3f s 4-bit, %.3f s 256 tiles, %.3f s 8-bit per "
+            "picture (processor time %.3f s, %.3f s, %.3f s)\n",
             name.c_str(), threads, kind.seconds256[0] / n, kind.seconds256[1] / n,
-            kind.cpu256[0] / n, kind.cpu256[1] / n);
+            kind.seconds256[2] / n, kind.cpu256[0] / n, kind.cpu256[1] / n, kind.cpu256[2] / n);
     }
 
     // The methods side by side, as means over every picture of each kind.

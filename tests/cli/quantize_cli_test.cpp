@@ -159,7 +159,7 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
         if (limits.bits == 8) return byte;
         return pixel % 2 == 0 ? byte & 15u : byte >> 4;
     };
-    std::map<std::size_t, unsigned> bankOf;
+    std::set<std::size_t> shown;
     std::map<unsigned, std::set<unsigned>> usedIn;
     std::vector<std::optional<std::array<std::uint8_t, 3>>> screen(
         width * static_cast<std::size_t>(limits.Height()));
@@ -183,9 +183,11 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
         EXPECT_LT(tile, tiles) << "cell " << cell;
         EXPECT_LT(bank, static_cast<unsigned>(limits.palettes)) << "cell " << cell;
         if (tile >= tiles) continue;
-        // One sub-palette a stored tile, wherever it is shown.
-        const auto [known, fresh] = bankOf.emplace(tile, bank);
-        EXPECT_TRUE(fresh || known->second == bank) << "tile " << tile;
+        // Each cell is drawn through its own sub-palette, so a stored tile
+        // within a budget may show in several colourings; without a budget
+        // every stored tile is shown once.
+        const bool fresh = shown.insert(tile).second;
+        EXPECT_TRUE(fresh || limits.maxTiles) << "tile " << tile;
         if (limits.sprite) {
             EXPECT_FALSE(flipH || flipV);
         }

@@ -1304,11 +1304,13 @@ std::uint8_t NearestIndex(const ColorPoint& color, const IndexedEntries& entries
 }
 
 // With a tile budget the tiles were merged before their colours were chosen.
-// Once the palettes are known, each picture tile takes the stored tile and
-// mirror that show it best, each stored tile's indices and sub-palette are
-// chosen again for the picture tiles that then use it, and chosen palette
-// entries move to the mean of what they show, round after round; tiles no
-// longer used are dropped.
+// Once the palettes are known, round after round: each picture tile takes the
+// stored tile, mirror and sub-palette that show it best, so that picture
+// tiles of one pattern in different colours can share a stored tile; stored
+// tiles that serve little start again as picture tiles shown badly; each
+// stored tile's indices are chosen for the picture tiles that use it, each
+// seen through its own sub-palette; and chosen palette entries move to the
+// mean of what they show. Tiles no longer used are dropped.
 class SharedTileRefit {
   public:
     SharedTileRefit(const std::vector<std::uint8_t>& rgb,
@@ -1339,6 +1341,7 @@ class SharedTileRefit {
                     entries_[b].push_back(PixelOf(space, word, word));
                 }
             }
+            stride_ = std::max(stride_, entries_[b].size());
         }
     }
 
@@ -1350,7 +1353,11 @@ class SharedTileRefit {
             Refit(result, map, threads);
             if (refitPalettes) RefitPalettes(result, map, space);
         }
-        if (refitPalettes) DarkestFirst(result, space);
+        if (refitPalettes) {
+            DarkestFirst(result, space);
+            // The entries moved under the indices: the indices are chosen again.
+            Refit(result, map, threads);
+        }
         DropUnused(result, map);
     }
 
@@ -1385,89 +1392,215 @@ class SharedTileRefit {
         return shown.word == want.word ? 0.0f : Distance(want, shown);
     }
 
-    // Each picture tile to the stored tile and mirror that show it best,
-    // keeping its own on a tie.
-    void Place(const QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
-               unsigned threads) const {
-        const std::size_t stored = result.TileCount();
-        // Each stored tile as shown in each orientation.
-        std::vector<Pixel> shown(stored * 4 * kPixels);
-        for (std::size_t s = 0; s < stored; ++s) {
-            for (unsigned o = 0; o < 4; ++o) {
-                for (std::size_t p = 0; p < kPixels; ++p) {
-                    shown[(s * 4 + o) * kPixels + p] =
-                        entries_[result.tileBanks[s]][result.tiles[s * kPixels + Oriented(p, o)]];
+    static unsigned OrientationOf(const QuantizedMapCell& cell) {
+        return (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+    }
+
+    // What showing entry e of sub-palette b at pixel p costs picture tile t,
+    // at table[(b * kPixels + p) * stride_ + e]; entries a sub-palette does
+    // not have cost infinitely much. And for each sub-palette, what the
+    // cheapest entry at every pixel adds up to: no stored tile shown with it
+    // costs less.
+    void CostTable(std::size_t t, std::vector<float>& table, std::vector<float>& bound) const {
+        table.assign(entries_.size() * kPixels * stride_, kInfinity);
+        bound.assign(entries_.size(), 0.0f);
+        for (std::size_t b = 0; b < entries_.size(); ++b) {
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                float* row = &table[(b * kPixels + p) * stride_];
+                float cheapest = kInfinity;
+                for (std::size_t e = 0; e < entries_[b].size(); ++e) {
+                    row[e] = Cost(wanted_[t * kPixels + p], entries_[b][e]);
+                    cheapest = std::min(cheapest, row[e]);
                 }
+                bound[b] += cheapest;
             }
         }
-        const auto cost = [&](std::size_t t, std::size_t s, unsigned o, float bound) {
-            const Pixel* seen = &shown[(s * 4 + o) * kPixels];
-            float sum = 0;
-            for (std::size_t p = 0; p < kPixels; ++p) {
-                sum += Cost(wanted_[t * kPixels + p], seen[p]);
-                if ((p & 15) == 15 && sum >= bound) return sum;
-            }
-            return sum;
-        };
-        ForEachIndex(map.size(), threads, [&](std::size_t t) {
-            QuantizedMapCell& cell = map[t];
-            const unsigned own = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
-            float best = cost(t, cell.tile, own, kInfinity);
-            for (std::size_t s = 0; s < stored && best > 0; ++s) {
+    }
+
+    // Each stored tile's indices as shown in each orientation.
+    struct ShownTiles {
+        std::size_t count = 0;
+        std::vector<std::uint8_t> indices;
+
+        explicit ShownTiles(const QuantizedPicture& result)
+            : count(result.TileCount()), indices(count * 4 * kPixels) {
+            for (std::size_t s = 0; s < count; ++s) {
                 for (unsigned o = 0; o < 4; ++o) {
-                    const float c = cost(t, s, o, best);
-                    if (c < best) {
-                        best = c;
-                        cell.tile = static_cast<std::uint32_t>(s);
-                        cell.flipHorizontal = (o & 1u) != 0;
-                        cell.flipVertical = (o & 2u) != 0;
+                    for (std::size_t p = 0; p < kPixels; ++p) {
+                        indices[(s * 4 + o) * kPixels + p] =
+                            result.tiles[s * kPixels + Oriented(p, o)];
                     }
                 }
             }
+        }
+    };
+
+    // The stored tile (other than `other`), mirror and sub-palette that show
+    // picture tile `t` best, starting from `cell` at `best`, which a better
+    // one replaces. Sub-palettes are tried cheapest bound first, and none
+    // whose bound reaches the best found so far.
+    float Search(const ShownTiles& shown, const std::vector<float>& table,
+                 const std::vector<float>& bound, std::size_t other, QuantizedMapCell& cell,
+                 float best) const {
+        const auto cost = [&](std::size_t s, unsigned o, std::size_t b, float limit) {
+            const std::uint8_t* seen = &shown.indices[(s * 4 + o) * kPixels];
+            const float* rows = &table[b * kPixels * stride_];
+            float sum = 0;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                sum += rows[p * stride_ + seen[p]];
+                if ((p & 15) == 15 && sum >= limit) return sum;
+            }
+            return sum;
+        };
+        std::vector<std::size_t> order(entries_.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return bound[x] < bound[y]; });
+        for (const std::size_t b : order) {
+            if (bound[b] >= best) break;
+            for (std::size_t s = 0; s < shown.count; ++s) {
+                if (s == other) continue;
+                for (unsigned o = 0; o < 4; ++o) {
+                    const float c = cost(s, o, b, best);
+                    if (c < best) {
+                        best = c;
+                        cell = {static_cast<std::uint32_t>(s), (o & 1u) != 0, (o & 2u) != 0,
+                                static_cast<std::uint8_t>(b)};
+                    }
+                }
+            }
+        }
+        return best;
+    }
+
+    // Each picture tile to the stored tile, mirror and sub-palette that show
+    // it best, keeping its own on a tie.
+    void Place(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+               unsigned threads) const {
+        const ShownTiles shown(result);
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        std::vector<float> placed(map.size()), gain(map.size());
+        ForEachIndex(map.size(), threads, [&](std::size_t t) {
+            std::vector<float> table, bound;
+            CostTable(t, table, bound);
+            QuantizedMapCell& cell = map[t];
+            const unsigned o = OrientationOf(cell);
+            const float* rows = &table[cell.bank * kPixels * stride_];
+            float own = 0;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                own += rows[p * stride_ + shown.indices[(cell.tile * 4 + o) * kPixels + p]];
+            }
+            placed[t] = Search(shown, table, bound, kNone, cell, own);
+            gain[t] = placed[t] - *std::min_element(bound.begin(), bound.end());
+        });
+        Reseed(result, map, shown, placed, gain, threads);
+    }
+
+    // Stored tiles are freed for the picture tiles that would gain most by
+    // a stored tile of their own: first those left without users, then those
+    // of one user who loses less by moving to its next best stored tile. A
+    // freed tile becomes that picture tile in its own best sub-palette.
+    void Reseed(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+                const ShownTiles& shown, const std::vector<float>& placed,
+                const std::vector<float>& gain, unsigned threads) const {
+        const std::size_t stored = result.TileCount();
+        std::vector<std::size_t> users(stored, 0), only(stored, 0);
+        for (std::size_t t = 0; t < map.size(); ++t) ++users[map[t].tile], only[map[t].tile] = t;
+        // A lone user's next best place, and what moving there loses.
+        std::vector<std::size_t> lone;
+        for (std::size_t s = 0; s < stored; ++s) {
+            if (users[s] == 1) lone.push_back(s);
+        }
+        std::vector<QuantizedMapCell> next(lone.size());
+        std::vector<float> loss(lone.size());
+        ForEachIndex(lone.size(), threads, [&](std::size_t i) {
+            const std::size_t t = only[lone[i]];
+            std::vector<float> table, bound;
+            CostTable(t, table, bound);
+            next[i] = map[t];
+            loss[i] = Search(shown, table, bound, lone[i], next[i], kInfinity) - placed[t];
+        });
+        // Freed first: the unused, then the lone users' cheapest to move.
+        std::vector<std::pair<float, std::size_t>> free;  // loss, index into lone or none
+        for (std::size_t s = 0; s < stored; ++s) {
+            if (users[s] == 0) free.emplace_back(0.0f, s);
+        }
+        const std::size_t unused = free.size();
+        std::vector<std::size_t> byLoss(lone.size());
+        std::iota(byLoss.begin(), byLoss.end(), std::size_t{0});
+        std::stable_sort(byLoss.begin(), byLoss.end(),
+                         [&](std::size_t x, std::size_t y) { return loss[x] < loss[y]; });
+        for (const std::size_t i : byLoss) free.emplace_back(loss[i], i);
+        std::vector<std::size_t> byGain(map.size());
+        std::iota(byGain.begin(), byGain.end(), std::size_t{0});
+        std::stable_sort(byGain.begin(), byGain.end(),
+                         [&](std::size_t x, std::size_t y) { return gain[x] > gain[y]; });
+
+        std::vector<bool> freed(stored, false);
+        std::vector<std::pair<std::size_t, std::size_t>> seeds;  // stored tile, picture tile
+        std::size_t g = 0;
+        for (std::size_t f = 0; f < free.size(); ++f) {
+            // A gainer must leave a stored tile that keeps another user.
+            while (g < byGain.size() && users[map[byGain[g]].tile] < 2) ++g;
+            if (g == byGain.size() || !(gain[byGain[g]] > free[f].first)) break;
+            std::size_t s = free[f].second;
+            if (f >= unused) {
+                const std::size_t i = s;
+                s = lone[i];
+                // Its user must still be alone, and its next place not freed.
+                if (users[s] != 1 || freed[next[i].tile]) continue;
+                map[only[s]] = next[i];
+                ++users[next[i].tile];
+                --users[s];
+            }
+            const std::size_t t = byGain[g++];
+            --users[map[t].tile];
+            ++users[s];
+            freed[s] = true;
+            seeds.emplace_back(s, t);
+        }
+        ForEachIndex(seeds.size(), threads, [&](std::size_t i) {
+            const auto [s, t] = seeds[i];
+            std::vector<float> table, bound;
+            CostTable(t, table, bound);
+            const auto b = static_cast<std::size_t>(std::min_element(bound.begin(), bound.end()) -
+                                                    bound.begin());
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const float* row = &table[(b * kPixels + p) * stride_];
+                result.tiles[s * kPixels + p] =
+                    static_cast<std::uint8_t>(std::min_element(row, row + stride_) - row);
+            }
+            map[t] = {static_cast<std::uint32_t>(s), false, false, static_cast<std::uint8_t>(b)};
         });
     }
 
-    // Each stored tile's sub-palette and indices, chosen for its users.
+    // Each stored tile's indices, chosen for its users, each user seeing the
+    // tile through its own sub-palette.
     void Refit(QuantizedPicture& result, const std::vector<QuantizedMapCell>& map,
                unsigned threads) const {
         const std::size_t stored = result.TileCount();
         std::vector<std::vector<std::size_t>> users(stored);
         for (std::size_t t = 0; t < map.size(); ++t) users[map[t].tile].push_back(t);
         ForEachIndex(stored, threads, [&](std::size_t s) {
-            const std::size_t count = users[s].size();
-            if (count == 0) return;
-            // What the users want of each stored pixel, seen as the tile is stored.
-            std::vector<Pixel> want(kPixels * count);
-            for (std::size_t u = 0; u < count; ++u) {
-                const QuantizedMapCell& cell = map[users[s][u]];
-                const unsigned o = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
+            if (users[s].empty()) return;
+            // The summed cost of each entry at each stored pixel.
+            std::vector<float> sum(kPixels * stride_, 0.0f);
+            for (const std::size_t t : users[s]) {
+                const QuantizedMapCell& cell = map[t];
+                const unsigned o = OrientationOf(cell);
+                const std::vector<Pixel>& entries = entries_[cell.bank];
                 for (std::size_t q = 0; q < kPixels; ++q) {
-                    want[q * count + u] = wanted_[users[s][u] * kPixels + Oriented(q, o)];
+                    const Pixel& want = wanted_[t * kPixels + Oriented(q, o)];
+                    float* row = &sum[q * stride_];
+                    for (std::size_t e = 0; e < stride_; ++e) {
+                        row[e] += e < entries.size() ? Cost(want, entries[e]) : kInfinity;
+                    }
                 }
             }
-            float bestTotal = kInfinity;
-            for (std::size_t b = 0; b < entries_.size(); ++b) {
-                std::array<std::uint8_t, kPixels> indices{};
-                float total = 0;
-                for (std::size_t q = 0; q < kPixels && total < bestTotal; ++q) {
-                    float bestCost = kInfinity;
-                    for (std::size_t e = 0; e < entries_[b].size(); ++e) {
-                        float c = 0;
-                        for (std::size_t u = 0; u < count; ++u) {
-                            c += Cost(want[q * count + u], entries_[b][e]);
-                        }
-                        if (c < bestCost) bestCost = c, indices[q] = static_cast<std::uint8_t>(e);
-                    }
-                    total += bestCost;
-                }
-                // The sub-palette it had wins a tie, then the lowest.
-                const bool better =
-                    total < bestTotal || (total == bestTotal && b == result.tileBanks[s]);
-                if (better) {
-                    bestTotal = total;
-                    result.tileBanks[s] = static_cast<std::uint8_t>(b);
-                    std::copy(indices.begin(), indices.end(), &result.tiles[s * kPixels]);
-                }
+            for (std::size_t q = 0; q < kPixels; ++q) {
+                const float* row = &sum[q * stride_];
+                result.tiles[s * kPixels + q] =
+                    static_cast<std::uint8_t>(std::min_element(row, row + stride_) - row);
             }
         });
     }
@@ -1481,8 +1614,8 @@ class SharedTileRefit {
         std::vector<std::array<double, 4>> sums(palettes * entriesPerPalette_, {0, 0, 0, 0});
         for (std::size_t t = 0; t < map.size(); ++t) {
             const QuantizedMapCell& cell = map[t];
-            const unsigned o = (cell.flipHorizontal ? 1u : 0u) | (cell.flipVertical ? 2u : 0u);
-            const std::size_t bank = result.tileBanks[cell.tile];
+            const unsigned o = OrientationOf(cell);
+            const std::size_t bank = cell.bank;
             for (std::size_t p = 0; p < kPixels; ++p) {
                 const Pixel& want = wanted_[t * kPixels + p];
                 const std::uint8_t index = result.tiles[cell.tile * kPixels + Oriented(p, o)];
@@ -1511,8 +1644,9 @@ class SharedTileRefit {
         }
     }
 
-    // Chosen entries back in order darkest first, the tiles' indices with them.
-    void DarkestFirst(QuantizedPicture& result, const WordSpace& space) const {
+    // Chosen entries back in order darkest first. A stored tile may be shown
+    // through several sub-palettes, so its indices are chosen afresh after.
+    void DarkestFirst(QuantizedPicture& result, const WordSpace& space) {
         for (std::size_t b = 0; b < result.PaletteCount(); ++b) {
             std::uint16_t* words = &result.palettes[b * entriesPerPalette_];
             std::vector<std::uint8_t> order(result.colorCounts[b] - 1);
@@ -1522,20 +1656,14 @@ class SharedTileRefit {
                 const float ly = space.Color(words[y]).l;
                 return lx != ly ? lx < ly : words[x] < words[y];
             });
-            std::vector<std::uint8_t> moved(result.colorCounts[b], 0);
-            std::vector<std::uint16_t> sorted(result.colorCounts[b], words[0]);
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                moved[order[i]] = static_cast<std::uint8_t>(i + 1);
-                sorted[i + 1] = words[order[i]];
+            std::vector<std::uint16_t> sorted;
+            std::vector<Pixel> entries(1, entries_[b][0]);
+            for (const std::uint8_t e : order) {
+                sorted.push_back(words[e]);
+                entries.push_back(entries_[b][e]);
             }
-            std::copy(sorted.begin(), sorted.end(), words);
-            for (std::size_t s = 0; s < result.TileCount(); ++s) {
-                if (result.tileBanks[s] != b) continue;
-                for (std::size_t p = 0; p < kPixels; ++p) {
-                    std::uint8_t& index = result.tiles[s * kPixels + p];
-                    index = moved[index];
-                }
-            }
+            std::copy(sorted.begin(), sorted.end(), words + 1);
+            entries_[b] = std::move(entries);
         }
     }
 
@@ -1544,11 +1672,9 @@ class SharedTileRefit {
         constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
         std::vector<std::uint32_t> number(result.TileCount(), kNone);
         std::vector<std::uint8_t> tiles;
-        std::vector<std::uint8_t> banks;
         for (QuantizedMapCell& cell : map) {
             if (number[cell.tile] == kNone) {
-                number[cell.tile] = static_cast<std::uint32_t>(banks.size());
-                banks.push_back(result.tileBanks[cell.tile]);
+                number[cell.tile] = static_cast<std::uint32_t>(tiles.size() / kPixels);
                 const auto from =
                     result.tiles.begin() + static_cast<std::ptrdiff_t>(cell.tile * kPixels);
                 tiles.insert(tiles.end(), from, from + kPixels);
@@ -1556,7 +1682,6 @@ class SharedTileRefit {
             cell.tile = number[cell.tile];
         }
         result.tiles = std::move(tiles);
-        result.tileBanks = std::move(banks);
     }
 
     static constexpr int kRefitRounds = 3;
@@ -1568,6 +1693,8 @@ class SharedTileRefit {
 
     std::size_t across_;
     std::size_t entriesPerPalette_;
+    // The most entries any sub-palette has.
+    std::size_t stride_ = 0;
     bool hasBackdrop_ = false;
     std::vector<Pixel> wanted_;
     // Each sub-palette's entries by index; index 0 stands for index zero.
@@ -1687,7 +1814,6 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     // The indices: nearest entry of the tile's palette, dithered if asked.
     const std::size_t stored = work.Count();
     result.tiles.assign(stored * kPixels, 0);
-    result.tileBanks = bank;
     const float strength = static_cast<float>(settings.ditherStrength) / 100.0f;
     if (settings.dither == DitherMethod::Diffusion && work.targets.empty()) {
         // Floyd-Steinberg across the whole picture, row by row.
@@ -1762,13 +1888,13 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     }
 
     result.map = std::move(work.map);
+    for (QuantizedMapCell& cell : result.map) cell.bank = bank[cell.tile];
     if (settings.maxTiles && settings.dither == DitherMethod::None) {
         const std::vector<std::uint32_t> pixelWords =
             PixelWords(rgb, settings, space, result.backdropWord, threads);
         SharedTileRefit(rgb, pixelWords, width, result, space)
             .Run(result, result.map, !settings.fixedPalette, space, threads);
     }
-    for (QuantizedMapCell& cell : result.map) cell.bank = result.tileBanks[cell.tile];
     return result;
 }
 

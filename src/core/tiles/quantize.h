@@ -45,7 +45,9 @@ struct QuantizeSettings {
     std::optional<std::vector<std::uint16_t>> fixedPalette;
 };
 
-// Where one picture tile's stored tile lies, drawn how.
+// Where one picture tile's stored tile lies, drawn how: the cell, not the
+// stored tile, names the sub-palette, as the console reads it from each map
+// entry, so that one stored tile may be shown in different colours.
 struct QuantizedMapCell {
     std::uint32_t tile = 0;
     bool flipHorizontal = false;
@@ -58,9 +60,10 @@ struct QuantizedMapCell {
 // The result, ready for the plan to write as a tile set, a palette and a map.
 //
 // Tile n's pixels are tiles[64n, 64n + 64), rows from the top, one index
-// (0-15 or 0-255) a byte. Drawn with sub-palette tileBanks[n] (mirrored as its
-// map cell says), it gives the picture tiles whose map cell names it. Without
-// a tile budget tile n is picture tile n and is used once, unmirrored.
+// (0-15 or 0-255) a byte. Drawn as each map cell that names it says (mirrored,
+// through the cell's sub-palette), it gives that cell's picture tile. Without
+// a tile budget tile n is picture tile n and is used once, unmirrored; within
+// a budget one stored tile may be drawn through several sub-palettes.
 //
 // Sub-palette p is palettes[p * entriesPerPalette, ...), colorCounts[p] of its
 // entries in use, the rest 0. Entry 0 is the transparent one: 0, except that
@@ -76,13 +79,12 @@ struct QuantizedPicture {
     std::vector<std::uint16_t> palettes;
     std::vector<std::size_t> colorCounts;
     std::vector<std::uint8_t> tiles;
-    std::vector<std::uint8_t> tileBanks;
     // One per picture tile, rows of tiles from the top.
     std::vector<QuantizedMapCell> map;
     std::optional<std::uint16_t> backdropWord;
 
     std::size_t PaletteCount() const { return colorCounts.size(); }
-    std::size_t TileCount() const { return tileBanks.size(); }
+    std::size_t TileCount() const { return tiles.size() / 64; }
 };
 
 // Throws Error (OptionMisfit) for settings that do not fit each other or the

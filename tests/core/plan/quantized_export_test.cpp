@@ -69,7 +69,6 @@ TEST(QuantizedTileSet, PacksTheTilesAndPutsMirrorsAndBanksInTheMap) {
     q.tiles.resize(128);
     for (std::size_t i = 0; i < 64; ++i) q.tiles[i] = static_cast<std::uint8_t>(i % 16);
     for (std::size_t i = 64; i < 128; ++i) q.tiles[i] = 15;
-    q.tileBanks = {2, 15};
     q.map = {{0, false, false, 2}, {1, true, false, 15}, {0, true, true, 2}};
     const TileSet set = QuantizedTileSet(q);
     ASSERT_EQ(set.TileCount(), 2u);

@@ -75,7 +75,13 @@ std::vector<std::optional<Color>> Rebuild(const QuantizedPicture& q, const Quant
         const QuantizedMapCell& m = q.map[cell];
         EXPECT_LT(m.tile, q.TileCount());
         if (m.tile >= q.TileCount()) continue;
-        EXPECT_EQ(m.bank, q.tileBanks[m.tile]) << "cell " << cell;
+        EXPECT_LT(m.bank, q.PaletteCount()) << "cell " << cell;
+        if (!s.maxTiles) {
+            // Each picture tile its own stored tile, as it stands.
+            EXPECT_EQ(m,
+                      (QuantizedMapCell{static_cast<std::uint32_t>(cell), false, false, m.bank}));
+        }
+        if (m.bank >= q.PaletteCount()) continue;
         for (std::size_t y = 0; y < 8; ++y) {
             for (std::size_t x = 0; x < 8; ++x) {
                 const std::size_t sx = m.flipHorizontal ? 7 - x : x;
@@ -424,6 +430,33 @@ TEST(Quantize, BudgetShowsAMergedPixelAsTheMeanOfItsUsersOnScreen) {
     });
 }
 
+TEST(Quantize, BudgetShowsOneStoredTileThroughTwoSubPalettes) {
+    // Two tiles of one pattern, a diagonal split, in different colours: red
+    // over green, and blue over yellow, with sub-palette 0 holding the first
+    // two and sub-palette 1 the others. One stored tile shown through each
+    // sub-palette in turn rebuilds both exactly; a stored tile drawn through
+    // one sub-palette everywhere could not.
+    const auto colorAt = [](int x, int y) {
+        const bool upper = x % 8 > y;
+        if (x < 8) return upper ? Color{Level5(31), 0, 0} : Color{0, Level5(31), 0};
+        return upper ? Color{0, 0, Level5(31)} : Color{Level5(31), Level5(31), 0};
+    };
+    QuantizeSettings s;
+    s.paletteCount = 2;
+    s.colors = 3;
+    s.maxTiles = 1;
+    std::vector<std::uint16_t> fixed(32, 0);
+    fixed[1] = Bgr555(31, 0, 0), fixed[2] = Bgr555(0, 31, 0);
+    fixed[17] = Bgr555(0, 0, 31), fixed[18] = Bgr555(31, 31, 0);
+    s.fixedPalette = fixed;
+    const QuantizedPicture q = Quantize(test::Picture24(16, 8, colorAt), s);
+    ASSERT_EQ(q.TileCount(), 1u);
+    ASSERT_EQ(q.map.size(), 2u);
+    EXPECT_EQ(q.map[0].bank, 0);
+    EXPECT_EQ(q.map[1].bank, 1);
+    ExpectExact(Rebuild(q, s), 16, [&](int x, int y) { return std::optional(colorAt(x, y)); });
+}
+
 TEST(Quantize, SharedTilesKeepTheirOwnColorsWhateverTheirPlace) {
     // Tiles red, red, blue, each of 64 shades, so that no palette holds them
     // exactly: stored tile 1 (blue) stands where picture tile 1 is red, and
@@ -536,7 +569,6 @@ TEST(Quantize, SameResultOnAnyNumberOfThreads) {
             EXPECT_EQ(many.palettes, one.palettes) << threads;
             EXPECT_EQ(many.colorCounts, one.colorCounts) << threads;
             EXPECT_EQ(many.tiles, one.tiles) << threads;
-            EXPECT_EQ(many.tileBanks, one.tileBanks) << threads;
             EXPECT_EQ(many.map, one.map) << threads;
         }
     }
