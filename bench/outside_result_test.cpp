@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -72,9 +73,10 @@ std::vector<std::array<std::uint8_t, 3>> TwoTilesColours() {
 TEST(OutsideResult, IndexedPictureBecomesTheConsoleFiles) {
     const ConsoleFiles files = ConsoleFilesOfIndexed(Indexed(16, 8, TwoTiles(), TwoTilesColours()));
 
-    Bytes tiles(32, 0x31);
+    // The first tile's bytes, then the second's.
+    Bytes tiles(64, 0x55);
+    std::fill(tiles.begin(), tiles.begin() + 32, std::uint8_t{0x31});
     tiles[0] = 0x30;  // the top-left pixel pair: entry 0, then entry 3
-    tiles.insert(tiles.end(), 32, 0x55);
     EXPECT_EQ(files.tiles, tiles);
     EXPECT_EQ(files.TileCount(), 2u);
     EXPECT_EQ(files.map, (Bytes{0x00, 0x20, 0x01, 0x00}));
