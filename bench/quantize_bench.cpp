@@ -391,13 +391,15 @@ int main(int argc, char** argv) {
         if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::atoi(argv[++i]));
         } else if ((arg == "--peer" || arg == "--peer-256") && i + 1 < argc) {
-            const std::string spec = argv[++i];
-            const std::size_t equals = spec.find('=');
+            const std::string peerFolder = argv[++i];
+            const std::size_t equals = peerFolder.find('=');
             if (equals == std::string::npos || equals == 0) {
-                std::fprintf(stderr, "%s wants NAME=DIR, not %s\n", arg.c_str(), spec.c_str());
+                std::fprintf(stderr, "%s wants NAME=DIR, not %s\n", arg.c_str(),
+                             peerFolder.c_str());
                 return 2;
             }
-            peers.push_back({spec.substr(0, equals), spec.substr(equals + 1), arg == "--peer-256"});
+            peers.push_back(
+                {peerFolder.substr(0, equals), peerFolder.substr(equals + 1), arg == "--peer-256"});
         } else {
             files.push_back(arg);
         }
