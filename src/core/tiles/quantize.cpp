@@ -73,6 +73,14 @@ class Random {
     std::uint64_t state_;
 };
 
+// The order palettes are written in, darkest entry first (the word breaks
+// ties), so that they read well in a viewer.
+bool Darker(const WordSpace& space, std::uint16_t a, std::uint16_t b) {
+    const float la = space.Color(a).l;
+    const float lb = space.Color(b).l;
+    return la != lb ? la < lb : a < b;
+}
+
 // Runs body(i) for every i in [0, count) on up to `threads` threads. Each call
 // writes only its own results, so the outcome is that of a plain loop.
 template <typename Body>
@@ -1652,9 +1660,7 @@ class SharedTileRefit {
             std::vector<std::uint8_t> order(result.colorCounts[b] - 1);
             std::iota(order.begin(), order.end(), std::uint8_t{1});
             std::sort(order.begin(), order.end(), [&](std::uint8_t x, std::uint8_t y) {
-                const float lx = space.Color(words[x]).l;
-                const float ly = space.Color(words[y]).l;
-                return lx != ly ? lx < ly : words[x] < words[y];
+                return Darker(space, words[x], words[y]);
             });
             std::vector<std::uint16_t> sorted;
             std::vector<Pixel> entries(1, entries_[b][0]);
@@ -1765,11 +1771,8 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
         bank = std::move(choice.bank);
         // Entries darkest first, so that palettes read well in a viewer.
         for (auto& w : words) {
-            std::sort(w.begin(), w.end(), [&](std::uint16_t a, std::uint16_t b) {
-                const float la = space.Color(a).l;
-                const float lb = space.Color(b).l;
-                return la != lb ? la < lb : a < b;
-            });
+            std::sort(w.begin(), w.end(),
+                      [&](std::uint16_t a, std::uint16_t b) { return Darker(space, a, b); });
         }
     }
 
