@@ -1,27 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The console's 5-bit channels as the benchmark shows and reads them.
+// The console's BGR555 words as the benchmark shows and reads them: the
+// quantiser's own rounding and widening, so that every score sees one console.
 
-#include <cstdint>
-#include <cstdlib>
+#include "core/tiles/quantize_color.h"
 
 namespace kestrin::bench {
 
-// A 5-bit channel as 8 bits, its top bits repeated below.
-inline std::uint8_t Widen5(unsigned v) {
-    return static_cast<std::uint8_t>((v << 3) | (v >> 2));
+inline const WordSpace& Bgr555Words() {
+    static const WordSpace space(ColorFormat::Bgr555);
+    return space;
 }
 
-// The 5-bit level whose widened value lies nearest an 8-bit one.
-inline unsigned NearestLevel5(std::uint8_t v) {
-    unsigned best = 0;
-    int gap = 256;
-    for (unsigned level = 0; level < 32; ++level) {
-        const int g = std::abs(int{Widen5(level)} - int{v});
-        if (g < gap) gap = g, best = level;
-    }
-    return best;
+// An 8-bit colour as the console shows it: rounded to the nearest word, widened.
+inline void ShowAtBgr555(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                         std::uint8_t* rgb) {
+    Bgr555Words().Rgb(Bgr555Words().Nearest(red, green, blue), rgb);
 }
 
 }  // namespace kestrin::bench

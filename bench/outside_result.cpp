@@ -58,8 +58,7 @@ ConsoleFiles ConsoleFilesOfIndexed(const SourceImage& indexed) {
     const std::vector<std::uint8_t>& colours = *indexed.palette;
     for (std::size_t i = 0; i < kSubPalettes * kEntries; ++i) {
         const std::uint8_t* bgr = &colours[i * 4];
-        PutWord(files.palette,
-                NearestLevel5(bgr[2]) | NearestLevel5(bgr[1]) << 5 | NearestLevel5(bgr[0]) << 10);
+        PutWord(files.palette, Bgr555Words().Nearest(bgr[2], bgr[1], bgr[0]));
     }
     const std::vector<std::uint8_t>& pixels = *indexed.pixels;
     const auto rowBytes = static_cast<std::size_t>(indexed.bytesPerRow);

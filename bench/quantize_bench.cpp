@@ -48,7 +48,8 @@ namespace {
 
 using kestrin::QuantizedPicture;
 using kestrin::QuantizeSettings;
-using kestrin::bench::Widen5;
+using kestrin::bench::Bgr555Words;
+using kestrin::bench::ShowAtBgr555;
 
 // The 8-bit RGB the console shows for a quantised picture.
 std::vector<std::uint8_t> Shown(const QuantizedPicture& q) {
@@ -64,9 +65,7 @@ std::vector<std::uint8_t> Shown(const QuantizedPicture& q) {
                 const std::uint16_t word = q.palettes[m.bank * q.entriesPerPalette + index];
                 const std::size_t at =
                     (((cell / q.tilesAcross) * 8 + y) * width + (cell % q.tilesAcross) * 8 + x) * 3;
-                rgb[at] = Widen5(word & 31u);
-                rgb[at + 1] = Widen5((word >> 5) & 31u);
-                rgb[at + 2] = Widen5((word >> 10) & 31u);
+                Bgr555Words().Rgb(word, &rgb[at]);
             }
         }
     }
@@ -195,10 +194,6 @@ Score RunOurs(const kestrin::SourceImage& image, const std::vector<std::uint8_t>
     return score;
 }
 
-std::uint8_t Nearest5(std::uint8_t v) {
-    return Widen5(kestrin::bench::NearestLevel5(v));
-}
-
 Score RunLibimagequant(const std::vector<std::uint8_t>& source, int width, int height) {
     std::vector<std::uint8_t> rgba(source.size() / 3 * 4);
     for (std::size_t i = 0, j = 0; i < source.size(); i += 3, j += 4) {
@@ -224,8 +219,7 @@ Score RunLibimagequant(const std::vector<std::uint8_t>& source, int width, int h
     std::vector<std::uint8_t> shown(source.size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
         const liq_color c = palette->entries[indices[i]];
-        shown[i * 3] = Nearest5(c.r), shown[i * 3 + 1] = Nearest5(c.g),
-                  shown[i * 3 + 2] = Nearest5(c.b);
+        ShowAtBgr555(c.r, c.g, c.b, &shown[i * 3]);
     }
     liq_result_destroy(result);
     liq_image_destroy(image);
@@ -235,7 +229,9 @@ Score RunLibimagequant(const std::vector<std::uint8_t>& source, int width, int h
 
 Score Ceiling(const std::vector<std::uint8_t>& source) {
     std::vector<std::uint8_t> shown(source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) shown[i] = Nearest5(source[i]);
+    for (std::size_t i = 0; i + 2 < source.size(); i += 3) {
+        ShowAtBgr555(source[i], source[i + 1], source[i + 2], &shown[i]);
+    }
     return Measure(source, shown);
 }
 
