@@ -148,6 +148,53 @@ void Validate(const SourceImage& image, const QuantizeSettings& settings) {
     }
 }
 
+// The pictures quantised together, their pixels in tile order: tile t's 64
+// pixels, rows from the top, are pixels [64t, 64t + 64). Tiles are numbered
+// row by row, one picture after another, as a shared tile set numbers them;
+// a single picture is a set of one.
+struct TiledPictures {
+    // A picture's tiles across and down, and the number of its first tile.
+    struct Extent {
+        std::size_t across = 0;
+        std::size_t down = 0;
+        std::size_t firstTile = 0;
+    };
+    // Red, green and blue of every pixel, in tile order.
+    std::vector<std::uint8_t> rgb;
+    std::vector<Extent> extents;
+
+    const std::uint8_t* Rgb(std::size_t tile, std::size_t pixel) const {
+        return &rgb[(tile * kPixels + pixel) * 3];
+    }
+};
+
+TiledPictures InTileOrder(std::span<const SourceImage> images) {
+    TiledPictures set;
+    std::size_t pixels = 0;
+    for (const SourceImage& image : images) {
+        pixels += static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    }
+    set.rgb.resize(pixels * 3);
+    std::size_t first = 0;
+    for (const SourceImage& image : images) {
+        const std::vector<std::uint8_t> rgb = PictureRgb(image);
+        const auto width = static_cast<std::size_t>(image.width);
+        const TiledPictures::Extent extent{width / kSide,
+                                           static_cast<std::size_t>(image.height) / kSide, first};
+        for (std::size_t t = 0; t < extent.across * extent.down; ++t) {
+            std::uint8_t* out = &set.rgb[(first + t) * kPixels * 3];
+            for (std::size_t y = 0; y < kSide; ++y) {
+                const std::size_t top = (t / extent.across) * kSide + y;
+                const std::uint8_t* row = &rgb[(top * width + (t % extent.across) * kSide) * 3];
+                std::copy(row, row + kSide * 3, out + y * kSide * 3);
+            }
+        }
+        set.extents.push_back(extent);
+        first += extent.across * extent.down;
+    }
+    return set;
+}
+
 // The word of every pixel, or kIndexZero.
 std::vector<std::uint32_t> PixelWords(const std::vector<std::uint8_t>& rgb,
                                       const QuantizeSettings& settings, const WordSpace& space,
@@ -193,24 +240,14 @@ std::size_t Oriented(std::size_t pixel, unsigned orientation) {
     return y * kSide + x;
 }
 
-void CopyPictureTile(const std::vector<std::uint32_t>& pixelWords, std::size_t width,
-                     std::size_t tileX, std::size_t tileY, std::uint32_t* out) {
-    for (std::size_t y = 0; y < kSide; ++y) {
-        const std::uint32_t* row = &pixelWords[(tileY * kSide + y) * width + tileX * kSide];
-        std::copy(row, row + kSide, out + y * kSide);
-    }
-}
-
-WorkTiles EveryPictureTile(const std::vector<std::uint32_t>& pixelWords, std::size_t width,
-                           std::size_t across, std::size_t down) {
+// `pixelWords` in tile order (TiledPictures) are the tiles' words as they stand.
+WorkTiles EveryPictureTile(std::vector<std::uint32_t> pixelWords) {
     WorkTiles work;
-    work.words.resize(across * down * kPixels);
-    work.weights.assign(across * down, 1.0f);
-    work.map.resize(across * down);
-    for (std::size_t t = 0; t < across * down; ++t) {
-        CopyPictureTile(pixelWords, width, t % across, t / across, &work.words[t * kPixels]);
-        work.map[t].tile = static_cast<std::uint32_t>(t);
-    }
+    const std::size_t count = pixelWords.size() / kPixels;
+    work.words = std::move(pixelWords);
+    work.weights.assign(count, 1.0f);
+    work.map.resize(count);
+    for (std::size_t t = 0; t < count; ++t) work.map[t].tile = static_cast<std::uint32_t>(t);
     return work;
 }
 
@@ -310,15 +347,16 @@ Placement NearestCentre(const MergeTile& tile, const std::vector<MergeTile>& cen
 // mirror that suits it), each cluster's tile being the mean of its members.
 // The palettes are chosen afterwards for these merged tiles, so that their
 // colours serve what the map will show.
+// `pixelWords` are in tile order (TiledPictures).
 WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const WordSpace& space,
-                        std::size_t width, std::size_t across, std::size_t down, std::size_t budget,
-                        unsigned threads) {
-    const std::size_t pictureTiles = across * down;
+                        std::size_t budget, unsigned threads) {
+    const std::size_t pictureTiles = pixelWords.size() / kPixels;
     std::vector<std::uint32_t> canonical(pictureTiles * kPixels);
     std::vector<unsigned> canonicalOrientation(pictureTiles);
     ForEachIndex(pictureTiles, threads, [&](std::size_t t) {
         std::array<std::uint32_t, kPixels> tile;
-        CopyPictureTile(pixelWords, width, t % across, t / across, tile.data());
+        std::copy_n(pixelWords.begin() + static_cast<std::ptrdiff_t>(t * kPixels), kPixels,
+                    tile.begin());
         std::array<std::uint32_t, kPixels> best{};
         for (unsigned o = 0; o < 4; ++o) {
             std::array<std::uint32_t, kPixels> seen;
@@ -1321,21 +1359,16 @@ std::uint8_t NearestIndex(const ColorPoint& color, const IndexedEntries& entries
 // mean of what they show. Tiles no longer used are dropped.
 class SharedTileRefit {
   public:
-    SharedTileRefit(const std::vector<std::uint8_t>& rgb,
-                    const std::vector<std::uint32_t>& pixelWords, std::size_t width,
+    // `pixelWords` are those of `pictures`, in its tile order.
+    SharedTileRefit(const TiledPictures& pictures, const std::vector<std::uint32_t>& pixelWords,
                     const QuantizedPicture& result, const WordSpace& space)
-        : across_(result.tilesAcross), entriesPerPalette_(result.entriesPerPalette) {
-        const std::size_t count = result.tilesAcross * result.tilesDown;
-        wanted_.resize(count * kPixels);
-        for (std::size_t t = 0; t < count; ++t) {
-            for (std::size_t p = 0; p < kPixels; ++p) {
-                const std::size_t x = (t % across_) * kSide + p % kSide;
-                const std::size_t y = (t / across_) * kSide + p / kSide;
-                const std::uint8_t* c = &rgb[(y * width + x) * 3];
-                wanted_[t * kPixels + p] = {{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f},
-                                            ColorFromRgb(c[0], c[1], c[2]),
-                                            pixelWords[y * width + x]};
-            }
+        : entriesPerPalette_(result.entriesPerPalette) {
+        wanted_.resize(pixelWords.size());
+        for (std::size_t i = 0; i < pixelWords.size(); ++i) {
+            const std::uint8_t* c = pictures.Rgb(i / kPixels, i % kPixels);
+            wanted_[i] = {{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f},
+                          ColorFromRgb(c[0], c[1], c[2]),
+                          pixelWords[i]};
         }
         hasBackdrop_ = result.backdropWord.has_value();
         entries_.resize(result.PaletteCount());
@@ -1697,7 +1730,6 @@ class SharedTileRefit {
     // tile avoids it.
     static constexpr float kMismatchPrice = 16.0f;
 
-    std::size_t across_;
     std::size_t entriesPerPalette_;
     // The most entries any sub-palette has.
     std::size_t stride_ = 0;
@@ -1711,37 +1743,37 @@ class SharedTileRefit {
 
 QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& settings,
                           unsigned threads) {
-    Validate(image, settings);
+    return std::move(QuantizeSet({&image, 1}, settings, threads).front());
+}
+
+std::vector<QuantizedPicture> QuantizeSet(std::span<const SourceImage> images,
+                                          const QuantizeSettings& settings, unsigned threads) {
+    if (images.empty()) Refuse("quantizing a set of pictures needs at least one picture");
+    for (const SourceImage& image : images) Validate(image, settings);
     if (threads == 0) threads = LoopThreads(std::numeric_limits<std::size_t>::max());
     const WordSpace space(settings.colorFormat);
-    const auto width = static_cast<std::size_t>(image.width);
-    const std::size_t across = width / kSide;
-    const std::size_t down = static_cast<std::size_t>(image.height) / kSide;
 
+    // The set's tiles, palettes and every picture's cells, one picture after
+    // another; each picture's own size and map come at the end.
     QuantizedPicture result;
     result.tileBits = settings.tileBits;
-    result.tilesAcross = across;
-    result.tilesDown = down;
     result.entriesPerPalette = settings.tileBits == 4 ? 16 : 256;
     if (settings.backdrop) {
         result.backdropWord = space.Nearest(settings.backdrop->red, settings.backdrop->green,
                                             settings.backdrop->blue);
     }
 
-    const std::vector<std::uint8_t> rgb = PictureRgb(image);
-    // The words in picture order are needed only until they are in tiles.
+    const TiledPictures pictures = InTileOrder(images);
+    // The words of the pixels are needed only until they are in tiles.
     WorkTiles work = [&] {
-        const std::vector<std::uint32_t> pixelWords =
-            PixelWords(rgb, settings, space, result.backdropWord, threads);
-        return settings.maxTiles ? MergeToBudget(pixelWords, space, width, across, down,
-                                                 *settings.maxTiles, threads)
-                                 : EveryPictureTile(pixelWords, width, across, down);
+        std::vector<std::uint32_t> pixelWords =
+            PixelWords(pictures.rgb, settings, space, result.backdropWord, threads);
+        return settings.maxTiles ? MergeToBudget(pixelWords, space, *settings.maxTiles, threads)
+                                 : EveryPictureTile(std::move(pixelWords));
     }();
     const auto targetOf = [&](std::size_t tile, std::size_t pixel) {
         if (!work.targets.empty()) return work.targets[tile * kPixels + pixel];
-        const std::size_t x = (tile % across) * kSide + pixel % kSide;
-        const std::size_t y = (tile / across) * kSide + pixel / kSide;
-        const std::uint8_t* p = &rgb[(y * width + x) * 3];
+        const std::uint8_t* p = pictures.Rgb(tile, pixel);
         return ColorFromRgb(p[0], p[1], p[2]);
     };
     const TileColors colors = CollectTileColors(work, targetOf);
@@ -1819,31 +1851,35 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     result.tiles.assign(stored * kPixels, 0);
     const float strength = static_cast<float>(settings.ditherStrength) / 100.0f;
     if (settings.dither == DitherMethod::Diffusion && work.targets.empty()) {
-        // Floyd-Steinberg across the whole picture, row by row.
-        const std::size_t height = down * kSide;
-        std::vector<ColorPoint> carried(width + 2), next(width + 2);
-        for (std::size_t y = 0; y < height; ++y) {
-            std::fill(next.begin(), next.end(), ColorPoint{});
-            for (std::size_t x = 0; x < width; ++x) {
-                const std::size_t tile = (y / kSide) * across + x / kSide;
-                const std::size_t pixel = (y % kSide) * kSide + x % kSide;
-                if (work.words[tile * kPixels + pixel] == kIndexZero) continue;
-                const IndexedEntries& e = indexed[bank[tile]];
-                ColorPoint want = targetOf(tile, pixel);
-                want += carried[x + 1];
-                const std::uint8_t index = NearestIndex(want, e);
-                result.tiles[tile * kPixels + pixel] = index;
-                const std::size_t slot = static_cast<std::size_t>(
-                    std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
-                const ColorPoint got = e.labs[slot];
-                const ColorPoint err = (want - got) * strength;
-                const auto spread = [&](ColorPoint& at, float share) { at += err * share; };
-                spread(carried[x + 2], 7.0f / 16);
-                spread(next[x], 3.0f / 16);
-                spread(next[x + 1], 5.0f / 16);
-                spread(next[x + 2], 1.0f / 16);
+        // Floyd-Steinberg across each whole picture, row by row.
+        for (const TiledPictures::Extent& extent : pictures.extents) {
+            const std::size_t width = extent.across * kSide;
+            const std::size_t height = extent.down * kSide;
+            std::vector<ColorPoint> carried(width + 2), next(width + 2);
+            for (std::size_t y = 0; y < height; ++y) {
+                std::fill(next.begin(), next.end(), ColorPoint{});
+                for (std::size_t x = 0; x < width; ++x) {
+                    const std::size_t tile =
+                        extent.firstTile + (y / kSide) * extent.across + x / kSide;
+                    const std::size_t pixel = (y % kSide) * kSide + x % kSide;
+                    if (work.words[tile * kPixels + pixel] == kIndexZero) continue;
+                    const IndexedEntries& e = indexed[bank[tile]];
+                    ColorPoint want = targetOf(tile, pixel);
+                    want += carried[x + 1];
+                    const std::uint8_t index = NearestIndex(want, e);
+                    result.tiles[tile * kPixels + pixel] = index;
+                    const std::size_t slot = static_cast<std::size_t>(
+                        std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
+                    const ColorPoint got = e.labs[slot];
+                    const ColorPoint err = (want - got) * strength;
+                    const auto spread = [&](ColorPoint& at, float share) { at += err * share; };
+                    spread(carried[x + 2], 7.0f / 16);
+                    spread(next[x], 3.0f / 16);
+                    spread(next[x + 1], 5.0f / 16);
+                    spread(next[x + 2], 1.0f / 16);
+                }
+                std::swap(carried, next);
             }
-            std::swap(carried, next);
         }
     } else {
         ForEachIndex(stored, threads, [&](std::size_t tile) {
@@ -1894,11 +1930,25 @@ QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& sett
     for (QuantizedMapCell& cell : result.map) cell.bank = bank[cell.tile];
     if (settings.maxTiles && settings.dither == DitherMethod::None) {
         const std::vector<std::uint32_t> pixelWords =
-            PixelWords(rgb, settings, space, result.backdropWord, threads);
-        SharedTileRefit(rgb, pixelWords, width, result, space)
+            PixelWords(pictures.rgb, settings, space, result.backdropWord, threads);
+        SharedTileRefit(pictures, pixelWords, result, space)
             .Run(result, result.map, !settings.fixedPalette, space, threads);
     }
-    return result;
+
+    // Each picture its cells of the set's map; the last takes the set's
+    // tiles and palettes, the others copies of them.
+    const std::vector<QuantizedMapCell> cells = std::move(result.map);
+    std::vector<QuantizedPicture> set;
+    set.reserve(pictures.extents.size());
+    for (const TiledPictures::Extent& extent : pictures.extents) {
+        const bool last = set.size() + 1 == pictures.extents.size();
+        QuantizedPicture& picture = set.emplace_back(last ? std::move(result) : result);
+        picture.tilesAcross = extent.across;
+        picture.tilesDown = extent.down;
+        const auto first = cells.begin() + static_cast<std::ptrdiff_t>(extent.firstTile);
+        picture.map.assign(first, first + static_cast<std::ptrdiff_t>(extent.across * extent.down));
+    }
+    return set;
 }
 
 }  // namespace kestrin

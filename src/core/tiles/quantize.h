@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/picture/source_image.h"
@@ -93,5 +94,18 @@ struct QuantizedPicture {
 // (0: as many as LoopThreads allows).
 QuantizedPicture Quantize(const SourceImage& image, const QuantizeSettings& settings,
                           unsigned threads = 0);
+
+// Several pictures quantised as one set (a level's screens, say), for one
+// tile set and one palette: their tiles choose among the same sub-palettes,
+// chosen for all of them together, and within a tile budget they share stored
+// tiles across pictures. The pictures' tiles are numbered one picture after
+// another, as a shared tile set numbers them, so that without a budget
+// picture i's cell c shows tile c plus the tiles of the pictures before it.
+// Returns a QuantizedPicture for each picture, in order, each with its own
+// size and map; their palettes and tiles are the set's, the same in all.
+// Throws as Quantize does, for any picture; the sides of each must be
+// multiples of 8, and the pictures may differ in size.
+std::vector<QuantizedPicture> QuantizeSet(std::span<const SourceImage> images,
+                                          const QuantizeSettings& settings, unsigned threads = 0);
 
 }  // namespace kestrin
