@@ -66,6 +66,17 @@ PlannedArray PaletteArray(std::shared_ptr<const ValueSource> source,
     return palette;
 }
 
+// The pictures quantised as one set (a single picture as a set of one) into
+// the plan's tile set; returns the set's palette words.
+std::shared_ptr<const ValueSource> QuantizedTiles(std::span<const SourceImage> images,
+                                                  const ExportSettings& settings,
+                                                  ExportPlan& plan) {
+    std::vector<QuantizedPicture> set =
+        QuantizeSet(images, QuantizeSettingsFor(images.front(), settings));
+    plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(set));
+    return PaletteWordSource(std::move(set.front().palettes));
+}
+
 PlannedArray MapArray(const std::shared_ptr<const TileSet>& tileSet, std::size_t firstTile,
                       const SourceImage& image, const ExportSettings& settings) {
     return ArrayOf(ArrayRole::Map, ArrayValues::Map,
@@ -101,9 +112,7 @@ ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) 
     if (plan.layout == PictureLayout::Tiles) {
         std::shared_ptr<const ValueSource> paletteSource;
         if (quantized) {
-            QuantizedPicture picture = Quantize(image, QuantizeSettingsFor(image, settings));
-            plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(picture));
-            paletteSource = PaletteWordSource(std::move(picture.palettes));
+            paletteSource = QuantizedTiles({&image, 1}, settings, plan);
         } else {
             plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(image, settings));
             paletteSource = PaletteSource(image, settings);
@@ -138,10 +147,16 @@ ExportPlan PlanSharedExport(std::span<const SourceImage> images, const std::stri
         pictures.push_back(&image);
         plan.pictures.push_back({image.name, image.width, image.height});
     }
-    plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(pictures, settings));
+    std::shared_ptr<const ValueSource> paletteSource;
+    if (settings.color.quantize.enabled) {
+        paletteSource = QuantizedTiles(images, settings, plan);
+    } else {
+        plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(pictures, settings));
+        // The first picture's palette, which every picture's now is.
+        paletteSource = PaletteSource(images.front(), settings);
+    }
     plan.arrays.push_back(ArrayOf(ArrayRole::Data, ArrayValues::Tiles, TileSource(plan.tileSet)));
-    // The set's palette: the first picture's, which every picture's now is.
-    plan.arrays.push_back(PaletteArray(PaletteSource(images.front(), settings), settings));
+    plan.arrays.push_back(PaletteArray(std::move(paletteSource), settings));
     if (settings.imageKind == ImageKind::Background) {
         std::size_t firstTile = 0;
         for (const SourceImage& image : images) {

@@ -111,7 +111,8 @@ struct ExportPlan {
 ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings);
 
 // The plan of one tile set and one palette for several indexed pictures of one
-// palette (MergePalettes), under `name`, with a map for each background named
+// palette (MergePalettes), or with --quantize for pictures of any depth
+// quantised together, under `name`, with a map for each background named
 // after its picture. The pictures must outlive the plan.
 ExportPlan PlanSharedExport(std::span<const SourceImage> images, const std::string& name,
                             const ExportSettings& settings);

@@ -34,17 +34,19 @@ QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSetti
     return s;
 }
 
-TileSet QuantizedTileSet(const QuantizedPicture& picture) {
+TileSet QuantizedTileSet(std::span<const QuantizedPicture> set) {
+    const QuantizedPicture& first = set.front();
     std::vector<std::uint32_t> map;
-    map.reserve(picture.map.size());
-    for (const QuantizedMapCell& cell : picture.map) {
-        std::uint32_t entry = cell.tile;
-        if (cell.flipHorizontal) entry |= kMapFlipHorizontal;
-        if (cell.flipVertical) entry |= kMapFlipVertical;
-        if (picture.tileBits == 4) entry |= std::uint32_t{cell.bank} << 12;
-        map.push_back(entry);
+    for (const QuantizedPicture& picture : set) {
+        for (const QuantizedMapCell& cell : picture.map) {
+            std::uint32_t entry = cell.tile;
+            if (cell.flipHorizontal) entry |= kMapFlipHorizontal;
+            if (cell.flipVertical) entry |= kMapFlipVertical;
+            if (first.tileBits == 4) entry |= std::uint32_t{cell.bank} << 12;
+            map.push_back(entry);
+        }
     }
-    return TileSet::Held(picture.tileBits == 4 ? TileDepth::Bits4 : TileDepth::Bits8, picture.tiles,
+    return TileSet::Held(first.tileBits == 4 ? TileDepth::Bits4 : TileDepth::Bits8, first.tiles,
                          std::move(map));
 }
 

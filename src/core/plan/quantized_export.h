@@ -4,6 +4,8 @@
 // An export's --quantize choices made into the quantiser's settings, and its
 // result into what the files hold.
 
+#include <span>
+
 #include "core/picture/source_image.h"
 #include "core/plan/export_settings.h"
 #include "core/tiles/quantize.h"
@@ -21,9 +23,11 @@ int QuantizedPaletteCount(const ExportSettings& settings);
 // 256 colours at 8 bits, dither strength 100).
 QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSettings& settings);
 
-// A quantised picture's stored tiles and map as a tile set: each map entry
-// the tile number, 0x400 and 0x800 for its mirrors and, at 4 bits, its bank
-// in bits 12-15. Its palette words are the picture's `palettes`.
-TileSet QuantizedTileSet(const QuantizedPicture& picture);
+// A quantised set's stored tiles and maps as a tile set (a single picture is
+// a set of one): the pictures' map entries one picture after another, as a
+// shared tile set numbers them, each the tile number, 0x400 and 0x800 for its
+// mirrors and, at 4 bits, its bank in bits 12-15. Its palette words are the
+// pictures' `palettes`, the same in each.
+TileSet QuantizedTileSet(std::span<const QuantizedPicture> set);
 
 }  // namespace kestrin

@@ -23,19 +23,17 @@ void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings&
     if (settings.output.preview) {
         Refuse("--preview rebuilds one picture from its files: not with --shared");
     }
-    if (settings.color.quantize.enabled) {
-        Refuse(
-            "--quantize chooses one picture's tiles and palettes: not with --shared, whose "
-            "pictures share one palette already");
-    }
+    // Quantised, any picture is made indexed, over palettes chosen for them all.
+    const bool quantized = settings.color.quantize.enabled;
     for (const SourceImage& image : images) {
         CheckConvertible(image);
-        if (!image.IsIndexed()) {
+        if (!quantized && !image.IsIndexed()) {
             Refuse("--shared is for indexed pictures; " + image.name + " has " +
                    Decimal(image.bitsPerPixel) + " bits per pixel");
         }
         if (std::optional<Error> misfit = LayoutMisfit(image, settings)) throw *misfit;
     }
+    if (std::optional<Error> misfit = SharedSetMisfit(images, settings)) throw *misfit;
 }
 
 }  // namespace
@@ -44,7 +42,7 @@ ExportResult RunSharedExport(std::vector<SourceImage>& images, const std::string
                              const ExportSettings& settings, ExportTarget& target) {
     try {
         CheckSharable(images, settings);
-        MergePalettes(images, settings);
+        if (!settings.color.quantize.enabled) MergePalettes(images, settings);
         const ExportPlan plan = PlanSharedExport(images, name, settings);
         WriteFiles(plan, target);
         target.Commit();

@@ -200,6 +200,40 @@ bool IsAffineSide(int side) {
 
 constexpr int kScreenblockPixels = static_cast<int>(kScreenblockSide * kTileSide);
 
+long long TilesOf(const SourceImage& image) {
+    return static_cast<long long>(image.width / 8) * (image.height / 8);
+}
+
+// A quantised background's `tiles` picture tiles, of one picture or of a
+// shared `set`'s together, against the tile numbers a map entry holds.
+std::optional<Error> QuantizedTilesMisfit(long long tiles, bool set,
+                                          const ExportSettings& settings) {
+    const QuantizeChoices& q = settings.color.quantize;
+    const bool affine = settings.map.format == MapFormat::Affine;
+    const std::string_view whose = set ? "the set's pictures" : "this picture";
+    // Tile numbers a map entry holds above the offset.
+    const long long numbers = static_cast<long long>(affine ? kAffineMapTiles : kTextMapTiles) -
+                              settings.map.tileOffset.value_or(0);
+    const long long stored =
+        q.maxTiles ? std::min(tiles, static_cast<long long>(*q.maxTiles)) : tiles;
+    if (!q.maxTiles && !affine && settings.map.tileOffset.value_or(0) == 0 && tiles > numbers) {
+        return Misfit(FormatText(
+            "--quantize keeps all %d tiles of %s, and a map entry numbers only %d: add --max-tiles",
+            {Decimal(tiles), whose, Decimal(static_cast<long long>(kMaxMirroredTiles))}));
+    }
+    if (stored > numbers) {
+        const std::string_view advice =
+            !affine ? "lower --max-tiles or --tile-offset"
+            : set   ? "an affine map needs pictures of at most 256 tiles together"
+                    : "an affine map needs a picture of at most 256 tiles";
+        return Misfit(FormatText(
+            "--quantize may keep %d tiles of %s, and %s numbers only %d%s: %s",
+            {Decimal(stored), whose, affine ? "an affine map entry" : "a text map entry",
+             Decimal(numbers), settings.map.tileOffset ? " from --tile-offset" : "", advice}));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Error> SettingsMisfit(const ExportSettings& settings, KindSource kind,
@@ -301,30 +335,9 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
                 "add --kind background",
                 {option, Decimal(image.width)}));
         }
-        const long long tiles = static_cast<long long>(image.width / 8) * (image.height / 8);
         if (settings.imageKind == ImageKind::Background) {
-            const bool affine = settings.map.format == MapFormat::Affine;
-            // Tile numbers a map entry holds above the offset.
-            const long long numbers =
-                static_cast<long long>(affine ? kAffineMapTiles : kTextMapTiles) -
-                settings.map.tileOffset.value_or(0);
-            const long long stored =
-                q.maxTiles ? std::min(tiles, static_cast<long long>(*q.maxTiles)) : tiles;
-            if (!q.maxTiles && !affine && settings.map.tileOffset.value_or(0) == 0 &&
-                tiles > numbers) {
-                return Misfit(FormatText(
-                    "--quantize keeps all %d tiles of this picture, and a map entry numbers only "
-                    "%d: add --max-tiles",
-                    {Decimal(tiles), Decimal(static_cast<long long>(kMaxMirroredTiles))}));
-            }
-            if (stored > numbers) {
-                return Misfit(FormatText(
-                    "--quantize may keep %d tiles of this picture, and %s numbers only %d%s: %s",
-                    {Decimal(stored), affine ? "an affine map entry" : "a text map entry",
-                     Decimal(numbers), settings.map.tileOffset ? " from --tile-offset" : "",
-                     affine ? "an affine map needs a picture of at most 256 tiles"
-                            : "lower --max-tiles or --tile-offset"}));
-            }
+            if (std::optional<Error> misfit = QuantizedTilesMisfit(TilesOf(image), false, settings))
+                return misfit;
         }
     } else if (settings.tiles.depth == TileDepth::Bits4 && !image.IsIndexed()) {
         return Misfit(
@@ -347,6 +360,16 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
         }
     }
     return LayoutMisfit(image, settings);
+}
+
+std::optional<Error> SharedSetMisfit(std::span<const SourceImage> images,
+                                     const ExportSettings& settings) {
+    if (!settings.color.quantize.enabled || settings.imageKind != ImageKind::Background) {
+        return std::nullopt;
+    }
+    long long tiles = 0;
+    for (const SourceImage& image : images) tiles += TilesOf(image);
+    return QuantizedTilesMisfit(tiles, true, settings);
 }
 
 std::optional<Error> OutputMisfit(const SourceImage& image, std::string_view name,

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ std::optional<Error> LayoutMisfit(const SourceImage& image, const ExportSettings
 // settings that SettingsMisfit passed, with the picture's kind in them.
 std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view name,
                                    const ExportSettings& settings, KindSource kind);
+
+// Settings that do not fit a shared set's pictures together: with
+// --quantize, a set of backgrounds' tiles against the tile numbers a map
+// entry holds. Expects pictures that PictureMisfit passed, each.
+std::optional<Error> SharedSetMisfit(std::span<const SourceImage> images,
+                                     const ExportSettings& settings);
 
 // Settings whose files would take the place of the picture they are made
 // from: with the preview on, NAME.preview.png in `outputFolder` may not be

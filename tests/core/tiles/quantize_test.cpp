@@ -43,8 +43,10 @@ std::uint16_t Bgr555(int r, int g, int b) {
 
 // What the screen shows for each pixel, put back together from the tiles, the
 // map and the palettes alone; nullopt where index 0 (transparent) lies.
-// Checks on the way what every result must hold.
-std::vector<std::optional<Color>> Rebuild(const QuantizedPicture& q, const QuantizeSettings& s) {
+// Checks on the way what every result must hold. In a set, the picture's
+// tiles start at `firstTile`: without a budget its cell c is that tile plus c.
+std::vector<std::optional<Color>> Rebuild(const QuantizedPicture& q, const QuantizeSettings& s,
+                                          std::size_t firstTile = 0) {
     EXPECT_EQ(q.map.size(), q.tilesAcross * q.tilesDown);
     EXPECT_EQ(q.tiles.size(), q.TileCount() * 64);
     EXPECT_EQ(q.PaletteCount(), static_cast<std::size_t>(s.paletteCount));
@@ -78,8 +80,8 @@ std::vector<std::optional<Color>> Rebuild(const QuantizedPicture& q, const Quant
         EXPECT_LT(m.bank, q.PaletteCount()) << "cell " << cell;
         if (!s.maxTiles) {
             // Each picture tile its own stored tile, as it stands.
-            EXPECT_EQ(m,
-                      (QuantizedMapCell{static_cast<std::uint32_t>(cell), false, false, m.bank}));
+            EXPECT_EQ(m, (QuantizedMapCell{static_cast<std::uint32_t>(firstTile + cell), false,
+                                           false, m.bank}));
         }
         if (m.bank >= q.PaletteCount()) continue;
         for (std::size_t y = 0; y < 8; ++y) {
@@ -633,6 +635,129 @@ TEST(Quantize, RefusesSettingsThatDoNotFit) {
     s.colorFormat = ColorFormat::Rgb565;
     s.fixedPalette = std::vector<std::uint16_t>(16, 0x8001);
     EXPECT_NO_THROW(Quantize(Busy(16, 8), s));
+}
+
+// Each tile holds 15 shades of one family, so that no two families fit one
+// sub-palette. a (16x8) is a red tile beside a green one; b (8x16) a red
+// tile above a blue one. Each picture alone needs two sub-palettes, and the
+// two pictures' own pairs would make four; chosen together, three hold both
+// pictures exactly, and the red tiles of both share one.
+TEST(QuantizeSet, PicturesShareTheSubPalettesChosenForAllOfThem) {
+    const auto a = [](int x, int y) { return Family(x < 8 ? 0 : 2, (y * 8 + x % 8) % 15); };
+    const auto b = [](int x, int y) { return Family(y < 8 ? 0 : 1, ((y % 8) * 8 + x) % 15); };
+    const std::vector<SourceImage> images = {test::Picture24(16, 8, a, "a"),
+                                             test::Picture24(8, 16, b, "b")};
+    QuantizeSettings s;
+    s.paletteCount = 3;
+    const std::vector<QuantizedPicture> set = QuantizeSet(images, s);
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[0].tilesAcross, 2u);
+    EXPECT_EQ(set[0].tilesDown, 1u);
+    EXPECT_EQ(set[1].tilesAcross, 1u);
+    EXPECT_EQ(set[1].tilesDown, 2u);
+    EXPECT_EQ(set[0].palettes, set[1].palettes);
+    EXPECT_EQ(set[0].tiles, set[1].tiles);
+    ASSERT_EQ(set[0].TileCount(), 4u);
+    const std::uint8_t red = set[0].map[0].bank;
+    const std::uint8_t green = set[0].map[1].bank;
+    const std::uint8_t blue = set[1].map[1].bank;
+    EXPECT_EQ(set[1].map[0].bank, red);
+    EXPECT_EQ((std::set<std::uint8_t>{red, green, blue}).size(), 3u);
+    ExpectExact(Rebuild(set[0], s), 16, [&](int x, int y) { return std::optional(a(x, y)); });
+    ExpectExact(Rebuild(set[1], s, 2), 8, [&](int x, int y) { return std::optional(b(x, y)); });
+}
+
+// a is tiles P and Q, b is P upside down and R: three stored tiles show both
+// pictures exactly, P once for both, b's cell drawing it flipped.
+TEST(QuantizeSet, ABudgetStoresATileOfBothPicturesOnce) {
+    const auto p = [](int x, int y) { return Family(0, (x + 3 * y) % 15); };
+    const auto a = [&](int x, int y) { return x < 8 ? p(x, y) : Family(1, (2 * x + y) % 15); };
+    const auto b = [&](int x, int y) { return x < 8 ? p(x, 7 - y) : Family(2, (x + 5 * y) % 15); };
+    const std::vector<SourceImage> images = {test::Picture24(16, 8, a, "a"),
+                                             test::Picture24(16, 8, b, "b")};
+    QuantizeSettings s;
+    s.paletteCount = 3;
+    s.maxTiles = 3;
+    const std::vector<QuantizedPicture> set = QuantizeSet(images, s);
+    ASSERT_EQ(set.size(), 2u);
+    ASSERT_EQ(set[0].TileCount(), 3u);
+    EXPECT_EQ(set[1].map[0].tile, set[0].map[0].tile);
+    EXPECT_NE(set[1].map[0].flipVertical, set[0].map[0].flipVertical);
+    EXPECT_EQ(set[1].map[0].flipHorizontal, set[0].map[0].flipHorizontal);
+    EXPECT_NE(set[0].map[1].tile, set[1].map[1].tile);
+    ExpectExact(Rebuild(set[0], s), 16, [&](int x, int y) { return std::optional(a(x, y)); });
+    ExpectExact(Rebuild(set[1], s), 16, [&](int x, int y) { return std::optional(b(x, y)); });
+}
+
+// Three pictures of different sizes, each the top left of one busy scene, so
+// that within a budget their like tiles are shared.
+std::vector<SourceImage> BusySet() {
+    return {Busy(56, 40), Busy(24, 16), Busy(16, 48)};
+}
+
+TEST(QuantizeSet, EveryOptionSetHoldsItsLimitsInEveryPicture) {
+    const std::vector<SourceImage> images = BusySet();
+    for (const auto& [why, s] : OptionSets()) {
+        SCOPED_TRACE(why);
+        const std::vector<QuantizedPicture> set = QuantizeSet(images, s);
+        ASSERT_EQ(set.size(), images.size());
+        std::size_t firstTile = 0;
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QuantizedPicture& q = set[i];
+            EXPECT_EQ(q.tilesAcross * 8, static_cast<std::size_t>(images[i].width));
+            EXPECT_EQ(q.tilesDown * 8, static_cast<std::size_t>(images[i].height));
+            EXPECT_EQ(q.palettes, set.front().palettes);
+            EXPECT_EQ(q.colorCounts, set.front().colorCounts);
+            EXPECT_EQ(q.tiles, set.front().tiles);
+            EXPECT_EQ(q.backdropWord, set.front().backdropWord);
+            Rebuild(q, s, firstTile);
+            firstTile += q.map.size();
+        }
+        // Without a budget every picture tile of the set is stored.
+        EXPECT_EQ(set.front().TileCount(), s.maxTiles ? set.front().TileCount() : firstTile);
+    }
+}
+
+TEST(QuantizeSet, SameResultOnAnyNumberOfThreads) {
+    const std::vector<SourceImage> images = BusySet();
+    for (const auto& [why, s] : OptionSets()) {
+        SCOPED_TRACE(why);
+        const std::vector<QuantizedPicture> one = QuantizeSet(images, s, 1);
+        for (const unsigned threads : {2u, 3u, 16u}) {
+            const std::vector<QuantizedPicture> many = QuantizeSet(images, s, threads);
+            ASSERT_EQ(many.size(), one.size());
+            for (std::size_t i = 0; i < one.size(); ++i) {
+                EXPECT_EQ(many[i].palettes, one[i].palettes) << threads << " picture " << i;
+                EXPECT_EQ(many[i].tiles, one[i].tiles) << threads << " picture " << i;
+                EXPECT_EQ(many[i].map, one[i].map) << threads << " picture " << i;
+            }
+        }
+    }
+}
+
+TEST(QuantizeSet, RefusesNoPictureAndAnyPictureNotOfWholeTiles) {
+    const struct {
+        const char* why;
+        std::vector<SourceImage> images;
+        std::string text;
+    } cases[] = {
+        {"no picture", {}, "quantizing a set of pictures needs at least one picture"},
+        {"the second 12 wide",
+         {Busy(16, 8), Busy(12, 8)},
+         "quantizing into tiles needs a picture whose width and height are multiples of 8, not "
+         "12x8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        try {
+            QuantizeSet(c.images, QuantizeSettings{});
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Kind(), ErrorKind::OptionMisfit);
+            EXPECT_EQ(std::string(e.what()), c.text);
+        }
+    }
 }
 
 }  // namespace
