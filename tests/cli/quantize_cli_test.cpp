@@ -121,28 +121,51 @@ std::uint32_t Repeated(int x, int y) {
     return Scene(x % kWidth, y % kHeight);
 }
 
-// The screen rebuilt from `name`.bin, .pal and .map; nullopt where a pixel
-// is transparent. Checks what every export must hold on the way.
+// One picture as the files hold it: the stem of the tiles' and the palette's
+// files (a shared set's name, or the picture's own), its map's, its size, and
+// of a set, the cells of the pictures before it and of them all.
+struct Written {
+    std::string tiles;
+    std::string map;
+    int width = 0;
+    int height = 0;
+    std::size_t firstCell = 0;
+    std::size_t setCells = 0;
+
+    std::size_t Cells() const { return static_cast<std::size_t>(width / 8 * (height / 8)); }
+};
+
+Written Alone(const Limits& limits) {
+    Written alone{limits.Name(), limits.Name(), limits.Width(), limits.Height()};
+    alone.setCells = alone.Cells();
+    return alone;
+}
+
+// The screen rebuilt from the picture's tiles, palette and map; nullopt where
+// a pixel is transparent. Checks what every export must hold on the way.
 std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
-    const std::map<std::string, std::string>& files, const std::string& name,
-    const Limits& limits) {
-    const std::string& bin = files.at(name + ".bin");
-    const std::vector<std::uint16_t> palette = Words(files.at(name + ".pal"));
-    const auto width = static_cast<std::size_t>(limits.Width());
+    const std::map<std::string, std::string>& files, const Written& picture, const Limits& limits) {
+    const std::string& bin = files.at(picture.tiles + ".bin");
+    const std::vector<std::uint16_t> palette = Words(files.at(picture.tiles + ".pal"));
+    const auto width = static_cast<std::size_t>(picture.width);
     const std::size_t across = width / 8;
-    const std::size_t cells = across * static_cast<std::size_t>(limits.Height() / 8);
+    const std::size_t cells = picture.Cells();
     std::vector<std::uint16_t> map;
     if (limits.sprite) {
-        EXPECT_EQ(files.count(name + ".map"), 0u);
-        for (std::size_t c = 0; c < cells; ++c) map.push_back(static_cast<std::uint16_t>(c));
+        // A sprite's tiles are its cells in order, in a set after the
+        // pictures before it.
+        EXPECT_EQ(files.count(picture.map + ".map"), 0u);
+        for (std::size_t c = 0; c < cells; ++c) {
+            map.push_back(static_cast<std::uint16_t>(picture.firstCell + c));
+        }
     } else {
-        map = Words(files.at(name + ".map"));
+        map = Words(files.at(picture.map + ".map"));
     }
     EXPECT_EQ(map.size(), cells);
     const std::size_t perTile = limits.bits == 4 ? 32 : 64;
     EXPECT_EQ(bin.size() % perTile, 0u);
     const std::size_t tiles = bin.size() / perTile;
-    EXPECT_LE(tiles, limits.maxTiles.value_or(cells));
+    EXPECT_LE(tiles, limits.maxTiles.value_or(picture.setCells));
     const std::size_t perPalette = limits.bits == 4 ? 16 : 256;
     EXPECT_EQ(palette.size(), perPalette * static_cast<std::size_t>(limits.palettes));
     if (limits.fixedPalette) {
@@ -162,7 +185,7 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
     std::set<std::size_t> shown;
     std::map<unsigned, std::set<unsigned>> usedIn;
     std::vector<std::optional<std::array<std::uint8_t, 3>>> screen(
-        width * static_cast<std::size_t>(limits.Height()));
+        width * static_cast<std::size_t>(picture.height));
     for (std::size_t cell = 0; cell < cells; ++cell) {
         std::size_t slot = cell;
         if (limits.screenblocks) {
@@ -222,14 +245,13 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
     return screen;
 }
 
-double Psnr(const std::vector<std::optional<std::array<std::uint8_t, 3>>>& screen,
-            const Limits& limits) {
-    const int width = limits.Width();
-    const int height = limits.Height();
+// Of the screen against `colorAt`, the picture's source.
+double Psnr(const std::vector<std::optional<std::array<std::uint8_t, 3>>>& screen, int width,
+            int height, std::uint32_t (*colorAt)(int, int)) {
     double sum = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t want = Repeated(x, y);
+            const std::uint32_t want = colorAt(x, y);
             const auto& got = screen[static_cast<std::size_t>(y * width + x)];
             EXPECT_TRUE(got.has_value()) << x << "," << y;
             if (!got) return 0;
@@ -281,9 +303,20 @@ fixtures::Bytes FixedPictureColours() {
     return colours;
 }
 
+// A shared set's second picture: the scene on its side, of another size,
+// so that its tiles are not the scene's.
+constexpr int kOtherWidth = 24;
+constexpr int kOtherHeight = 40;
+std::uint32_t Other(int x, int y) {
+    return Scene(y, x);
+}
+
 void WriteInputs(const fs::path& folder) {
     fixtures::WriteBytes(folder / "scene.bmp", BuildPictureBmp({kWidth, kHeight, 24, {}, Scene}));
+    fixtures::WriteBytes(folder / "other.bmp",
+                         BuildPictureBmp({kOtherWidth, kOtherHeight, 24, {}, Other}));
     fixtures::WriteBytes(folder / "wide.bmp", BuildPictureBmp({512, 256, 24, {}, Repeated}));
+    fixtures::WriteBytes(folder / "square.bmp", BuildPictureBmp({256, 256, 24, {}, Repeated}));
     fixtures::WriteBytes(folder / "shared.bmp",
                          BuildPictureBmp({8, 8, 4, FixedPictureColours(), [](int x, int) {
                                               return static_cast<std::uint32_t>(x);
@@ -296,6 +329,12 @@ void WriteInputs(const fs::path& folder) {
     fixtures::WriteBytes(folder / "shared.pal", pal);
 }
 
+// An option as given, or an input, in the folder of the inputs when it is one.
+std::string InputArgument(const fs::path& inputs, const std::string& option) {
+    const bool input = option == "shared.pal" || option == "shared.bmp";
+    return input ? (inputs / option).string() : option;
+}
+
 class QuantizeCliTest : public ::testing::TestWithParam<QuantizeCase> {};
 
 TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
@@ -306,8 +345,7 @@ TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
     std::vector<std::string> arguments = {"--quantize", "--format", "bin", "--preview", "--kind"};
     arguments.push_back(row.limits.sprite ? "sprite" : "background");
     for (const std::string& option : row.options) {
-        const bool input = option == "shared.pal" || option == "shared.bmp";
-        arguments.push_back(input ? (inputs / option).string() : option);
+        arguments.push_back(InputArgument(inputs.Path(), option));
     }
     const std::string name = row.limits.Name();
     arguments.push_back((inputs / (name + ".bmp")).string());
@@ -319,8 +357,8 @@ TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
         files[name + ".bin"] = UnpackRle(files[name + ".bin"]);
         if (!row.limits.sprite) files[name + ".map"] = UnpackRle(files[name + ".map"]);
     }
-    const auto screen = Rebuild(files, name, row.limits);
-    EXPECT_GE(Psnr(screen, row.limits), row.psnr);
+    const auto screen = Rebuild(files, Alone(row.limits), row.limits);
+    EXPECT_GE(Psnr(screen, row.limits.Width(), row.limits.Height(), Repeated), row.psnr);
 
     // The preview shows what the files show.
     const std::string& png = files[name + ".preview.png"];
@@ -438,6 +476,133 @@ std::vector<QuantizeCase> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Options, QuantizeCliTest, ::testing::ValuesIn(Cases()));
 
+// A shared set of two pictures of different sizes: the scene and the other
+// picture, or with `wide` the wide picture and a square one.
+class QuantizeSharedCliTest : public ::testing::TestWithParam<QuantizeCase> {};
+
+TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimits) {
+    const QuantizeCase& row = GetParam();
+    const Limits& limits = row.limits;
+    const ScratchFolder inputs;
+    const ScratchFolder output;
+    WriteInputs(inputs.Path());
+    struct Source {
+        Written written;
+        std::uint32_t (*colorAt)(int, int);
+    };
+    std::vector<Source> pictures = {{{"level", "wide", 512, 256}, Repeated},
+                                    {{"level", "square", 256, 256}, Repeated}};
+    if (!limits.wide) {
+        pictures = {{{"level", "scene", kWidth, kHeight}, Scene},
+                    {{"level", "other", kOtherWidth, kOtherHeight}, Other}};
+    }
+    std::size_t cells = 0;
+    for (Source& picture : pictures)
+        picture.written.firstCell = cells, cells += picture.written.Cells();
+    for (Source& picture : pictures) picture.written.setCells = cells;
+
+    std::vector<std::string> arguments = {"--quantize",
+                                          "--format",
+                                          "bin",
+                                          "--shared",
+                                          "level",
+                                          "--kind",
+                                          limits.sprite ? "sprite" : "background"};
+    for (const std::string& option : row.options)
+        arguments.push_back(InputArgument(inputs.Path(), option));
+    for (const Source& picture : pictures) {
+        arguments.push_back((inputs / (picture.written.map + ".bmp")).string());
+    }
+    const RunResult run = RunCli(arguments, output.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::map<std::string, std::string> files = FilesIn(output.Path());
+    std::set<std::string> names = {"level.bin", "level.pal"};
+    for (const Source& picture : pictures) {
+        if (!limits.sprite) names.insert(picture.written.map + ".map");
+    }
+    std::set<std::string> written;
+    for (const auto& [name, bytes] : files) written.insert(name);
+    EXPECT_EQ(written, names);
+    if (limits.rle) {
+        for (const std::string& name : names) {
+            if (name != "level.pal") files[name] = UnpackRle(files[name]);
+        }
+    }
+    for (const Source& picture : pictures) {
+        SCOPED_TRACE(picture.written.map);
+        const auto screen = Rebuild(files, picture.written, limits);
+        EXPECT_GE(Psnr(screen, picture.written.width, picture.written.height, picture.colorAt),
+                  row.psnr);
+    }
+}
+
+std::vector<QuantizeCase> SharedCases() {
+    const auto with = [](auto change) {
+        Limits limits;
+        change(limits);
+        return limits;
+    };
+    return {
+        {"8-bit tiles over one palette", {}, Limits{}, 34},
+        {"16 sub-palettes of 4-bit tiles",
+         {"--tile-bits", "4"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),
+         33},
+        {"a budget shared by both pictures",
+         {"--tile-bits", "4", "--palettes", "4", "--max-tiles", "20"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 4, l.colors = 16, l.maxTiles = 20; }),
+         25},
+        {"a backdrop, with diffusion",
+         {"--tile-bits", "4", "--palettes", "4", "--backdrop", "F0F0F0", "--color", "bgr555a",
+          "--dither", "diffusion"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 4, l.colors = 16, l.rgb565 = false;
+             l.backdrop = 0x77BD;
+         }),
+         27},
+        {"a fixed palette from a .pal file",
+         {"--tile-bits", "4", "--palette-from", "shared.pal", "--color", "bgr555"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 2, l.colors = 16, l.rgb565 = false;
+             l.fixedPalette = FixedWords();
+         }),
+         12},
+        {"8-bit tiles over an indexed picture's palette",
+         {"--palette-from", "shared.bmp", "--color", "bgr555"},
+         with([](Limits& l) {
+             l.rgb565 = false;
+             std::vector<std::uint16_t> words = FixedWords();
+             words.resize(16);
+             words.resize(256, 0);
+             l.fixedPalette = words;
+         }),
+         11},
+        {"banks from 2, tiles from 100, as RLE streams",
+         {"--tile-bits", "4", "--palettes", "5", "--palette-bank", "2", "--tile-offset", "100",
+          "--max-tiles", "14", "--compress", "rle"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 5, l.colors = 16, l.firstBank = 2, l.tileOffset = 100;
+             l.maxTiles = 14, l.rle = true;
+         }),
+         21},
+        {"screen blocks of both pictures",
+         {"--tile-bits", "4", "--palettes", "8", "--map-layout", "screenblocks", "--max-tiles",
+          "40"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 8, l.colors = 16, l.maxTiles = 40;
+             l.wide = true, l.screenblocks = true;
+         }),
+         30},
+        {"sprites of one sub-palette",
+         {"--tile-bits", "4"},
+         with([](Limits& l) { l.bits = 4, l.colors = 16, l.sprite = true; }),
+         22},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, QuantizeSharedCliTest, ::testing::ValuesIn(SharedCases()));
+
 // The processors this process may use, set for the children it starts.
 class Processors {
   public:
@@ -460,10 +625,15 @@ class Processors {
 TEST(QuantizeCli, WritesTheSameFilesOnOneProcessorAsOnAll) {
     const ScratchFolder inputs;
     WriteInputs(inputs.Path());
+    // A shared set's other picture comes before the scene.
+    const std::string other = (inputs / "other.bmp").string();
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--tile-bits", "4"},
           std::vector<std::string>{"--max-tiles", "9", "--dither", "diffusion"},
-          std::vector<std::string>{"--tile-bits", "4", "--dither", "ordered"}}) {
+          std::vector<std::string>{"--tile-bits", "4", "--dither", "ordered"},
+          std::vector<std::string>{"--tile-bits", "4", "--shared", "level", other},
+          std::vector<std::string>{"--max-tiles", "12", "--shared", "level", other},
+          std::vector<std::string>{"--dither", "diffusion", "--shared", "level", other}}) {
         std::vector<std::string> arguments = {"--quantize", "--format", "bin"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back((inputs / "scene.bmp").string());
@@ -485,6 +655,14 @@ TEST(QuantizeCli, RefusesWhatDoesNotFitWithItsStatusAndText) {
     fixtures::WriteBytes(inputs / "narrow.bmp",
                          BuildPictureBmp({12, 8, 24, {}, [](int, int) { return 0x102030u; }}));
     const std::string scene = (inputs / "scene.bmp").string();
+    const std::string other = (inputs / "other.bmp").string();
+    const std::string square = (inputs / "square.bmp").string();
+    // Two pictures that an affine map takes each alone, and not together.
+    const std::string left = (inputs / "left.bmp").string();
+    const std::string right = (inputs / "right.bmp").string();
+    for (const std::string& side : {left, right}) {
+        fixtures::WriteBytes(side, BuildPictureBmp({128, 128, 24, {}, Repeated}));
+    }
     const std::string narrow = (inputs / "narrow.bmp").string();
     const std::string odd = (inputs / "odd.pal").string();
     const std::string missing = (inputs / "none.pal").string();
@@ -524,11 +702,32 @@ TEST(QuantizeCli, RefusesWhatDoesNotFitWithItsStatusAndText) {
          "kestrin-cli: --palette-bank 13 with 4 sub-palettes would need banks 13 to 16, and "
          "there are 16 (0 to 15): lower --palette-bank or --palettes" +
              usage},
-        {"a shared set",
-         {"--quantize", "--shared", "set", scene},
+        {"a shared set of more tiles than a map entry numbers",
+         {"--quantize", "--kind", "background", "--shared", "set", square, scene},
          2,
-         "kestrin-cli: set: --quantize chooses one picture's tiles and palettes: not with "
-         "--shared, whose pictures share one palette already\n"},
+         "kestrin-cli: set: --quantize keeps all 1048 tiles of the set's pictures, and a map "
+         "entry numbers only 1024: add --max-tiles\n"},
+        {"a shared set's budget past the numbers from --tile-offset",
+         {"--quantize", "--kind", "background", "--max-tiles", "30", "--tile-offset", "1000",
+          "--shared", "set", scene, other},
+         2,
+         "kestrin-cli: set: --quantize may keep 30 tiles of the set's pictures, and a text map "
+         "entry numbers only 24 from --tile-offset: lower --max-tiles or --tile-offset\n"},
+        {"a shared set past an affine map's numbers",
+         {"--quantize", "--kind", "background", "--map-format", "affine", "--shared", "set", left,
+          right},
+         2,
+         "kestrin-cli: set: --quantize may keep 512 tiles of the set's pictures, and an affine "
+         "map entry numbers only 256: an affine map needs pictures of at most 256 tiles "
+         "together\n"},
+        {"a shared set's picture not of whole tiles",
+         {"--quantize", "--shared", "set", scene, narrow},
+         2,
+         "kestrin-cli: " + narrow + ": --quantize makes 8x8 tiles, and this picture is 12x8\n"},
+        {"a preview of a shared set",
+         {"--quantize", "--preview", "--shared", "set", scene, other},
+         2,
+         "kestrin-cli: set: --preview rebuilds one picture from its files: not with --shared\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "core/files/export_target.h"
 #include "core/plan/shared_export.h"
@@ -208,6 +209,70 @@ TEST(SharedSet, TheCPairHoldsEveryArrayAndEachPicturesSize) {
               std::string::npos)
         << header;
     EXPECT_NE(header.find("extern const uint16_t b_map[1];\n"), std::string::npos);
+}
+
+// A quantised set worked by hand: a (16x8) is two tiles of reds, b (8x16) two
+// of blues, 15 shades each, exact at 5 bits. With two sub-palettes the reds
+// take one and the blues the other: every entry of a's map carries one bank
+// in bits 12-15 and b's the other, b's tiles follow a's, and both pictures
+// come back exactly from the files. They are 24-bit pictures, which no
+// palette merge could have taken.
+TEST(SharedSet, QuantisedPicturesShowTheirTilesThroughTheSetsSubPalettes) {
+    const auto level = [](int v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); };
+    const auto red = [&](int x, int y) {
+        return Color{level(10 + (x + 7 * y) % 15), level(2), level(2)};
+    };
+    const auto blue = [&](int x, int y) {
+        return Color{level(2), level(2), level(10 + (3 * x + y) % 15)};
+    };
+    ExportSettings settings;
+    settings.color.format = ColorFormat::Bgr555;
+    settings.tiles.depth = TileDepth::Bits4;
+    settings.color.quantize.enabled = true;
+    settings.color.quantize.palettes = 2;
+    const auto run =
+        RunShared({test::Picture24(16, 8, red, "a"), test::Picture24(8, 16, blue, "b")}, settings);
+    ASSERT_TRUE(run->result.written) << run->result.message;
+    EXPECT_EQ(run->target.FileNames(),
+              (std::vector<std::string>{"set.bin", "set.pal", "a.map", "b.map"}));
+    const std::string bin = run->File("set.bin");
+    const std::string pal = run->File("set.pal");
+    const std::string a = run->File("a.map");
+    const std::string b = run->File("b.map");
+    ASSERT_EQ(bin.size(), 4u * 32);
+    ASSERT_EQ(pal.size(), 2u * 16 * 2);
+    ASSERT_EQ(a.size(), 2u * 2);
+    ASSERT_EQ(b.size(), 2u * 2);
+    const unsigned reds = Word16(a, 0) >> 12;
+    const unsigned blues = Word16(b, 0) >> 12;
+    EXPECT_NE(reds, blues);
+    // Tile numbers in bits 0-9 and no mirrors: a's tiles are 0 and 1, b's 2 and 3.
+    EXPECT_EQ(Word16(a, 0), reds << 12);
+    EXPECT_EQ(Word16(a, 1), reds << 12 | 1);
+    EXPECT_EQ(Word16(b, 0), blues << 12 | 2);
+    EXPECT_EQ(Word16(b, 1), blues << 12 | 3);
+    // A pixel as the console draws it: 4-bit tiles, the left pixel in the low
+    // nibble, through the entry's bank of BGR555 words.
+    const auto shown = [&](const std::string& map, std::size_t cell, int x, int y) {
+        const unsigned entry = Word16(map, cell);
+        const auto byte = static_cast<std::uint8_t>(
+            bin.at((entry & 0x3FFu) * 32 + static_cast<std::size_t>(y * 8 + x) / 2));
+        const unsigned index = x % 2 == 0 ? byte & 15u : byte >> 4;
+        const unsigned word = Word16(pal, (entry >> 12) * 16 + index);
+        return std::array<int, 3>{level(static_cast<int>(word & 31)),
+                                  level(static_cast<int>((word >> 5) & 31)),
+                                  level(static_cast<int>((word >> 10) & 31))};
+    };
+    const auto channels = [](const Color& c) { return std::array<int, 3>{c.red, c.green, c.blue}; };
+    for (std::size_t cell = 0; cell < 2; ++cell) {
+        const int along = static_cast<int>(cell) * 8;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                EXPECT_EQ(shown(a, cell, x, y), channels(red(along + x, y))) << x << "," << y;
+                EXPECT_EQ(shown(b, cell, x, y), channels(blue(x, along + y))) << x << "," << y;
+            }
+        }
+    }
 }
 
 // Sprite sheets share a palette: each sheet's frames in turn, the transparent
