@@ -138,9 +138,13 @@ SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t
 // `perSet` colours, every colour exactly a 5-bit level as the console widens
 // it: palettes that Kestrin chooses can show it exactly, so that the screen
 // proves the sub-palettes' banks in the map and the palette's words.
-SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t seed) {
+// Pictures of one `colourSeed` draw on the same colour sets.
+SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t seed,
+                               std::uint32_t colourSeed = 0) {
     Random random(seed);
-    std::vector<std::uint32_t> colours = DistinctColours(sets * perSet, random);
+    Random paletteRandom(colourSeed);
+    std::vector<std::uint32_t> colours =
+        DistinctColours(sets * perSet, colourSeed != 0 ? paletteRandom : random);
     for (std::uint32_t& colour : colours) {
         std::uint32_t exact = 0;
         for (int channel = 0; channel < 3; ++channel) {
@@ -263,6 +267,9 @@ enum class Art {
     ColourSets16,
     ColourSets1,
     ColourSets4,  // 256x128, four colour sets
+    // Two 256x128 pictures over the same 16 colour sets, each tile on one:
+    // exact only if the set's sub-palettes are chosen for both together.
+    SharedColourSets,
 };
 // How the viewer puts the data and the map in place; the palette is copied.
 enum class Unpack { Copy, Lz77Wram, Lz77Vram, Huffman, RlWram, RlVram };
@@ -317,6 +324,7 @@ Layout LayoutOf(const Case& c) {
             return Layout::Sprite;
         case Art::SharedPair:
         case Art::SharedPalette:
+        case Art::SharedColourSets:
             return Layout::TwoBackgrounds;
         default:
             return OptionValue(c.options, "--map-format") == "affine" ? Layout::AffineBackground
@@ -362,6 +370,8 @@ std::vector<SourcePicture> MakePictures(Art art) {
             return {ColourSetPicture(128, 1, 255, 18)};
         case Art::ColourSets4:
             return {ColourSetPicture(128, 4, 15, 26)};
+        case Art::SharedColourSets:
+            return {ColourSetPicture(128, 16, 15, 27, 98), ColourSetPicture(128, 16, 15, 28, 98)};
     }
     return {};
 }
@@ -435,6 +445,8 @@ const std::vector<Case> kScreens = {
     {"quantized4_banks_from_12_offset_100", Art::ColourSets4,
      With(kTiles4,
           {"--quantize", "--palettes", "4", "--palette-bank", "12", "--tile-offset", "100"})},
+    {"shared_quantized4_16_banks", Art::SharedColourSets,
+     With(kTiles4, {"--quantize", "--shared", "pic"})},
     {"bitmap_bgr555", Art::Bitmap, kBitmap},
     {"bitmap_bgr555a", Art::Bitmap, {"--kind", "background", "--color", "bgr555a"}},
     {"bitmap_lz77_vram", Art::Bitmap, With(kBitmap, {"--compress", "lz77"}), Unpack::Lz77Vram},
@@ -550,6 +562,9 @@ const std::vector<Case> kControls = {
      Fault::FrameRowOrder},
     {"shared_maps_swapped", Art::SharedPair, With(kTiles8, {"--dedup", "flips", "--shared", "pic"}),
      Unpack::Copy, Files::Binary, Fault::SwapSharedMaps},
+    {"shared_quantized_maps_swapped", Art::SharedColourSets,
+     With(kTiles4, {"--quantize", "--shared", "pic"}), Unpack::Copy, Files::Binary,
+     Fault::SwapSharedMaps},
 };
 
 // ---------------------------------------------------------------------------
