@@ -375,7 +375,8 @@ const Option kOptions[] = {
      .group = Output,
      .placeholder = "NAME",
      .help = "one tile set and palette for every FILE, in NAME's files, and\n"
-             "a map for each background",
+             "a map for each background; with --quantize, the palettes are\n"
+             "chosen for them all",
      .take =
          [](CommandLine& c, std::string_view value) {
              c.conversion.shared = std::string(value);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 
 #include "bmp_fixtures.h"
@@ -743,6 +744,59 @@ TEST(QuantizeCli, RefusesWhatDoesNotFitWithItsStatusAndText) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.starts_with("kestrin-cli: " + missing + ": ")) << run.err;
     EXPECT_TRUE(FilesIn(output.Path()).empty());
+}
+
+// The options that the manual's --quantize entry and the README's notes say
+// it cannot go with (the manual's "\fB\-\-dedup\fR", the README's "`--dedup`"),
+// read from the text between `from` and the first of `ends` after it.
+std::set<std::string> CannotGoWith(const std::string& text, const std::string& from,
+                                   const std::string& ends, const std::regex& option) {
+    const std::size_t start = text.find(from);
+    EXPECT_NE(start, std::string::npos) << from;
+    if (start == std::string::npos) return {};
+    const std::size_t end = text.find_first_of(ends, start);
+    const std::string list = text.substr(start + from.size(), end - start - from.size());
+    std::set<std::string> options;
+    for (auto match = std::sregex_iterator(list.begin(), list.end(), option);
+         match != std::sregex_iterator(); ++match) {
+        std::string name = (*match)[1].str();
+        std::erase(name, '\\');
+        options.insert(name);
+    }
+    return options;
+}
+
+TEST(QuantizeCli, RefusesWhatTheManualAndTheReadmeSayItCannotGoWith) {
+    const std::string manual = fixtures::ReadWholeFile(KESTRIN_SOURCE_DIR "/docs/kestrin-cli.1");
+    const std::string readme = fixtures::ReadWholeFile(KESTRIN_SOURCE_DIR "/README.md");
+    const std::size_t entry = manual.find("\n.B \\-\\-quantize\n");
+    ASSERT_NE(entry, std::string::npos);
+    const std::set<std::string> listed = CannotGoWith(manual.substr(entry), "Cannot go with", ";.",
+                                                      std::regex(R"(\\fB((\\-)+[a-z\\-]+)\\fR)"));
+    EXPECT_EQ(listed, CannotGoWith(readme, "`--quantize` cannot go with", ".",
+                                   std::regex("`(--[a-z-]+)`")));
+    EXPECT_FALSE(listed.empty());
+    // What each option takes, where it takes a value.
+    const std::map<std::string, std::vector<std::string>> values = {
+        {"--dedup", {"exact"}}, {"--frame", {"8x8"}}, {"--shared", {"set"}}};
+    const ScratchFolder inputs;
+    WriteInputs(inputs.Path());
+    const std::string scene = (inputs / "scene.bmp").string();
+    for (const std::string& option : listed) {
+        SCOPED_TRACE(option);
+        std::vector<std::string> arguments = {"--quantize", option};
+        if (const auto value = values.find(option); value != values.end()) {
+            arguments.insert(arguments.end(), value->second.begin(), value->second.end());
+        }
+        arguments.push_back(scene);
+        const ScratchFolder output;
+        const RunResult run = RunCli(arguments, output.Path());
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("cannot go with " + option), std::string::npos) << run.err;
+        EXPECT_TRUE(FilesIn(output.Path()).empty());
+    }
+    // A shared set is not among them.
+    EXPECT_EQ(listed.count("--shared"), 0u);
 }
 
 }  // namespace
