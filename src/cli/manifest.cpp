@@ -36,15 +36,23 @@ bool IsOneOf(const std::string_view (&words)[N], std::string_view word) {
     return false;
 }
 
+// How a key's option is checked: alone, or with the whole asset's.
+enum class Scope { Key, Asset };
+
 // The command line's parse, the fixed palette's read and the settings' check
-// that follow it there.
-CommandLine Checked(const std::vector<std::string_view>& arguments) {
+// that follow it there. A key's option that is a --quantize choice skips the
+// settings' check alone: it depends on --quantize and the tile depth, which
+// other keys give, and the whole asset is checked after.
+CommandLine Checked(const std::vector<std::string_view>& arguments, Scope scope = Scope::Asset) {
     CommandLine parsed = ParseCommandLine(arguments);
     if (parsed.action != CommandAction::Convert) return parsed;
     Conversion& conversion = parsed.conversion;
     if (const std::optional<Error> failure = ReadFixedPalette(conversion)) {
         parsed.action = CommandAction::BadUsage;
         parsed.problem = failure->what();
+        return parsed;
+    }
+    if (scope == Scope::Key && conversion.settings.color.quantize != QuantizeChoices{}) {
         return parsed;
     }
     if (const std::optional<Error> misfit =
@@ -146,7 +154,7 @@ class ManifestReader {
             }
             if (argument) {
                 // A picture first, so that a bare "--color" finds no value after it.
-                const CommandLine alone = Checked({"picture.png", *argument});
+                const CommandLine alone = Checked({"picture.png", *argument}, Scope::Key);
                 if (alone.action == CommandAction::BadUsage) FailAtKey(key, alone.problem);
             }
             settings.push_back({name, std::move(argument)});

@@ -84,6 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "[[asset]]\nfile = \"ball.png\"\noutput-dir = \"big\"\nformat = \"bin\"\n",
                  {{"m.toml:1", {"ball.png"}},
                   {"m.toml:3", {"--format=bin", "--output-dir=big", "ball.png"}}}},
+        ReadCase{"--quantize's choices before it in name order, and a shared set",
+                 "m.toml",
+                 "[[asset]]\nfiles = [\"sky.png\", \"hills.png\"]\nshared = \"level\"\n"
+                 "tile-bits = 4\npalettes = 8\nmax-tiles = 300\nquantize = true\n",
+                 {{"m.toml:1",
+                   {"--max-tiles=300", "--palettes=8", "--quantize", "--shared=level",
+                    "--tile-bits=4", "sky.png", "hills.png"}}}},
         ReadCase{"a name keeps two pictures of one stem apart",
                  "m.toml",
                  "[[asset]]\nfile = \"a/ball.png\"\n"
@@ -153,6 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "true-color = true\n",
                     "assets.toml:4: --true-color writes 24-bit values; it cannot go with --color "
                     "bgr555 or bgr555a"},
+        RefusedCase{"a --quantize choice without --quantize names the asset's line",
+                    "[[asset]]\nfile = \"a.png\"\npalettes = 4\n",
+                    "assets.toml:1: --palettes needs --quantize"},
+        RefusedCase{"a --quantize choice out of range names the asset's line",
+                    "[[asset]]\nfile = \"a.png\"\nquantize = true\ndither-strength = 101\n",
+                    "assets.toml:1: --dither-strength must be 0 to 100, not 101"},
+        RefusedCase{"a --quantize choice's syntax names its key",
+                    "[[asset]]\nfile = \"a.png\"\nquantize = true\ndither = \"floyd\"\n",
+                    "assets.toml:4: key 'dither': --dither must be none, diffusion or ordered, not "
+                    "'floyd'"},
         RefusedCase{"a misspelt table", "[[assets]]\nfile = \"a.png\"\n",
                     "assets.toml:1: key 'assets': unknown; a manifest holds [defaults] and "
                     "[[asset]] tables"},
