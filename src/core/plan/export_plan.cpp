@@ -67,7 +67,8 @@ PlannedArray PaletteArray(std::shared_ptr<const ValueSource> source,
 }
 
 // The pictures quantised as one set (a single picture as a set of one) into
-// the plan's tile set; returns the set's palette words.
+// the plan's tile set; returns the set's palette words. A set's sprites share
+// one transparent colour, the command line's, which the first one carries.
 std::shared_ptr<const ValueSource> QuantizedTiles(std::span<const SourceImage> images,
                                                   const ExportSettings& settings,
                                                   ExportPlan& plan) {
