@@ -375,26 +375,29 @@ TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
     EXPECT_EQ(differing, 0u);
 }
 
+// The limits of the options a row gives, from the defaults.
+template <typename Change>
+Limits With(Change change) {
+    Limits limits;
+    change(limits);
+    return limits;
+}
+
 std::vector<QuantizeCase> Cases() {
-    const auto with = [](auto change) {
-        Limits limits;
-        change(limits);
-        return limits;
-    };
     return {
         {"8-bit tiles over one palette", {}, Limits{}, 33},
         {"16 sub-palettes of 4-bit tiles",
          {"--tile-bits", "4"},
-         with([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),
+         With([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),
          33},
         {"3 sub-palettes of 7, BGR555",
          {"--tile-bits", "4", "--palettes", "3", "--colors", "7", "--color", "bgr555"},
-         with([](Limits& l) { l.bits = 4, l.palettes = 3, l.colors = 7, l.rgb565 = false; }),
+         With([](Limits& l) { l.bits = 4, l.palettes = 3, l.colors = 7, l.rgb565 = false; }),
          22},
-        {"8-bit of 40 colours", {"--colors", "40"}, with([](Limits& l) { l.colors = 40; }), 26},
+        {"8-bit of 40 colours", {"--colors", "40"}, With([](Limits& l) { l.colors = 40; }), 26},
         {"a backdrop",
          {"--tile-bits", "4", "--palettes", "4", "--backdrop", "F0F0F0", "--color", "bgr555a"},
-         with([](Limits& l) {
+         With([](Limits& l) {
              l.bits = 4, l.palettes = 4, l.colors = 16, l.rgb565 = false;
              // F0 is nearest level 29 (shown as EF): 29 | 29 << 5 | 29 << 10.
              l.backdrop = 0x77BD;
@@ -402,36 +405,36 @@ std::vector<QuantizeCase> Cases() {
          28},
         {"error diffusion",
          {"--tile-bits", "4", "--dither", "diffusion"},
-         with([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),
+         With([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),
          30},
         {"an ordered pattern at 40",
          {"--dither", "ordered", "--dither-strength", "40", "--colors", "64"},
-         with([](Limits& l) { l.colors = 64; }),
+         With([](Limits& l) { l.colors = 64; }),
          28},
         {"a budget of 10 tiles",
          {"--tile-bits", "4", "--palettes", "4", "--max-tiles", "10"},
-         with([](Limits& l) { l.bits = 4, l.palettes = 4, l.colors = 16, l.maxTiles = 10; }),
+         With([](Limits& l) { l.bits = 4, l.palettes = 4, l.colors = 16, l.maxTiles = 10; }),
          18},
         {"a budget with diffusion",
          {"--max-tiles", "12", "--dither", "diffusion"},
-         with([](Limits& l) { l.maxTiles = 12; }),
+         With([](Limits& l) { l.maxTiles = 12; }),
          18},
         {"a fixed palette from a .pal file",
          {"--tile-bits", "4", "--palette-from", "shared.pal", "--color", "bgr555"},
-         with([](Limits& l) {
+         With([](Limits& l) {
              l.bits = 4, l.palettes = 2, l.colors = 16, l.rgb565 = false;
              l.fixedPalette = FixedWords();
          }),
          12},
         {"the tiles and the map as RLE streams",
          {"--tile-bits", "4", "--palettes", "6", "--max-tiles", "18", "--compress", "rle"},
-         with([](Limits& l) {
+         With([](Limits& l) {
              l.bits = 4, l.palettes = 6, l.colors = 16, l.maxTiles = 18, l.rle = true;
          }),
          18},
         {"8-bit tiles over an indexed picture's palette",
          {"--palette-from", "shared.bmp", "--color", "bgr555"},
-         with([](Limits& l) {
+         With([](Limits& l) {
              l.rgb565 = false;
              // Its 16 words, then the rest of the 256 unused.
              std::vector<std::uint16_t> words = FixedWords();
@@ -442,43 +445,65 @@ std::vector<QuantizeCase> Cases() {
          10},
         {"3 sub-palettes from bank 13",
          {"--tile-bits", "4", "--palettes", "3", "--palette-bank", "13"},
-         with([](Limits& l) { l.bits = 4, l.palettes = 3, l.colors = 16, l.firstBank = 13; }),
+         With([](Limits& l) { l.bits = 4, l.palettes = 3, l.colors = 16, l.firstBank = 13; }),
          22},
         {"banks from 2 and tiles from 100",
          {"--tile-bits", "4", "--palettes", "5", "--palette-bank", "2", "--tile-offset", "100",
           "--max-tiles", "14"},
-         with([](Limits& l) {
+         With([](Limits& l) {
              l.bits = 4, l.palettes = 5, l.colors = 16, l.firstBank = 2, l.tileOffset = 100;
              l.maxTiles = 14;
          }),
          18},
         {"8-bit tiles from tile 1000",
          {"--tile-offset", "1000"},
-         with([](Limits& l) { l.tileOffset = 1000; }),
+         With([](Limits& l) { l.tileOffset = 1000; }),
          33},
         {"screen blocks, banks from 8",
          {"--tile-bits", "4", "--palettes", "8", "--palette-bank", "8", "--map-layout",
           "screenblocks", "--max-tiles", "40"},
-         with([](Limits& l) {
+         With([](Limits& l) {
              l.bits = 4, l.palettes = 8, l.colors = 16, l.firstBank = 8, l.maxTiles = 40;
              l.wide = true, l.screenblocks = true;
          }),
          25},
         {"8-bit screen blocks",
          {"--map-layout", "screenblocks", "--max-tiles", "30"},
-         with([](Limits& l) { l.maxTiles = 30, l.wide = true, l.screenblocks = true; }),
+         With([](Limits& l) { l.maxTiles = 30, l.wide = true, l.screenblocks = true; }),
          25},
         {"a sprite of one sub-palette",
          {"--tile-bits", "4"},
-         with([](Limits& l) { l.bits = 4, l.colors = 16, l.sprite = true; }),
+         With([](Limits& l) { l.bits = 4, l.colors = 16, l.sprite = true; }),
          22},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, QuantizeCliTest, ::testing::ValuesIn(Cases()));
 
-// A shared set of two pictures of different sizes: the scene and the other
-// picture, or with `wide` the wide picture and a square one.
+// A picture of a shared set as written, and its source.
+struct SetPicture {
+    Written written;
+    std::uint32_t (*colorAt)(int, int);
+};
+
+// The pictures of a shared set "level", of different sizes: the scene and the
+// other picture, or with `wide` the wide picture and a square one.
+std::vector<SetPicture> SetPictures(const Limits& limits) {
+    std::vector<SetPicture> pictures = {{{"level", "wide", 512, 256}, Repeated},
+                                        {{"level", "square", 256, 256}, Repeated}};
+    if (!limits.wide) {
+        pictures = {{{"level", "scene", kWidth, kHeight}, Scene},
+                    {{"level", "other", kOtherWidth, kOtherHeight}, Other}};
+    }
+    std::size_t cells = 0;
+    for (SetPicture& picture : pictures) {
+        picture.written.firstCell = cells;
+        cells += picture.written.Cells();
+    }
+    for (SetPicture& picture : pictures) picture.written.setCells = cells;
+    return pictures;
+}
+
 class QuantizeSharedCliTest : public ::testing::TestWithParam<QuantizeCase> {};
 
 TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimits) {
@@ -487,20 +512,7 @@ TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimit
     const ScratchFolder inputs;
     const ScratchFolder output;
     WriteInputs(inputs.Path());
-    struct Source {
-        Written written;
-        std::uint32_t (*colorAt)(int, int);
-    };
-    std::vector<Source> pictures = {{{"level", "wide", 512, 256}, Repeated},
-                                    {{"level", "square", 256, 256}, Repeated}};
-    if (!limits.wide) {
-        pictures = {{{"level", "scene", kWidth, kHeight}, Scene},
-                    {{"level", "other", kOtherWidth, kOtherHeight}, Other}};
-    }
-    std::size_t cells = 0;
-    for (Source& picture : pictures)
-        picture.written.firstCell = cells, cells += picture.written.Cells();
-    for (Source& picture : pictures) picture.written.setCells = cells;
+    const std::vector<SetPicture> pictures = SetPictures(limits);
 
     std::vector<std::string> arguments = {"--quantize",
                                           "--format",
@@ -511,7 +523,7 @@ TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimit
                                           limits.sprite ? "sprite" : "background"};
     for (const std::string& option : row.options)
         arguments.push_back(InputArgument(inputs.Path(), option));
-    for (const Source& picture : pictures) {
+    for (const SetPicture& picture : pictures) {
         arguments.push_back((inputs / (picture.written.map + ".bmp")).string());
     }
     const RunResult run = RunCli(arguments, output.Path());
@@ -519,7 +531,7 @@ TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimit
     EXPECT_EQ(run.err, "");
     std::map<std::string, std::string> files = FilesIn(output.Path());
     std::set<std::string> names = {"level.bin", "level.pal"};
-    for (const Source& picture : pictures) {
+    for (const SetPicture& picture : pictures) {
         if (!limits.sprite) names.insert(picture.written.map + ".map");
     }
     std::set<std::string> written;
@@ -530,7 +542,7 @@ TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimit
             if (name != "level.pal") files[name] = UnpackRle(files[name]);
         }
     }
-    for (const Source& picture : pictures) {
+    for (const SetPicture& picture : pictures) {
         SCOPED_TRACE(picture.written.map);
         const auto screen = Rebuild(files, picture.written, limits);
         EXPECT_GE(Psnr(screen, picture.written.width, picture.written.height, picture.colorAt),
@@ -538,68 +550,21 @@ TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimit
     }
 }
 
+// Every option set of the single picture's table whose tiles a set's map
+// still numbers from the offset (the refusals' test has the others), made a
+// set, and a budget for both pictures.
 std::vector<QuantizeCase> SharedCases() {
-    const auto with = [](auto change) {
-        Limits limits;
-        change(limits);
-        return limits;
-    };
-    return {
-        {"8-bit tiles over one palette", {}, Limits{}, 34},
-        {"16 sub-palettes of 4-bit tiles",
-         {"--tile-bits", "4"},
-         with([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),
-         33},
+    std::vector<QuantizeCase> rows = Cases();
+    std::erase_if(rows, [](const QuantizeCase& row) {
+        const std::size_t cells = SetPictures(row.limits).front().written.setCells;
+        return row.limits.tileOffset + row.limits.maxTiles.value_or(cells) > 1024;
+    });
+    rows.push_back(
         {"a budget shared by both pictures",
          {"--tile-bits", "4", "--palettes", "4", "--max-tiles", "20"},
-         with([](Limits& l) { l.bits = 4, l.palettes = 4, l.colors = 16, l.maxTiles = 20; }),
-         25},
-        {"a backdrop, with diffusion",
-         {"--tile-bits", "4", "--palettes", "4", "--backdrop", "F0F0F0", "--color", "bgr555a",
-          "--dither", "diffusion"},
-         with([](Limits& l) {
-             l.bits = 4, l.palettes = 4, l.colors = 16, l.rgb565 = false;
-             l.backdrop = 0x77BD;
-         }),
-         27},
-        {"a fixed palette from a .pal file",
-         {"--tile-bits", "4", "--palette-from", "shared.pal", "--color", "bgr555"},
-         with([](Limits& l) {
-             l.bits = 4, l.palettes = 2, l.colors = 16, l.rgb565 = false;
-             l.fixedPalette = FixedWords();
-         }),
-         12},
-        {"8-bit tiles over an indexed picture's palette",
-         {"--palette-from", "shared.bmp", "--color", "bgr555"},
-         with([](Limits& l) {
-             l.rgb565 = false;
-             std::vector<std::uint16_t> words = FixedWords();
-             words.resize(16);
-             words.resize(256, 0);
-             l.fixedPalette = words;
-         }),
-         11},
-        {"banks from 2, tiles from 100, as RLE streams",
-         {"--tile-bits", "4", "--palettes", "5", "--palette-bank", "2", "--tile-offset", "100",
-          "--max-tiles", "14", "--compress", "rle"},
-         with([](Limits& l) {
-             l.bits = 4, l.palettes = 5, l.colors = 16, l.firstBank = 2, l.tileOffset = 100;
-             l.maxTiles = 14, l.rle = true;
-         }),
-         21},
-        {"screen blocks of both pictures",
-         {"--tile-bits", "4", "--palettes", "8", "--map-layout", "screenblocks", "--max-tiles",
-          "40"},
-         with([](Limits& l) {
-             l.bits = 4, l.palettes = 8, l.colors = 16, l.maxTiles = 40;
-             l.wide = true, l.screenblocks = true;
-         }),
-         30},
-        {"sprites of one sub-palette",
-         {"--tile-bits", "4"},
-         with([](Limits& l) { l.bits = 4, l.colors = 16, l.sprite = true; }),
-         22},
-    };
+         With([](Limits& l) { l.bits = 4, l.palettes = 4, l.colors = 16, l.maxTiles = 20; }),
+         25});
+    return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, QuantizeSharedCliTest, ::testing::ValuesIn(SharedCases()));
