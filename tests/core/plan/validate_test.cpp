@@ -634,6 +634,55 @@ TEST(LayoutMisfit, RefusesMapsAndFramesThatDoNotFitAndPassTheirNeighbours) {
     }
 }
 
+// A shared set's tiles, counted over its pictures together: each picture
+// fits alone, and their sum decides.
+TEST(SharedSetMisfit, CountsTheTilesOfEveryPictureOfAQuantisedSet) {
+    const auto picture = [](int width, int height) {
+        return test::Picture24(width, height, [](int, int) { return test::Color{}; });
+    };
+    // 512 and 512 tiles: exactly what a map entry numbers; 513 beside them is one more.
+    const std::vector<SourceImage> full = {picture(256, 128), picture(128, 256)};
+    const std::vector<SourceImage> over = {picture(256, 128), picture(128, 256), picture(8, 8)};
+    const std::vector<SourceImage> affine = {picture(128, 128), picture(128, 128)};
+    const auto background = [](void (*change)(ExportSettings&)) {
+        ExportSettings s = Quantized(change);
+        s.imageKind = ImageKind::Background;
+        return s;
+    };
+    const struct {
+        const char* reason;
+        const std::vector<SourceImage>& images;
+        ExportSettings settings;
+        std::string misfit;
+    } cases[] = {
+        {"1024 tiles together", full, background([](ExportSettings&) {}), ""},
+        {"1025", over, background([](ExportSettings&) {}),
+         "--quantize keeps all 1025 tiles of the set's pictures, and a map entry numbers only "
+         "1024: add --max-tiles"},
+        {"1025 within a budget", over,
+         background([](ExportSettings& s) { s.color.quantize.maxTiles = 1024; }), ""},
+        {"a budget past the numbers from an offset", over, background([](ExportSettings& s) {
+             s.color.quantize.maxTiles = 1000, s.map.tileOffset = 25;
+         }),
+         "--quantize may keep 1000 tiles of the set's pictures, and a text map entry numbers "
+         "only 999 from --tile-offset: lower --max-tiles or --tile-offset"},
+        {"two affine pictures of 256 tiles", affine,
+         background([](ExportSettings& s) { s.map.format = MapFormat::Affine; }),
+         "--quantize may keep 512 tiles of the set's pictures, and an affine map entry numbers "
+         "only 256: an affine map needs pictures of at most 256 tiles together"},
+        {"sprites have no map", over, With([](ExportSettings& s) {
+             s.color.quantize.enabled = true, s.imageKind = ImageKind::Sprite;
+         }),
+         ""},
+        {"indexed sets keep their own checks", over,
+         With([](ExportSettings& s) { s.imageKind = ImageKind::Background; }), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ExpectMisfit(SharedSetMisfit(c.images, c.settings), c.misfit);
+    }
+}
+
 TEST(SharedNameMisfit, TakesAFileNameAndNotBesideName) {
     ExpectMisfit(SharedNameMisfit("level1", std::nullopt), "");
     ExpectMisfit(SharedNameMisfit("level1", std::string("x")),
