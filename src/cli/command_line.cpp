@@ -358,7 +358,8 @@ const Option kOptions[] = {
      .group = Output,
      .help = "also NAME.preview.png: the picture rebuilt from the files'\n"
              "data alone, as the console shows it (index 0 of a sprite\n"
-             "and BGR555A pixels without bit 15 transparent)",
+             "and BGR555A pixels without bit 15 transparent); of a shared\n"
+             "set, PICTURE.preview.png for each picture",
      .take = [](CommandLine& c,
                 std::string_view) { return c.conversion.settings.output.preview = true; }},
     {.name = "--name",

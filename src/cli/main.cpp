@@ -174,8 +174,13 @@ Outcome ConvertShared(const Conversion& conversion, Dependencies& dependencies) 
         std::optional<kestrin::SourceImage> image = Load(file, conversion, outcome);
         if (!image) return outcome;
         const kestrin::ExportSettings own = SettingsFor(*image, conversion);
-        if (const std::optional<kestrin::Error> misfit =
-                kestrin::PictureMisfit(*image, name, own, conversion.kind)) {
+        std::optional<kestrin::Error> misfit =
+            kestrin::PictureMisfit(*image, name, own, conversion.kind);
+        // Each picture's preview takes its name, as its map does.
+        if (!misfit) {
+            misfit = kestrin::OutputMisfit(*image, image->name, own, conversion.outputDirectory);
+        }
+        if (misfit) {
             Report(file, "", misfit->what());
             return FailureOf(misfit->Kind());
         }

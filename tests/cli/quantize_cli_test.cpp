@@ -336,6 +336,21 @@ std::string InputArgument(const fs::path& inputs, const std::string& option) {
     return input ? (inputs / option).string() : option;
 }
 
+// The preview shows what the files show, but where they show nothing.
+void ExpectPreviewShows(const std::string& png,
+                        const std::vector<std::optional<std::array<std::uint8_t, 3>>>& screen) {
+    const DecodeResult preview = DecodePicture(std::vector<std::uint8_t>(png.begin(), png.end()));
+    ASSERT_TRUE(preview.picture.has_value());
+    const std::vector<std::uint8_t> shown = PictureRgb(*preview.picture);
+    ASSERT_EQ(shown.size(), screen.size() * 3);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (!screen[i]) continue;
+        for (std::size_t c = 0; c < 3; ++c) differing += shown[i * 3 + c] != (*screen[i])[c];
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
 class QuantizeCliTest : public ::testing::TestWithParam<QuantizeCase> {};
 
 TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
@@ -361,18 +376,7 @@ TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
     const auto screen = Rebuild(files, Alone(row.limits), row.limits);
     EXPECT_GE(Psnr(screen, row.limits.Width(), row.limits.Height(), Repeated), row.psnr);
 
-    // The preview shows what the files show.
-    const std::string& png = files[name + ".preview.png"];
-    const DecodeResult preview = DecodePicture(std::vector<std::uint8_t>(png.begin(), png.end()));
-    ASSERT_TRUE(preview.picture.has_value());
-    const std::vector<std::uint8_t> shown = PictureRgb(*preview.picture);
-    ASSERT_EQ(shown.size(), screen.size() * 3);
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < screen.size(); ++i) {
-        if (!screen[i]) continue;
-        for (std::size_t c = 0; c < 3; ++c) differing += shown[i * 3 + c] != (*screen[i])[c];
-    }
-    EXPECT_EQ(differing, 0u);
+    ExpectPreviewShows(files.at(name + ".preview.png"), screen);
 }
 
 // The limits of the options a row gives, from the defaults.
@@ -514,13 +518,9 @@ TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimit
     WriteInputs(inputs.Path());
     const std::vector<SetPicture> pictures = SetPictures(limits);
 
-    std::vector<std::string> arguments = {"--quantize",
-                                          "--format",
-                                          "bin",
-                                          "--shared",
-                                          "level",
-                                          "--kind",
-                                          limits.sprite ? "sprite" : "background"};
+    std::vector<std::string> arguments = {
+        "--quantize", "--format", "bin",    "--preview",
+        "--shared",   "level",    "--kind", limits.sprite ? "sprite" : "background"};
     for (const std::string& option : row.options)
         arguments.push_back(InputArgument(inputs.Path(), option));
     for (const SetPicture& picture : pictures) {
@@ -533,13 +533,15 @@ TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimit
     std::set<std::string> names = {"level.bin", "level.pal"};
     for (const SetPicture& picture : pictures) {
         if (!limits.sprite) names.insert(picture.written.map + ".map");
+        names.insert(picture.written.map + ".preview.png");
     }
     std::set<std::string> written;
     for (const auto& [name, bytes] : files) written.insert(name);
     EXPECT_EQ(written, names);
     if (limits.rle) {
         for (const std::string& name : names) {
-            if (name != "level.pal") files[name] = UnpackRle(files[name]);
+            if (name.ends_with(".bin") || name.ends_with(".map"))
+                files[name] = UnpackRle(files[name]);
         }
     }
     for (const SetPicture& picture : pictures) {
@@ -547,6 +549,8 @@ TEST_P(QuantizeSharedCliTest, RebuildsEveryPictureFromTheSetsFilesWithinTheLimit
         const auto screen = Rebuild(files, picture.written, limits);
         EXPECT_GE(Psnr(screen, picture.written.width, picture.written.height, picture.colorAt),
                   row.psnr);
+        // Each picture's preview, named as its map is, shows what the files show of it.
+        ExpectPreviewShows(files.at(picture.written.map + ".preview.png"), screen);
     }
 }
 
@@ -690,10 +694,6 @@ TEST(QuantizeCli, RefusesWhatDoesNotFitWithItsStatusAndText) {
          {"--quantize", "--shared", "set", scene, narrow},
          2,
          "kestrin-cli: " + narrow + ": --quantize makes 8x8 tiles, and this picture is 12x8\n"},
-        {"a preview of a shared set",
-         {"--quantize", "--preview", "--shared", "set", scene, other},
-         2,
-         "kestrin-cli: set: --preview rebuilds one picture from its files: not with --shared\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

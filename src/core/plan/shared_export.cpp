@@ -6,6 +6,7 @@
 #include "core/picture/picture_check.h"
 #include "core/plan/export_plan.h"
 #include "core/plan/validate.h"
+#include "core/preview/export_preview.h"
 #include "core/support/error.h"
 #include "core/support/text_format.h"
 #include "core/tiles/shared_palette.h"
@@ -20,9 +21,6 @@ namespace {
 
 void CheckSharable(const std::vector<SourceImage>& images, const ExportSettings& settings) {
     if (images.empty()) Refuse("--shared needs at least one picture");
-    if (settings.output.preview) {
-        Refuse("--preview rebuilds one picture from its files: not with --shared");
-    }
     // Quantised, any picture is made indexed, over palettes chosen for them all.
     const bool quantized = settings.color.quantize.enabled;
     for (const SourceImage& image : images) {
@@ -45,6 +43,13 @@ ExportResult RunSharedExport(std::vector<SourceImage>& images, const std::string
         if (!settings.color.quantize.enabled) MergePalettes(images, settings);
         const ExportPlan plan = PlanSharedExport(images, name, settings);
         WriteFiles(plan, target);
+        // Each picture rebuilt from the set's files, named as its map is.
+        for (std::size_t picture = 0; settings.output.preview && picture < images.size();
+             ++picture) {
+            const std::vector<std::uint8_t> png = SharedPreviewPng(plan, picture, settings);
+            target.Create(PreviewFileName(images[picture].name))
+                .AppendBlock({reinterpret_cast<const char*>(png.data()), png.size()});
+        }
         target.Commit();
         return {true, CompletionText(plan, settings), {}};
     } catch (const Error& error) {

@@ -12,7 +12,10 @@ std::string PreviewFileName(const std::string& name) {
     return name + ".preview.png";
 }
 
-std::vector<std::uint8_t> PreviewPng(const ExportPlan& plan, const ExportSettings& settings) {
+namespace {
+
+std::vector<std::uint8_t> Preview(const ExportPlan& plan, const ExportSettings& settings,
+                                  std::size_t firstSpriteTile) {
     // Each array's bytes as its file holds them: a compressed array's are its
     // stream, which the rebuild unpacks.
     std::vector<std::vector<std::uint8_t>> bytes;
@@ -42,11 +45,36 @@ std::vector<std::uint8_t> PreviewPng(const ExportPlan& plan, const ExportSetting
                     ConsoleOptionsChosen(settings));
     layout.firstBank = settings.map.paletteBank.value_or(0);
     layout.tileOffset = settings.map.tileOffset.value_or(0);
+    layout.firstSpriteTile = firstSpriteTile;
     layout.screenblocks = settings.map.layout == MapLayout::Screenblocks;
     layout.byteEntries = affine;
     layout.pixels = DirectValueFor(settings);
     layout.rgbBytes = plan.form == OutputForm::Binary;
     return EncodePng(RebuildPicture(layout, arrays));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> PreviewPng(const ExportPlan& plan, const ExportSettings& settings) {
+    return Preview(plan, settings, 0);
+}
+
+std::vector<std::uint8_t> SharedPreviewPng(const ExportPlan& plan, std::size_t picture,
+                                           const ExportSettings& settings) {
+    const PlannedPicture& shown = plan.pictures.at(picture);
+    std::size_t firstTile = 0;
+    for (std::size_t before = 0; before < picture; ++before) {
+        firstTile += static_cast<std::size_t>(plan.pictures[before].width / 8) *
+                     static_cast<std::size_t>(plan.pictures[before].height / 8);
+    }
+    // The set's tiles and palette, and of the maps only the picture's own.
+    ExportPlan view = plan;
+    view.width = shown.width;
+    view.height = shown.height;
+    std::erase_if(view.arrays, [&](const PlannedArray& array) {
+        return array.role == ArrayRole::Map && array.owner != shown.name;
+    });
+    return Preview(view, settings, firstTile);
 }
 
 }  // namespace kestrin

@@ -169,7 +169,8 @@ PreviewImage RebuildTiles(const ExportedLayout& layout, std::span<const Exported
         // A sprite's tiles lie in reading order, as one-dimensional sprite
         // memory holds them.
         const std::size_t slot = written.empty() ? place : written[place];
-        const std::uint32_t entry = sprite               ? static_cast<std::uint32_t>(place)
+        const std::uint32_t entry = sprite
+                                        ? static_cast<std::uint32_t>(layout.firstSpriteTile + place)
                                     : layout.byteEntries ? map[slot]
                                                          : Word16At(map, slot);
         std::uint32_t tile = entry;

@@ -36,6 +36,9 @@ struct ExportedLayout {
     // of the data's first tile (--tile-offset): entries count from them.
     int firstBank = 0;
     int tileOffset = 0;
+    // Of a sprite of a shared set, whose tiles follow those of the pictures
+    // before it: the data's tile that is its first.
+    std::size_t firstSpriteTile = 0;
     // Entries in 32x32 screen blocks rather than rows; of one byte, an
     // affine map's, rather than two.
     bool screenblocks = false;

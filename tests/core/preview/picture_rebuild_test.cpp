@@ -126,6 +126,27 @@ TEST(PictureRebuildTest, SpriteIndexZeroIsClearAndFourBitPairsPutTheLeftPixelLow
     EXPECT_EQ(PixelAt(picture, 7, 7), kRed);
 }
 
+TEST(PictureRebuildTest, ASpriteOfASharedSetStartsAtItsFirstTile) {
+    // Three 8-bit tiles filled with 1, 2 and 3 (red, green, blue): a 16x8
+    // sprite from tile 1 shows green beside blue.
+    Bytes tiles(64, 1);
+    tiles.insert(tiles.end(), 64, 2);
+    tiles.insert(tiles.end(), 64, 3);
+    const Bytes palette = Words({0, 0x001F, 0x03E0, 0x7C00});
+    ExportedLayout layout = Tiles(16, 8, ImageKind::Sprite, TileDepth::Bits8);
+    layout.paletteFormat = ColorFormat::Bgr555;
+    layout.firstSpriteTile = 1;
+    const std::vector<ExportedArray> arrays = {
+        {ArrayRole::Data, CompressionMethod::None, tiles},
+        {ArrayRole::Palette, CompressionMethod::None, palette}};
+    const PreviewImage picture = RebuildPicture(layout, arrays);
+    EXPECT_EQ(PixelAt(picture, 0, 0), kGreen);
+    EXPECT_EQ(PixelAt(picture, 15, 7), kBlue);
+    // From tile 2 the second tile is not there.
+    layout.firstSpriteTile = 2;
+    EXPECT_THROW(RebuildPicture(layout, arrays), Error);
+}
+
 TEST(PictureRebuildTest, FourBitTilesTakeTheirEntrysPaletteBank) {
     // Entry 0x1000: tile 0 in bank 1, so value 1 is palette word 17.
     const Bytes tile(32, 0x11);

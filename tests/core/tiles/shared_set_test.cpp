@@ -172,13 +172,22 @@ TEST(SharedSet, ARefusalOfAnyPictureWritesNothing) {
     const auto misfit = RunShared({FilledTiles("a", {1}), FilledTiles("b", {1})}, settings);
     EXPECT_FALSE(misfit->target.Committed());
     EXPECT_EQ(misfit->result.failure, ErrorKind::OptionMisfit);
+}
 
-    ExportSettings preview;
-    preview.output.preview = true;
-    const auto rebuilt = RunShared({FilledTiles("a", {1}), FilledTiles("b", {1})}, preview);
-    EXPECT_EQ(rebuilt->result.message,
-              "--preview rebuilds one picture from its files: not with --shared");
-    EXPECT_FALSE(rebuilt->target.Committed());
+TEST(SharedSet, APreviewOfEachPictureIsWrittenBesideItsMap) {
+    for (const ImageKind kind : {ImageKind::Background, ImageKind::Sprite}) {
+        ExportSettings settings;
+        settings.imageKind = kind;
+        settings.output.preview = true;
+        const auto run = RunShared({FilledTiles("a", {1, 2}), FilledTiles("b", {2})}, settings);
+        ASSERT_TRUE(run->result.written) << run->result.message;
+        const std::vector<std::string> names = run->target.FileNames();
+        for (const std::string name : {"a.preview.png", "b.preview.png"}) {
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+            EXPECT_FALSE(run->File(name).empty()) << name;
+        }
+        EXPECT_TRUE(run->target.Committed());
+    }
 }
 
 TEST(SharedSet, TheCPairHoldsEveryArrayAndEachPicturesSize) {
