@@ -742,8 +742,8 @@ TEST(QuantizeCli, RefusesWhatTheManualAndTheReadmeSayItCannotGoWith) {
                                    std::regex("`(--[a-z-]+)`")));
     EXPECT_FALSE(listed.empty());
     // What each option takes, where it takes a value.
-    const std::map<std::string, std::vector<std::string>> values = {
-        {"--dedup", {"exact"}}, {"--frame", {"8x8"}}, {"--shared", {"set"}}};
+    const std::map<std::string, std::vector<std::string>> values = {{"--dedup", {"exact"}},
+                                                                    {"--frame", {"8x8"}}};
     const ScratchFolder inputs;
     WriteInputs(inputs.Path());
     const std::string scene = (inputs / "scene.bmp").string();
