@@ -29,23 +29,25 @@ QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSetti
     s.backdrop = q.backdrop;
     s.dither = q.dither;
     s.ditherStrength = q.ditherStrength.value_or(100);
+    // The blank tile is one of the stored tiles the budget allows.
     s.maxTiles = q.maxTiles;
+    if (q.maxTiles && settings.tiles.blankTile) s.maxTiles = *q.maxTiles - 1;
     s.fixedPalette = q.fixedPalette;
     return s;
 }
 
-TileSet QuantizedTileSet(const QuantizedPicture& picture) {
-    std::vector<std::uint32_t> map;
-    map.reserve(picture.map.size());
+TileSet QuantizedTileSet(const QuantizedPicture& picture, const ExportSettings& settings) {
+    std::vector<HeldCell> cells;
+    cells.reserve(picture.map.size());
     for (const QuantizedMapCell& cell : picture.map) {
-        std::uint32_t entry = cell.tile;
-        if (cell.flipHorizontal) entry |= kMapFlipHorizontal;
-        if (cell.flipVertical) entry |= kMapFlipVertical;
-        if (picture.tileBits == 4) entry |= std::uint32_t{cell.bank} << 12;
-        map.push_back(entry);
+        std::uint32_t bits = 0;
+        if (cell.flipHorizontal) bits |= kMapFlipHorizontal;
+        if (cell.flipVertical) bits |= kMapFlipVertical;
+        if (picture.tileBits == 4) bits |= std::uint32_t{cell.bank} << 12;
+        cells.push_back({cell.tile, bits});
     }
     return TileSet::Held(picture.tileBits == 4 ? TileDepth::Bits4 : TileDepth::Bits8, picture.tiles,
-                         std::move(map));
+                         cells, picture.tilesAcross, settings);
 }
 
 }  // namespace kestrin

@@ -18,12 +18,16 @@ int QuantizedPaletteCount(const ExportSettings& settings);
 // The quantiser's settings for `image` under `settings`, which must pass the
 // validation, with the picture's kind in them; unset choices take their
 // defaults (16 sub-palettes of 16 for a 4-bit background, one for a sprite,
-// 256 colours at 8 bits, dither strength 100).
+// 256 colours at 8 bits, dither strength 100). A blank tile takes one of
+// the --max-tiles tiles.
 QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSettings& settings);
 
 // A quantised picture's stored tiles and map as a tile set: each map entry
 // the tile number, 0x400 and 0x800 for its mirrors and, at 4 bits, its bank
-// in bits 12-15. Its palette words are the picture's `palettes`.
-TileSet QuantizedTileSet(const QuantizedPicture& picture);
+// in bits 12-15. Its palette words are the picture's `palettes`. The tiles
+// are arranged as `settings` arrange a picture's (frame order,
+// de-duplication, the blank tile), and the tile numbers checked, which
+// throws Error as TileSet::Build does.
+TileSet QuantizedTileSet(const QuantizedPicture& picture, const ExportSettings& settings);
 
 }  // namespace kestrin

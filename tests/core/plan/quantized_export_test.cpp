@@ -70,7 +70,7 @@ TEST(QuantizedTileSet, PacksTheTilesAndPutsMirrorsAndBanksInTheMap) {
     for (std::size_t i = 0; i < 64; ++i) q.tiles[i] = static_cast<std::uint8_t>(i % 16);
     for (std::size_t i = 64; i < 128; ++i) q.tiles[i] = 15;
     q.map = {{0, false, false, 2}, {1, true, false, 15}, {0, true, true, 2}};
-    const TileSet set = QuantizedTileSet(q);
+    const TileSet set = QuantizedTileSet(q, {});
     ASSERT_EQ(set.TileCount(), 2u);
     ASSERT_EQ(set.BytesPerTile(), 32u);
     std::array<std::uint8_t, 32> bytes{};
@@ -90,7 +90,7 @@ TEST(QuantizedTileSet, PacksTheTilesAndPutsMirrorsAndBanksInTheMap) {
     // 8-bit tiles are bytes as they are, and their entries carry no bank.
     q.tileBits = 8;
     q.tiles[5] = 200;
-    const TileSet eight = QuantizedTileSet(q);
+    const TileSet eight = QuantizedTileSet(q, {});
     std::array<std::uint8_t, 64> wide{};
     eight.TileBytes(0, wide.data());
     EXPECT_EQ(wide[5], 200);
