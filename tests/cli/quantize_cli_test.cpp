@@ -630,19 +630,20 @@ TEST(QuantizeCli, LikeTilesThroughDifferentBanksShareOneStoredTile) {
     const std::string tile = FourBitTile({0x11, 0x11, 0x22, 0x22});
     const std::string mirrored = FourBitTile({0x22, 0x22, 0x11, 0x11});
     const struct {
-        const char* dedup;
+        const char* reason;
+        std::vector<std::string> more;
         std::string bin;
         // Each map entry without its bank, which the quantiser chooses.
         std::vector<std::uint16_t> entries;
     } cases[] = {
-        {"none", tile + tile + mirrored, {0, 1, 2}},
-        {"exact", tile + mirrored, {0, 0, 1}},
-        {"flips", tile, {0, 0, 0x400}},
+        {"every tile", {"--dedup", "none"}, tile + tile + mirrored, {0, 1, 2}},
+        {"like tiles once", {"--dedup", "exact"}, tile + mirrored, {0, 0, 1}},
+        {"mirrored ones too", {"--dedup", "flips"}, tile, {0, 0, 0x400}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.dedup);
+        SCOPED_TRACE(c.reason);
         std::vector<std::string> options = base;
-        options.insert(options.end(), {"--dedup", c.dedup});
+        options.insert(options.end(), c.more.begin(), c.more.end());
         const auto files = QuantizedFiles(24, 8, TwoBanks, options);
         EXPECT_EQ(files.at("pic.bin"), c.bin);
         const std::vector<std::uint16_t> map = Words(files.at("pic.map"));
@@ -662,6 +663,23 @@ TEST(QuantizeCli, LikeTilesThroughDifferentBanksShareOneStoredTile) {
         EXPECT_EQ(palette[second * 16 + 1], 0x4000);
         EXPECT_EQ(palette[second * 16 + 2], 0x03FF);
     }
+
+    // No tile is all of the backdrop, so within a budget of 2 beside the
+    // blank tile the picture keeps one tile of its own: the files of a budget
+    // of 1, each tile number one on.
+    std::vector<std::string> budget = base;
+    budget.insert(budget.end(), {"--backdrop", "4284C6", "--dedup", "flips"});
+    std::vector<std::string> withBlank = budget;
+    withBlank.insert(withBlank.end(), {"--blank-tile", "--max-tiles", "2"});
+    budget.insert(budget.end(), {"--max-tiles", "1"});
+    const auto one = QuantizedFiles(24, 8, TwoBanks, budget);
+    const auto two = QuantizedFiles(24, 8, TwoBanks, withBlank);
+    EXPECT_EQ(one.at("pic.bin").size(), 32u);
+    EXPECT_EQ(two.at("pic.bin"), std::string(32, '\0') + one.at("pic.bin"));
+    std::vector<std::uint16_t> entries = Words(one.at("pic.map"));
+    for (std::uint16_t& entry : entries) ++entry;
+    EXPECT_EQ(Words(two.at("pic.map")), entries);
+    EXPECT_EQ(two.at("pic.pal"), one.at("pic.pal"));
 }
 
 // A tile of dark red and green, one of the backdrop alone, and the first
@@ -689,6 +707,12 @@ TEST(QuantizeCli, ABlankTileIsTileZeroAndShowsTheBackdropsTiles) {
          {"--blank-tile", "--tile-offset", "7"},
          blank + drawn,
          {8, 7, 8}},
+        // The quantiser's own tile of index 0 is the one the blank tile
+        // stands for: the picture loses none of its budget.
+        {"a budget of 2, the blank tile one of them",
+         {"--blank-tile", "--max-tiles", "2"},
+         blank + drawn,
+         {1, 0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -832,6 +856,41 @@ TEST(QuantizeCli, RefusesWhatDoesNotFitWithItsStatusAndText) {
          "kestrin-cli: --palette-bank 13 with 4 sub-palettes would need banks 13 to 16, and "
          "there are 16 (0 to 15): lower --palette-bank or --palettes" +
              usage},
+        {"a budget that would merge a sheet's frames",
+         {"--quantize", "--frame", "16x16", "--max-tiles", "4", scene},
+         2,
+         "kestrin-cli: --max-tiles merges tiles for a background's map to place, and each "
+         "frame of a sprite sheet is a run of its own tiles: not with --frame" +
+             usage},
+        {"a sheet's frames in two sub-palettes",
+         {"--quantize", "--tile-bits", "4", "--frame", "16x16", "--palettes", "2", scene},
+         2,
+         "kestrin-cli: a sprite is drawn with one sub-palette: --palettes must be 1 with "
+         "--frame" +
+             usage},
+        {"a budget that the blank tile takes whole",
+         {"--quantize", "--dedup", "exact", "--blank-tile", "--max-tiles", "1", scene},
+         2,
+         "kestrin-cli: --blank-tile is one of the --max-tiles stored tiles, and --max-tiles 1 "
+         "leaves none for the picture: raise --max-tiles" +
+             usage},
+        {"a blank tile without de-duplication",
+         {"--quantize", "--blank-tile", scene},
+         2,
+         "kestrin-cli: " + scene + ": --blank-tile needs --dedup exact or flips\n"},
+        {"mirrored tiles in an affine map",
+         {"--quantize", "--dedup", "flips", "--map-format", "affine", scene},
+         2,
+         "kestrin-cli: " + scene +
+             ": --map-format affine has no mirror bits: use --dedup exact, "
+             "not flips\n"},
+        // The scene's 24 tiles, its two checkered ones alike.
+        {"more tiles than a map entry numbers, left after de-duplication",
+         {"--quantize", "--kind", "background", "--dedup", "exact", "--tile-offset", "1010", scene},
+         2,
+         "kestrin-cli: " + scene +
+             ": the map's 23 tiles from --tile-offset 1010 reach tile "
+             "number 1032, but a text map entry holds tile numbers 0 to 1023: try --dedup flips\n"},
         {"a shared set",
          {"--quantize", "--shared", "set", scene},
          2,

@@ -105,7 +105,7 @@ ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) 
     if (plan.layout == PictureLayout::Tiles) {
         std::shared_ptr<const ValueSource> paletteSource;
         if (quantized) {
-            QuantizedPicture picture = Quantize(image, QuantizeSettingsFor(image, settings));
+            QuantizedPicture picture = QuantizeForExport(image, settings);
             plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(picture, settings));
             paletteSource = PaletteWordSource(std::move(picture.palettes));
         } else {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/plan/quantized_export.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrin {
@@ -29,11 +30,30 @@ QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSetti
     s.backdrop = q.backdrop;
     s.dither = q.dither;
     s.ditherStrength = q.ditherStrength.value_or(100);
-    // The blank tile is one of the stored tiles the budget allows.
     s.maxTiles = q.maxTiles;
-    if (q.maxTiles && settings.tiles.blankTile) s.maxTiles = *q.maxTiles - 1;
     s.fixedPalette = q.fixedPalette;
     return s;
+}
+
+QuantizedPicture QuantizeForExport(const SourceImage& image, const ExportSettings& settings) {
+    QuantizeSettings s = QuantizeSettingsFor(image, settings);
+    if (!s.maxTiles || !settings.tiles.blankTile) return Quantize(image, s);
+    // The blank tile is one of the budget's. Only a backdrop's pixels take
+    // index 0 in a background: with one, the quantiser's own tiles may hold
+    // a tile all of index 0, which the blank tile then stands for at no cost.
+    if (s.backdrop) {
+        QuantizedPicture picture = Quantize(image, s);
+        const std::vector<std::uint8_t>& tiles = picture.tiles;
+        for (std::size_t at = 0; at < tiles.size(); at += kTilePixels) {
+            if (std::all_of(tiles.begin() + static_cast<std::ptrdiff_t>(at),
+                            tiles.begin() + static_cast<std::ptrdiff_t>(at + kTilePixels),
+                            [](std::uint8_t index) { return index == 0; })) {
+                return picture;
+            }
+        }
+    }
+    --*s.maxTiles;
+    return Quantize(image, s);
 }
 
 TileSet QuantizedTileSet(const QuantizedPicture& picture, const ExportSettings& settings) {

@@ -18,9 +18,14 @@ int QuantizedPaletteCount(const ExportSettings& settings);
 // The quantiser's settings for `image` under `settings`, which must pass the
 // validation, with the picture's kind in them; unset choices take their
 // defaults (16 sub-palettes of 16 for a 4-bit background, one for a sprite,
-// 256 colours at 8 bits, dither strength 100). A blank tile takes one of
-// the --max-tiles tiles.
+// 256 colours at 8 bits, dither strength 100).
 QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSettings& settings);
+
+// `image` quantised under `settings` (as QuantizeSettingsFor says), with a
+// blank tile counted among the --max-tiles ones: the quantiser's tiles hold
+// one all of index 0 for it to stand for, or are one fewer. Throws as
+// Quantize does.
+QuantizedPicture QuantizeForExport(const SourceImage& image, const ExportSettings& settings);
 
 // A quantised picture's stored tiles and map as a tile set: each map entry
 // the tile number, 0x400 and 0x800 for its mirrors and, at 4 bits, its bank
