@@ -135,6 +135,15 @@ SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t
     return picture;
 }
 
+// A 24-bit BMP file of the picture's colours.
+Bytes Bmp24(const SourcePicture& picture) {
+    return fixtures::BuildPictureBmp({.width = picture.width,
+                                      .height = picture.height,
+                                      .bitsPerPixel = 24,
+                                      .palette = {},
+                                      .pixel = [&](int x, int y) { return picture.At(x, y); }});
+}
+
 // A colour as the console widens its 5-bit levels: exact on its screen.
 std::uint32_t Exact(std::uint32_t colour) {
     std::uint32_t exact = 0;
@@ -163,12 +172,7 @@ SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t s
                 colours[static_cast<std::size_t>(set * perSet + random.Below(perSet))]);
         }
     }
-    picture.bmp =
-        fixtures::BuildPictureBmp({.width = picture.width,
-                                   .height = picture.height,
-                                   .bitsPerPixel = 24,
-                                   .palette = {},
-                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    picture.bmp = Bmp24(picture);
     return picture;
 }
 
@@ -205,12 +209,7 @@ SourcePicture RepeatedColourSetPicture(std::uint32_t seed) {
                 base[static_cast<std::size_t>(c / 4)][static_cast<std::size_t>(ty * 8 + tx)]);
         }
     }
-    picture.bmp =
-        fixtures::BuildPictureBmp({.width = picture.width,
-                                   .height = picture.height,
-                                   .bitsPerPixel = 24,
-                                   .palette = {},
-                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    picture.bmp = Bmp24(picture);
     return picture;
 }
 
@@ -224,12 +223,7 @@ SourcePicture ColourSheetPicture(int width, int height, std::uint32_t seed) {
     for (int i = 0; i < width * height; ++i) {
         picture.rgb.push_back(colours[static_cast<std::size_t>(random.Below(16))]);
     }
-    picture.bmp =
-        fixtures::BuildPictureBmp({.width = picture.width,
-                                   .height = picture.height,
-                                   .bitsPerPixel = 24,
-                                   .palette = {},
-                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    picture.bmp = Bmp24(picture);
     return picture;
 }
 
@@ -255,12 +249,7 @@ SourcePicture BitmapPicture(std::uint32_t seed) {
             picture.rgb.push_back(colour);
         }
     }
-    picture.bmp =
-        fixtures::BuildPictureBmp({.width = picture.width,
-                                   .height = picture.height,
-                                   .bitsPerPixel = 24,
-                                   .palette = {},
-                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    picture.bmp = Bmp24(picture);
     return picture;
 }
 
