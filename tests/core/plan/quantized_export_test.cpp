@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/support/error.h"
+#include "processor_confinement.h"
 #include "test_pictures.h"
 
 namespace kestrin {
@@ -263,6 +264,51 @@ TEST(QuantizedTileSet, CountsTheStoredTilesAgainstTheMapsNumbers) {
         EXPECT_STREQ(error.what(),
                      "the map needs 1030 tile numbers, but a text map entry holds tile numbers 0 "
                      "to 1023: try --dedup flips");
+    }
+}
+
+// 16,384 stored tiles, as a quantiser gives them without a budget: their
+// hashes are worked out in several pieces, on as many threads as the
+// processors allow, and the set must not show it.
+TEST(QuantizedTileSet, SameSetOnAnyNumberOfProcessors) {
+    QuantizedPicture picture;
+    picture.tileBits = 4;
+    picture.tilesAcross = 128;
+    picture.tilesDown = 128;
+    for (std::uint32_t n = 0; n < 128 * 128; ++n) {
+        // One of 40 patterns a cell, as it is or mirrored, in a bank of its own.
+        const std::uint32_t pattern = (n * 7 + n / 128 * 13) % 160;
+        Tile tile{};
+        // Pixels scrambled by a multiplier of the pattern's own.
+        for (std::uint32_t i = 0; i < 64; ++i) {
+            tile[i] = static_cast<std::uint8_t>((pattern / 4 + 1) * 2654435761u * (i + 1) >> 28);
+        }
+        tile = Mirrored(tile, pattern % 2 == 1, pattern % 4 >= 2);
+        picture.tiles.insert(picture.tiles.end(), tile.begin(), tile.end());
+        picture.map.push_back({n, false, false, static_cast<std::uint8_t>(n % 16)});
+    }
+    ExportSettings settings;
+    settings.tiles.depth = TileDepth::Bits4;
+    settings.tiles.dedup = TileDedup::Flips;
+    settings.tiles.blankTile = true;
+    const auto written = [&] {
+        const TileSet set = QuantizedTileSet(picture, settings);
+        std::vector<std::uint32_t> values;
+        for (std::size_t n = 0; n < set.TileCount(); ++n) {
+            const Tile tile = StoredTile(set, n);
+            values.insert(values.end(), tile.begin(), tile.end());
+        }
+        for (std::size_t cell = 0; cell < set.MapLength(); ++cell) {
+            values.push_back(set.MapEntry(cell));
+        }
+        return std::pair{set.TileCount(), values};
+    };
+    const auto all = written();
+    EXPECT_EQ(all.first, 41u);
+    for (const int processors : {1, 2, 3}) {
+        const test::ProcessorConfinement confinement(processors);
+        if (!confinement.Confined()) continue;
+        EXPECT_EQ(written(), all) << processors;
     }
 }
 
