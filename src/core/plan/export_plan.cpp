@@ -27,7 +27,11 @@ PlannedArray ArrayOf(ArrayRole role, ArrayValues values,
 // The frames' macros of a sheet, counted over every picture of it.
 std::optional<SpriteFrames> FramesOf(std::span<const SourceImage> images,
                                      const ExportSettings& settings) {
-    if (!settings.tiles.frame || !images.front().IsIndexed()) return std::nullopt;
+    // A quantised picture is tiles whatever its depth.
+    if (!settings.tiles.frame ||
+        (!images.front().IsIndexed() && !settings.color.quantize.enabled)) {
+        return std::nullopt;
+    }
     const FrameSize frame = *settings.tiles.frame;
     SpriteFrames frames{frame.width, frame.height, 0,
                         std::int64_t{frame.width / 8} * (frame.height / 8)};
@@ -72,9 +76,8 @@ PlannedArray PaletteArray(std::shared_ptr<const ValueSource> source,
 std::shared_ptr<const ValueSource> QuantizedTiles(std::span<const SourceImage> images,
                                                   const ExportSettings& settings,
                                                   ExportPlan& plan) {
-    std::vector<QuantizedPicture> set =
-        QuantizeSet(images, QuantizeSettingsFor(images.front(), settings));
-    plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(set));
+    std::vector<QuantizedPicture> set = QuantizeForExport(images, settings);
+    plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(set, settings));
     return PaletteWordSource(std::move(set.front().palettes));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/plan/quantized_export.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrin {
@@ -34,20 +35,44 @@ QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSetti
     return s;
 }
 
-TileSet QuantizedTileSet(std::span<const QuantizedPicture> set) {
+std::vector<QuantizedPicture> QuantizeForExport(std::span<const SourceImage> images,
+                                                const ExportSettings& settings) {
+    QuantizeSettings s = QuantizeSettingsFor(images.front(), settings);
+    if (!s.maxTiles || !settings.tiles.blankTile) return QuantizeSet(images, s);
+    // The blank tile is one of the budget's. Only a backdrop's pixels take
+    // index 0 in a background: with one, the quantiser's own tiles may hold
+    // a tile all of index 0, which the blank tile then stands for at no cost.
+    if (s.backdrop) {
+        std::vector<QuantizedPicture> set = QuantizeSet(images, s);
+        const std::vector<std::uint8_t>& tiles = set.front().tiles;
+        for (std::size_t at = 0; at < tiles.size(); at += kTilePixels) {
+            if (std::all_of(tiles.begin() + static_cast<std::ptrdiff_t>(at),
+                            tiles.begin() + static_cast<std::ptrdiff_t>(at + kTilePixels),
+                            [](std::uint8_t index) { return index == 0; })) {
+                return set;
+            }
+        }
+    }
+    --*s.maxTiles;
+    return QuantizeSet(images, s);
+}
+
+TileSet QuantizedTileSet(std::span<const QuantizedPicture> set, const ExportSettings& settings) {
     const QuantizedPicture& first = set.front();
-    std::vector<std::uint32_t> map;
+    std::vector<HeldCell> cells;
+    std::vector<HeldPicture> pictures;
     for (const QuantizedPicture& picture : set) {
+        pictures.push_back({picture.tilesAcross, picture.tilesDown});
         for (const QuantizedMapCell& cell : picture.map) {
-            std::uint32_t entry = cell.tile;
-            if (cell.flipHorizontal) entry |= kMapFlipHorizontal;
-            if (cell.flipVertical) entry |= kMapFlipVertical;
-            if (first.tileBits == 4) entry |= std::uint32_t{cell.bank} << 12;
-            map.push_back(entry);
+            std::uint32_t bits = 0;
+            if (cell.flipHorizontal) bits |= kMapFlipHorizontal;
+            if (cell.flipVertical) bits |= kMapFlipVertical;
+            if (first.tileBits == 4) bits |= std::uint32_t{cell.bank} << 12;
+            cells.push_back({cell.tile, bits});
         }
     }
     return TileSet::Held(first.tileBits == 4 ? TileDepth::Bits4 : TileDepth::Bits8, first.tiles,
-                         std::move(map));
+                         cells, pictures, settings);
 }
 
 }  // namespace kestrin

@@ -23,11 +23,22 @@ int QuantizedPaletteCount(const ExportSettings& settings);
 // 256 colours at 8 bits, dither strength 100).
 QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSettings& settings);
 
+// The pictures (a single one, or a shared set's) quantised together under
+// `settings` (as QuantizeSettingsFor says for the first, QuantizeSet), with a
+// blank tile counted among the --max-tiles ones: the quantiser's tiles hold
+// one all of index 0 for it to stand for, or are one fewer. Throws as
+// Quantize does.
+std::vector<QuantizedPicture> QuantizeForExport(std::span<const SourceImage> images,
+                                                const ExportSettings& settings);
+
 // A quantised set's stored tiles and maps as a tile set (a single picture is
 // a set of one): the pictures' map entries one picture after another, as a
 // shared tile set numbers them, each the tile number, 0x400 and 0x800 for its
 // mirrors and, at 4 bits, its bank in bits 12-15. Its palette words are the
-// pictures' `palettes`, the same in each.
-TileSet QuantizedTileSet(std::span<const QuantizedPicture> set);
+// pictures' `palettes`, the same in each. The tiles are arranged as
+// `settings` arrange a picture's (frame order, de-duplication, the blank
+// tile), and the tile numbers checked, which throws Error as TileSet::Build
+// does.
+TileSet QuantizedTileSet(std::span<const QuantizedPicture> set, const ExportSettings& settings);
 
 }  // namespace kestrin
