@@ -1065,8 +1065,9 @@ double PointsError(const std::vector<Point>& points, const PaletteEntries& entri
 // palettes built from fresh seeds: the rounds before warm each palette from
 // the last one's centres, so they keep to one local optimum of its entries,
 // where seeds drawn anew find others, some of them better. Only for
-// sub-palettes: one palette of 255 entries gained nothing from them on the
-// benchmark, and took five times as long.
+// sub-palettes (at most 15 entries beside index 0): one palette of 255
+// entries gained nothing from them on the benchmark, and took five times as
+// long.
 void RestartPalette(const std::vector<Point>& points, std::size_t slots,
                     std::span<const ColorPoint> fixed, const WordSpace& space, std::uint64_t seed,
                     std::vector<std::uint16_t>& words) {
@@ -1325,6 +1326,7 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     choice.words.resize(wanted);
     choice.bank = std::move(best.bank);
     for (std::uint8_t& b : choice.bank) b = number[b];
+    // Each palette from fresh seeds too, before the polish.
     ForEachIndex(wanted, threads, [&](std::size_t p) {
         RestartPalette(GroupPoints(colors, choice.bank, p, space, fixed), slots, fixed, space,
                        0x4b657374'52000000ull + p * kPaletteRestarts, choice.words[p]);
