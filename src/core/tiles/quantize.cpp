@@ -44,9 +44,9 @@ constexpr int kPolishRounds = 3;
 constexpr int kPolishPasses = 4;
 // Tiles drawn for each seed of the first grouping.
 constexpr int kGroupSeedCandidates = 10;
-// Pairs of groups whose tiles are split afresh (see ChoosePalettes); past
-// about sixteen they rarely find a better split.
-constexpr std::size_t kPairSplits = 16;
+// Attempts to leave a settled grouping for a better one (see ChoosePalettes);
+// past about ten they rarely find one.
+constexpr int kEscapes = 10;
 // The groups start at this many times the palettes wanted, then shrink back
 // one at a time, settling this many rounds after each.
 constexpr std::size_t kGrowth = 2;
@@ -1187,11 +1187,21 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         }
         return true;
     };
-    // Each tile's error, and the palette but its own that rebuilds it best,
-    // with the error there (infinite with no other).
-    std::vector<std::uint8_t> second(tiles, 0);
-    std::vector<float> secondError(tiles, 0.0f);
-    const auto rankPalettes = [&] {
+    const auto worstGroup = [&](std::size_t count) {
+        std::vector<double> groupError(count, 0.0);
+        for (std::size_t t = 0; t < tiles; ++t) {
+            if (choice.bank[t] < count) groupError[choice.bank[t]] += error[t];
+        }
+        const auto worst = static_cast<std::size_t>(
+            std::max_element(groupError.begin(), groupError.end()) - groupError.begin());
+        return std::pair{worst, groupError[worst]};
+    };
+    // The tiles of the group that loses least by their moving to their next
+    // best palettes (or, given `skip`, of the skip-th cheapest) move there.
+    // Returns the emptied group, if there was one to empty.
+    const auto empty = [&](std::size_t skip) -> std::optional<std::size_t> {
+        std::vector<std::uint8_t> second(tiles, 0);
+        std::vector<float> secondError(tiles, 0.0f);
         ForEachIndex(tiles, threads, [&](std::size_t t) {
             const auto own = colors.Of(t);
             const std::uint8_t mine = choice.bank[t];
@@ -1204,12 +1214,6 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
             }
             secondError[t] = bestOther;
         });
-    };
-    // The tiles of the group that loses least by their moving to their next
-    // best palettes move there. Returns the emptied group, if there was one
-    // to empty.
-    const auto empty = [&]() -> std::optional<std::size_t> {
-        rankPalettes();
         std::vector<double> loss(groups, 0.0);
         for (std::size_t t = 0; t < tiles; ++t) loss[choice.bank[t]] += secondError[t] - error[t];
         std::vector<std::size_t> order;
@@ -1218,8 +1222,8 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
         }
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return loss[a] < loss[b]; });
-        if (order.empty() || !(loss[order.front()] < kInfinity)) return std::nullopt;
-        const std::size_t gone = order.front();
+        if (skip >= order.size() || !(loss[order[skip]] < kInfinity)) return std::nullopt;
+        const std::size_t gone = order[skip];
         for (std::size_t t = 0; t < tiles; ++t) {
             if (choice.bank[t] == gone) choice.bank[t] = second[t], error[t] = secondError[t];
         }
@@ -1261,59 +1265,28 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     // cheapest one at a time.
     for (std::size_t active = groups; active > wanted; --active) {
         restore(best);
-        const std::optional<std::size_t> gone = empty();
+        const std::optional<std::size_t> gone = empty(0);
         if (!gone) break;
         retired[*gone] = true;
         showEntries(*gone);
         best = settle(kShrinkRounds);
     }
-    // A settled grouping may still split the tiles of two groups badly
-    // between them. The pairs that share the most tiles on their border (a
-    // tile of one that the other's palette rebuilds second best) pool their
-    // tiles and split them afresh, along the main axis of their mean colours,
-    // settling between the two; a new split is kept where it lowers the
-    // error of the pair's tiles, and the whole grouping if it ends better.
-    if (wanted > 1) {
+    // Escapes from a local optimum: the cheapest group gives way and the
+    // worst group splits in two. A better grouping is kept; after a worse one
+    // the next candidate gives way instead.
+    std::size_t skip = 0;
+    for (int attempt = 0; attempt < kEscapes && wanted > 1; ++attempt) {
         restore(best);
-        rankPalettes();
-        std::vector<double> border(groups * groups, 0.0);
-        for (std::size_t t = 0; t < tiles; ++t) {
-            if (!(secondError[t] < kInfinity)) continue;
-            const std::size_t low = std::min(choice.bank[t], second[t]);
-            const std::size_t high = std::max(choice.bank[t], second[t]);
-            border[low * groups + high] += weight[t];
-        }
-        std::vector<std::size_t> pairs;
-        for (std::size_t i = 0; i < border.size(); ++i) {
-            if (border[i] > 0) pairs.push_back(i);
-        }
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [&](std::size_t x, std::size_t y) { return border[x] > border[y]; });
-        pairs.resize(std::min(pairs.size(), kPairSplits));
-        const auto pairError = [&](std::size_t a, std::size_t b) {
-            double sum = 0;
-            for (std::size_t t = 0; t < tiles; ++t) {
-                if (choice.bank[t] == a || choice.bank[t] == b) sum += error[t];
-            }
-            return sum;
-        };
-        for (const std::size_t pair : pairs) {
-            const std::size_t a = pair / groups;
-            const std::size_t b = pair % groups;
-            const std::vector<std::uint8_t> bank = choice.bank;
-            const std::vector<float> before = error;
-            const Palette paletteA = palettes[a];
-            const Palette paletteB = palettes[b];
-            const double was = pairError(a, b);
-            std::replace(choice.bank.begin(), choice.bank.end(), static_cast<std::uint8_t>(b),
-                         static_cast<std::uint8_t>(a));
-            if (split(a, b) && pairError(a, b) < was) continue;
-            choice.bank = bank, error = before;
-            palettes[a] = paletteA, palettes[b] = paletteB;
-            showEntries(a), showEntries(b);
-        }
+        const std::optional<std::size_t> gone = empty(skip);
+        if (!gone) break;
+        const auto [worst, worstError] = worstGroup(groups);
+        if (worstError <= 0 || !split(worst, *gone)) break;
         State tried = settle(kGroupRounds);
-        if (tried.error < best.error) best = std::move(tried);
+        if (tried.error < best.error) {
+            best = std::move(tried), skip = 0;
+        } else {
+            ++skip;
+        }
     }
     // The groups still in use, numbered afresh in order.
     std::vector<std::uint8_t> number(groups, 0);
