@@ -102,18 +102,36 @@ struct Limits {
     // The tiles and the map as RLE streams.
     bool rle = false;
     // The 512x256 picture of the scene repeated, of two screen blocks side
-    // by side, rather than the scene itself.
+    // by side, or the 128x128 one, rather than the scene itself.
     bool wide = false;
+    bool square = false;
     // Map entries in 32x32 screen blocks, in reading order, each row by row.
     bool screenblocks = false;
     // Every entry's bank counts from this one, and its tile number from the
     // offset.
     unsigned firstBank = 0;
     unsigned tileOffset = 0;
+    // Stored tiles may be shown by several cells (--dedup), tile 0 is blank
+    // (--blank-tile), and the map's entries are single bytes of tile numbers
+    // (--map-format affine).
+    bool dedup = false;
+    bool blankTile = false;
+    bool affine = false;
+    // A sprite sheet's frames, in pixels: its tiles are stored frame after
+    // frame in reading order, each frame's row by row.
+    std::optional<std::pair<int, int>> frame;
 
-    int Width() const { return wide ? 512 : kWidth; }
-    int Height() const { return wide ? 256 : kHeight; }
-    std::string Name() const { return wide ? "wide" : "scene"; }
+    int Width() const { return wide ? 512 : square ? 128 : kWidth; }
+    int Height() const { return wide ? 256 : square ? 128 : kHeight; }
+    std::string Name() const { return wide ? "wide" : square ? "square" : "scene"; }
+    // The same picture and quantiser's choices with the stored tiles as the
+    // quantiser gives them.
+    Limits AsQuantized() const {
+        Limits plain = *this;
+        plain.dedup = plain.blankTile = false;
+        plain.frame.reset();
+        return plain;
+    }
 };
 
 // The scene repeated, for pictures larger than it.
@@ -134,7 +152,24 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
     std::vector<std::uint16_t> map;
     if (limits.sprite) {
         EXPECT_EQ(files.count(name + ".map"), 0u);
-        for (std::size_t c = 0; c < cells; ++c) map.push_back(static_cast<std::uint16_t>(c));
+        map.resize(cells);
+        // Sprite memory holds the tiles in order: the cell each one is.
+        std::size_t next = 0;
+        const auto [frameWidth, frameHeight] =
+            limits.frame.value_or(std::pair{limits.Width(), limits.Height()});
+        for (int top = 0; top < limits.Height(); top += frameHeight) {
+            for (int left = 0; left < limits.Width(); left += frameWidth) {
+                for (int y = top; y < top + frameHeight; y += 8) {
+                    for (int x = left; x < left + frameWidth; x += 8) {
+                        map[static_cast<std::size_t>(y / 8) * across +
+                            static_cast<std::size_t>(x / 8)] = static_cast<std::uint16_t>(next++);
+                    }
+                }
+            }
+        }
+    } else if (limits.affine) {
+        const std::string& bytes = files.at(name + ".map");
+        for (const char entry : bytes) map.push_back(static_cast<std::uint8_t>(entry));
     } else {
         map = Words(files.at(name + ".map"));
     }
@@ -142,7 +177,10 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
     const std::size_t perTile = limits.bits == 4 ? 32 : 64;
     EXPECT_EQ(bin.size() % perTile, 0u);
     const std::size_t tiles = bin.size() / perTile;
-    EXPECT_LE(tiles, limits.maxTiles.value_or(cells));
+    EXPECT_LE(tiles, limits.maxTiles.value_or(cells + (limits.blankTile ? 1 : 0)));
+    if (limits.blankTile) {
+        EXPECT_EQ(bin.substr(0, perTile), std::string(perTile, '\0'));
+    }
     const std::size_t perPalette = limits.bits == 4 ? 16 : 256;
     EXPECT_EQ(palette.size(), perPalette * static_cast<std::size_t>(limits.palettes));
     if (limits.fixedPalette) {
@@ -187,8 +225,8 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
         // within a budget may show in several colourings; without a budget
         // every stored tile is shown once.
         const bool fresh = shown.insert(tile).second;
-        EXPECT_TRUE(fresh || limits.maxTiles) << "tile " << tile;
-        if (limits.sprite) {
+        EXPECT_TRUE(fresh || limits.maxTiles || limits.dedup) << "tile " << tile;
+        if (limits.sprite || limits.affine) {
             EXPECT_FALSE(flipH || flipV);
         }
         for (std::size_t y = 0; y < 8; ++y) {
@@ -249,6 +287,10 @@ struct QuantizeCase {
     Limits limits;
     // The rebuilt picture's PSNR against the source must reach this.
     double psnr;
+    // Options that write the same quantiser's result with its stored tiles
+    // as it gives them: the screen must be that one's pixel for pixel, from
+    // no more tiles (and the blank one).
+    std::optional<std::vector<std::string>> asQuantized = std::nullopt;
 };
 
 void PrintTo(const QuantizeCase& row, std::ostream* out) {
@@ -284,6 +326,7 @@ fixtures::Bytes FixedPictureColours() {
 void WriteInputs(const fs::path& folder) {
     fixtures::WriteBytes(folder / "scene.bmp", BuildPictureBmp({kWidth, kHeight, 24, {}, Scene}));
     fixtures::WriteBytes(folder / "wide.bmp", BuildPictureBmp({512, 256, 24, {}, Repeated}));
+    fixtures::WriteBytes(folder / "square.bmp", BuildPictureBmp({128, 128, 24, {}, Repeated}));
     fixtures::WriteBytes(folder / "shared.bmp",
                          BuildPictureBmp({8, 8, 4, FixedPictureColours(), [](int x, int) {
                                               return static_cast<std::uint32_t>(x);
@@ -296,44 +339,72 @@ void WriteInputs(const fs::path& folder) {
     fixtures::WriteBytes(folder / "shared.pal", pal);
 }
 
+// The files of one export of the case's picture, RLE streams unpacked.
+std::map<std::string, std::string> ExportedFiles(const fs::path& inputs,
+                                                 const std::vector<std::string>& options,
+                                                 const Limits& limits) {
+    const ScratchFolder output;
+    std::vector<std::string> arguments = {"--quantize", "--format", "bin", "--preview", "--kind"};
+    arguments.push_back(limits.sprite ? "sprite" : "background");
+    for (const std::string& option : options) {
+        const bool input = option == "shared.pal" || option == "shared.bmp";
+        arguments.push_back(input ? (inputs / option).string() : option);
+    }
+    const std::string name = limits.Name();
+    arguments.push_back((inputs / (name + ".bmp")).string());
+    const RunResult run = RunCli(arguments, output.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::map<std::string, std::string> files = FilesIn(output.Path());
+    if (limits.rle) {
+        files[name + ".bin"] = UnpackRle(files[name + ".bin"]);
+        if (!limits.sprite) files[name + ".map"] = UnpackRle(files[name + ".map"]);
+    }
+    return files;
+}
+
 class QuantizeCliTest : public ::testing::TestWithParam<QuantizeCase> {};
 
 TEST_P(QuantizeCliTest, RebuildsFromTheWrittenFilesWithinTheLimits) {
     const QuantizeCase& row = GetParam();
     const ScratchFolder inputs;
-    const ScratchFolder output;
     WriteInputs(inputs.Path());
-    std::vector<std::string> arguments = {"--quantize", "--format", "bin", "--preview", "--kind"};
-    arguments.push_back(row.limits.sprite ? "sprite" : "background");
-    for (const std::string& option : row.options) {
-        const bool input = option == "shared.pal" || option == "shared.bmp";
-        arguments.push_back(input ? (inputs / option).string() : option);
-    }
+    std::map<std::string, std::string> files =
+        ExportedFiles(inputs.Path(), row.options, row.limits);
     const std::string name = row.limits.Name();
-    arguments.push_back((inputs / (name + ".bmp")).string());
-    const RunResult run = RunCli(arguments, output.Path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    std::map<std::string, std::string> files = FilesIn(output.Path());
-    if (row.limits.rle) {
-        files[name + ".bin"] = UnpackRle(files[name + ".bin"]);
-        if (!row.limits.sprite) files[name + ".map"] = UnpackRle(files[name + ".map"]);
-    }
+    ASSERT_EQ(files.count(name + ".bin"), 1u);
     const auto screen = Rebuild(files, name, row.limits);
     EXPECT_GE(Psnr(screen, row.limits), row.psnr);
 
-    // The preview shows what the files show.
+    // The preview shows what the files show, tile after tile as they lie
+    // in memory.
+    const Limits inMemory = [&] {
+        Limits limits = row.limits;
+        limits.frame.reset();
+        return limits;
+    }();
+    const auto shownInMemory = Rebuild(files, name, inMemory);
     const std::string& png = files[name + ".preview.png"];
     const DecodeResult preview = DecodePicture(std::vector<std::uint8_t>(png.begin(), png.end()));
     ASSERT_TRUE(preview.picture.has_value());
     const std::vector<std::uint8_t> shown = PictureRgb(*preview.picture);
-    ASSERT_EQ(shown.size(), screen.size() * 3);
+    ASSERT_EQ(shown.size(), shownInMemory.size() * 3);
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < screen.size(); ++i) {
-        if (!screen[i]) continue;
-        for (std::size_t c = 0; c < 3; ++c) differing += shown[i * 3 + c] != (*screen[i])[c];
+    for (std::size_t i = 0; i < shownInMemory.size(); ++i) {
+        if (!shownInMemory[i]) continue;
+        for (std::size_t c = 0; c < 3; ++c) differing += shown[i * 3 + c] != (*shownInMemory[i])[c];
     }
     EXPECT_EQ(differing, 0u);
+
+    if (!row.asQuantized) return;
+    const Limits plainLimits = row.limits.AsQuantized();
+    std::map<std::string, std::string> plain =
+        ExportedFiles(inputs.Path(), *row.asQuantized, plainLimits);
+    ASSERT_EQ(plain.count(name + ".bin"), 1u);
+    EXPECT_EQ(Rebuild(plain, name, plainLimits), screen);
+    const std::size_t blankBytes = !row.limits.blankTile ? 0 : row.limits.bits == 4 ? 32 : 64;
+    EXPECT_LE(files[name + ".bin"].size(), plain[name + ".bin"].size() + blankBytes);
+    EXPECT_EQ(files[name + ".pal"], plain[name + ".pal"]);
 }
 
 std::vector<QuantizeCase> Cases() {
@@ -433,10 +504,267 @@ std::vector<QuantizeCase> Cases() {
          {"--tile-bits", "4"},
          with([](Limits& l) { l.bits = 4, l.colors = 16, l.sprite = true; }),
          22},
+        // The plan's own arrangements of the quantiser's tiles, each beside
+        // the same tiles as the quantiser gives them.
+        {"like tiles stored once, each cell in its own bank",
+         {"--tile-bits", "4", "--dedup", "exact"},
+         with([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16, l.dedup = true; }),
+         33,
+         std::vector<std::string>{"--tile-bits", "4"}},
+        {"and mirrored ones, 8-bit BGR555",
+         {"--dedup", "flips", "--color", "bgr555"},
+         with([](Limits& l) { l.rgb565 = false, l.dedup = true; }),
+         33,
+         std::vector<std::string>{"--color", "bgr555"}},
+        {"the repeats a budget leaves",
+         {"--tile-bits", "4", "--palettes", "4", "--max-tiles", "10", "--dedup", "flips"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 4, l.colors = 16, l.maxTiles = 10, l.dedup = true;
+         }),
+         18,
+         std::vector<std::string>{"--tile-bits", "4", "--palettes", "4", "--max-tiles", "10"}},
+        {"a blank tile beside a backdrop",
+         {"--tile-bits", "4", "--palettes", "4", "--backdrop", "F0F0F0", "--color", "bgr555a",
+          "--dedup", "exact", "--blank-tile"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 4, l.colors = 16, l.rgb565 = false, l.backdrop = 0x77BD;
+             l.dedup = l.blankTile = true;
+         }),
+         28,
+         std::vector<std::string>{"--tile-bits", "4", "--palettes", "4", "--backdrop", "F0F0F0",
+                                  "--color", "bgr555a"}},
+        {"a blank tile is one of the budget's",
+         {"--max-tiles", "12", "--dedup", "flips", "--blank-tile"},
+         with([](Limits& l) { l.maxTiles = 12, l.dedup = l.blankTile = true; }),
+         18,
+         std::vector<std::string>{"--max-tiles", "11"}},
+        {"a blank tile, banks from 2, tiles from 100, as RLE streams",
+         {"--tile-bits", "4", "--palettes", "5", "--palette-bank", "2", "--tile-offset", "100",
+          "--dedup", "flips", "--blank-tile", "--compress", "rle"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 5, l.colors = 16, l.firstBank = 2, l.tileOffset = 100;
+             l.dedup = l.blankTile = l.rle = true;
+         }),
+         22,
+         std::vector<std::string>{"--tile-bits", "4", "--palettes", "5", "--palette-bank", "2",
+                                  "--tile-offset", "100", "--compress", "rle"}},
+        {"2,048 tiles of repeats within a text map's 1,024, in screen blocks",
+         {"--tile-bits", "4", "--palettes", "8", "--dedup", "flips", "--map-layout",
+          "screenblocks"},
+         with([](Limits& l) {
+             l.bits = 4, l.palettes = 8, l.colors = 16, l.wide = true, l.screenblocks = true;
+             l.dedup = true;
+         }),
+         28},
+        {"256 tiles of repeats in an affine map",
+         {"--dedup", "exact", "--map-format", "affine"},
+         with([](Limits& l) { l.square = true, l.affine = true, l.dedup = true; }),
+         33},
+        {"a sheet of 16x16 frames",
+         {"--tile-bits", "4", "--frame", "16x16"},
+         with([](Limits& l) {
+             l.bits = 4, l.colors = 16, l.sprite = true, l.frame = std::pair{16, 16};
+         }),
+         22,
+         std::vector<std::string>{"--tile-bits", "4"}},
+        {"8-bit frames of 16x32, as RLE streams",
+         {"--frame", "16x32", "--compress", "rle"},
+         with([](Limits& l) {
+             l.sprite = true, l.rle = true, l.frame = std::pair{16, 32};
+         }),
+         30,
+         std::vector<std::string>{"--compress", "rle"}},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, QuantizeCliTest, ::testing::ValuesIn(Cases()));
+
+// The files of `--quantize --format bin` over a 24-bit picture drawn by
+// `pixel`, with `options`; the run must succeed.
+std::map<std::string, std::string> QuantizedFiles(int width, int height,
+                                                  std::uint32_t (*pixel)(int, int),
+                                                  const std::vector<std::string>& options) {
+    const ScratchFolder inputs;
+    const ScratchFolder output;
+    fixtures::WriteBytes(inputs / "pic.bmp", BuildPictureBmp({width, height, 24, {}, pixel}));
+    std::vector<std::string> arguments = {"--quantize", "--format", "bin"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back((inputs / "pic.bmp").string());
+    const RunResult run = RunCli(arguments, output.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    return FilesIn(output.Path());
+}
+
+// A 4-bit tile's 32 bytes, every row the pixels `row` (two a byte, the left
+// one low).
+std::string FourBitTile(std::array<std::uint8_t, 4> row) {
+    std::string tile;
+    for (int y = 0; y < 8; ++y) tile.append(row.begin(), row.end());
+    return tile;
+}
+
+// Colours whose 5-bit levels the console widens back to them exactly:
+// level 16 is 132, level 31 is 255, 8 is 66 and 24 is 198.
+constexpr std::uint32_t kDarkRed = 0x840000;   // BGR555 0x0010
+constexpr std::uint32_t kGreen = 0x00FF00;     // 0x03E0
+constexpr std::uint32_t kDarkBlue = 0x000084;  // 0x4000
+constexpr std::uint32_t kYellow = 0xFFFF00;    // 0x03FF
+constexpr std::uint32_t kBackdrop = 0x4284C6;  // 0x6208
+
+// Three tiles of two colours each, left half darker: dark red and green,
+// then dark blue and yellow, then those mirrored across. The two colour
+// pairs need a sub-palette each, and with their colours darkest first all
+// three tiles are one index pattern, the last one mirrored.
+std::uint32_t TwoBanks(int x, int) {
+    const bool left = x % 8 < 4;
+    if (x < 8) return left ? kDarkRed : kGreen;
+    if (x < 16) return left ? kDarkBlue : kYellow;
+    return left ? kYellow : kDarkBlue;
+}
+
+TEST(QuantizeCli, LikeTilesThroughDifferentBanksShareOneStoredTile) {
+    const std::vector<std::string> base = {"--tile-bits", "4",         "--palettes", "2",
+                                           "--colors",    "3",         "--color",    "bgr555",
+                                           "--kind",      "background"};
+    const std::string tile = FourBitTile({0x11, 0x11, 0x22, 0x22});
+    const std::string mirrored = FourBitTile({0x22, 0x22, 0x11, 0x11});
+    const struct {
+        const char* reason;
+        std::vector<std::string> more;
+        std::string bin;
+        // Each map entry without its bank, which the quantiser chooses.
+        std::vector<std::uint16_t> entries;
+    } cases[] = {
+        {"every tile", {"--dedup", "none"}, tile + tile + mirrored, {0, 1, 2}},
+        {"like tiles once", {"--dedup", "exact"}, tile + mirrored, {0, 0, 1}},
+        {"mirrored ones too", {"--dedup", "flips"}, tile, {0, 0, 0x400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> options = base;
+        options.insert(options.end(), c.more.begin(), c.more.end());
+        const auto files = QuantizedFiles(24, 8, TwoBanks, options);
+        EXPECT_EQ(files.at("pic.bin"), c.bin);
+        const std::vector<std::uint16_t> map = Words(files.at("pic.map"));
+        ASSERT_EQ(map.size(), 3u);
+        const unsigned first = map[0] >> 12;
+        const unsigned second = map[1] >> 12;
+        // Each cell keeps the bank of its own colours.
+        EXPECT_NE(first, second);
+        EXPECT_EQ(map[2] >> 12, second);
+        for (std::size_t cell = 0; cell < 3; ++cell) {
+            EXPECT_EQ(map[cell] & 0x0FFFu, c.entries[cell]) << cell;
+        }
+        const std::vector<std::uint16_t> palette = Words(files.at("pic.pal"));
+        ASSERT_EQ(palette.size(), 32u);
+        EXPECT_EQ(palette[first * 16 + 1], 0x0010);
+        EXPECT_EQ(palette[first * 16 + 2], 0x03E0);
+        EXPECT_EQ(palette[second * 16 + 1], 0x4000);
+        EXPECT_EQ(palette[second * 16 + 2], 0x03FF);
+    }
+
+    // No tile is all of the backdrop, so within a budget of 2 beside the
+    // blank tile the picture keeps one tile of its own: the files of a budget
+    // of 1, each tile number one on.
+    std::vector<std::string> budget = base;
+    budget.insert(budget.end(), {"--backdrop", "4284C6", "--dedup", "flips"});
+    std::vector<std::string> withBlank = budget;
+    withBlank.insert(withBlank.end(), {"--blank-tile", "--max-tiles", "2"});
+    budget.insert(budget.end(), {"--max-tiles", "1"});
+    const auto one = QuantizedFiles(24, 8, TwoBanks, budget);
+    const auto two = QuantizedFiles(24, 8, TwoBanks, withBlank);
+    EXPECT_EQ(one.at("pic.bin").size(), 32u);
+    EXPECT_EQ(two.at("pic.bin"), std::string(32, '\0') + one.at("pic.bin"));
+    std::vector<std::uint16_t> entries = Words(one.at("pic.map"));
+    for (std::uint16_t& entry : entries) ++entry;
+    EXPECT_EQ(Words(two.at("pic.map")), entries);
+    EXPECT_EQ(two.at("pic.pal"), one.at("pic.pal"));
+}
+
+// A tile of dark red and green, one of the backdrop alone, and the first
+// again.
+std::uint32_t AroundABackdrop(int x, int) {
+    if (x >= 8 && x < 16) return kBackdrop;
+    return x % 8 < 4 ? kDarkRed : kGreen;
+}
+
+TEST(QuantizeCli, ABlankTileIsTileZeroAndShowsTheBackdropsTiles) {
+    const std::vector<std::string> base = {
+        "--tile-bits", "4",          "--palettes", "1",      "--colors",   "3",       "--color",
+        "bgr555",      "--backdrop", "4284C6",     "--kind", "background", "--dedup", "exact"};
+    const std::string drawn = FourBitTile({0x11, 0x11, 0x22, 0x22});
+    const std::string blank(32, '\0');
+    const struct {
+        const char* reason;
+        std::vector<std::string> more;
+        std::string bin;
+        std::vector<std::uint16_t> map;
+    } cases[] = {
+        {"the backdrop's tile stored where it is first used", {}, drawn + blank, {0, 1, 0}},
+        {"the blank tile first", {"--blank-tile"}, blank + drawn, {1, 0, 1}},
+        {"and from the tile offset",
+         {"--blank-tile", "--tile-offset", "7"},
+         blank + drawn,
+         {8, 7, 8}},
+        // The quantiser's own tile of index 0 is the one the blank tile
+        // stands for: the picture loses none of its budget.
+        {"a budget of 2, the blank tile one of them",
+         {"--blank-tile", "--max-tiles", "2"},
+         blank + drawn,
+         {1, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<std::string> options = base;
+        options.insert(options.end(), c.more.begin(), c.more.end());
+        const auto files = QuantizedFiles(24, 8, AroundABackdrop, options);
+        EXPECT_EQ(files.at("pic.bin"), c.bin);
+        EXPECT_EQ(Words(files.at("pic.map")), c.map);
+        const std::vector<std::uint16_t> palette = Words(files.at("pic.pal"));
+        ASSERT_EQ(palette.size(), 16u);
+        EXPECT_EQ(palette[0], 0x6208);
+        EXPECT_EQ(palette[1], 0x0010);
+        EXPECT_EQ(palette[2], 0x03E0);
+    }
+}
+
+// A 32x16 sheet of eight greys, one a tile, lighter in reading order: each
+// exactly a 5-bit level (2, 5, ... 23), so the quantiser gives tile n index
+// n + 1, darkest first after the transparent index 0.
+std::uint32_t Greys(int x, int y) {
+    const auto level = static_cast<std::uint32_t>(2 + 3 * (y / 8 * 4 + x / 8));
+    const std::uint32_t shown = level << 3 | level >> 2;
+    return shown << 16 | shown << 8 | shown;
+}
+
+TEST(QuantizeCli, ASheetsTilesComeFrameByFrameWithTheFramesMacros) {
+    // 16x16 frames: tiles 0, 1, 4, 5, then 2, 3, 6, 7 of the picture.
+    const std::string inFrames = "\x01\x02\x05\x06\x03\x04\x07\x08";
+    for (const int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        std::string want;
+        for (const char index : inFrames) {
+            want += bits == 8 ? std::string(64, index)
+                              : std::string(32, static_cast<char>(index | index << 4));
+        }
+        const std::vector<std::string> options = {
+            "--tile-bits", std::to_string(bits), "--color", "bgr555", "--frame", "16x16"};
+        EXPECT_EQ(QuantizedFiles(32, 16, Greys, options).at("pic.bin"), want);
+    }
+    const ScratchFolder inputs;
+    const ScratchFolder output;
+    fixtures::WriteBytes(inputs / "pic.bmp", BuildPictureBmp({32, 16, 24, {}, Greys}));
+    const RunResult run = RunCli(
+        {"--quantize", "--c-style", "modern", "--frame", "16x16", (inputs / "pic.bmp").string()},
+        output.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string header = FilesIn(output.Path()).at("pic.h");
+    for (const char* line : {"#define pic_FRAME_WIDTH 16\n", "#define pic_FRAME_HEIGHT 16\n",
+                             "#define pic_FRAME_COUNT 2\n", "#define pic_FRAME_TILES 4\n"}) {
+        EXPECT_NE(header.find(line), std::string::npos) << line;
+    }
+}
 
 // The processors this process may use, set for the children it starts.
 class Processors {
@@ -463,7 +791,11 @@ TEST(QuantizeCli, WritesTheSameFilesOnOneProcessorAsOnAll) {
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--tile-bits", "4"},
           std::vector<std::string>{"--max-tiles", "9", "--dither", "diffusion"},
-          std::vector<std::string>{"--tile-bits", "4", "--dither", "ordered"}}) {
+          std::vector<std::string>{"--tile-bits", "4", "--dither", "ordered"},
+          std::vector<std::string>{"--tile-bits", "4", "--max-tiles", "9", "--backdrop", "F0F0F0",
+                                   "--dedup", "flips", "--blank-tile"},
+          std::vector<std::string>{"--dedup", "exact", "--dither", "diffusion"},
+          std::vector<std::string>{"--tile-bits", "4", "--frame", "16x16"}}) {
         std::vector<std::string> arguments = {"--quantize", "--format", "bin"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back((inputs / "scene.bmp").string());
@@ -524,6 +856,41 @@ TEST(QuantizeCli, RefusesWhatDoesNotFitWithItsStatusAndText) {
          "kestrin-cli: --palette-bank 13 with 4 sub-palettes would need banks 13 to 16, and "
          "there are 16 (0 to 15): lower --palette-bank or --palettes" +
              usage},
+        {"a budget that would merge a sheet's frames",
+         {"--quantize", "--frame", "16x16", "--max-tiles", "4", scene},
+         2,
+         "kestrin-cli: --max-tiles merges tiles for a background's map to place, and each "
+         "frame of a sprite sheet is a run of its own tiles: not with --frame" +
+             usage},
+        {"a sheet's frames in two sub-palettes",
+         {"--quantize", "--tile-bits", "4", "--frame", "16x16", "--palettes", "2", scene},
+         2,
+         "kestrin-cli: a sprite is drawn with one sub-palette: --palettes must be 1 with "
+         "--frame" +
+             usage},
+        {"a budget that the blank tile takes whole",
+         {"--quantize", "--dedup", "exact", "--blank-tile", "--max-tiles", "1", scene},
+         2,
+         "kestrin-cli: --blank-tile is one of the --max-tiles stored tiles, and --max-tiles 1 "
+         "leaves none for the picture: raise --max-tiles" +
+             usage},
+        {"a blank tile without de-duplication",
+         {"--quantize", "--blank-tile", scene},
+         2,
+         "kestrin-cli: " + scene + ": --blank-tile needs --dedup exact or flips\n"},
+        {"mirrored tiles in an affine map",
+         {"--quantize", "--dedup", "flips", "--map-format", "affine", scene},
+         2,
+         "kestrin-cli: " + scene +
+             ": --map-format affine has no mirror bits: use --dedup exact, "
+             "not flips\n"},
+        // The scene's 24 tiles, its two checkered ones alike.
+        {"more tiles than a map entry numbers, left after de-duplication",
+         {"--quantize", "--kind", "background", "--dedup", "exact", "--tile-offset", "1010", scene},
+         2,
+         "kestrin-cli: " + scene +
+             ": the map's 23 tiles from --tile-offset 1010 reach tile "
+             "number 1032, but a text map entry holds tile numbers 0 to 1023: try --dedup flips\n"},
         {"a shared set",
          {"--quantize", "--shared", "set", scene},
          2,

@@ -45,6 +45,7 @@ struct SourcePicture {
     std::vector<std::uint32_t> rgb;  // 0x00RRGGBB, row by row
     Bytes bmp;
     std::uint32_t transparent = 0;  // sprites: the colour that becomes index 0
+    std::uint32_t backdrop = 0;     // quantised backgrounds: the --backdrop colour
 
     std::uint32_t At(int x, int y) const {
         return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
@@ -134,6 +135,25 @@ SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t
     return picture;
 }
 
+// A 24-bit BMP file of the picture's colours.
+Bytes Bmp24(const SourcePicture& picture) {
+    return fixtures::BuildPictureBmp({.width = picture.width,
+                                      .height = picture.height,
+                                      .bitsPerPixel = 24,
+                                      .palette = {},
+                                      .pixel = [&](int x, int y) { return picture.At(x, y); }});
+}
+
+// A colour as the console widens its 5-bit levels: exact on its screen.
+std::uint32_t Exact(std::uint32_t colour) {
+    std::uint32_t exact = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::uint32_t level = (colour >> (8 * channel + 3)) & 0x1F;
+        exact |= (level << 3 | level >> 2) << (8 * channel);
+    }
+    return exact;
+}
+
 // A 24-bit background whose tiles each draw on one of `sets` sets of
 // `perSet` colours, every colour exactly a 5-bit level as the console widens
 // it: palettes that Kestrin chooses can show it exactly, so that the screen
@@ -141,14 +161,7 @@ SourcePicture TiledPicture(int width, int height, int colourCount, std::uint32_t
 SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t seed) {
     Random random(seed);
     std::vector<std::uint32_t> colours = DistinctColours(sets * perSet, random);
-    for (std::uint32_t& colour : colours) {
-        std::uint32_t exact = 0;
-        for (int channel = 0; channel < 3; ++channel) {
-            const std::uint32_t level = (colour >> (8 * channel + 3)) & 0x1F;
-            exact |= (level << 3 | level >> 2) << (8 * channel);
-        }
-        colour = exact;
-    }
+    for (std::uint32_t& colour : colours) colour = Exact(colour);
     SourcePicture picture{.width = 256, .height = height, .rgb = {}, .bmp = {}};
     std::vector<int> setOf(static_cast<std::size_t>(32 * (height / 8)));
     for (int& set : setOf) set = random.Below(sets);
@@ -159,12 +172,58 @@ SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t s
                 colours[static_cast<std::size_t>(set * perSet + random.Below(perSet))]);
         }
     }
-    picture.bmp =
-        fixtures::BuildPictureBmp({.width = picture.width,
-                                   .height = picture.height,
-                                   .bitsPerPixel = 24,
-                                   .palette = {},
-                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    picture.bmp = Bmp24(picture);
+    return picture;
+}
+
+// A 24-bit background of 40 base tiles placed as they are or mirrored, each
+// drawn on one of 16 sets of 15 exact colours, and one tile in eight all of
+// a backdrop colour of its own: a quantiser's tiles that repeat, mirror and
+// are blank, through sub-palettes that show them exactly.
+SourcePicture RepeatedColourSetPicture(std::uint32_t seed) {
+    Random random(seed);
+    std::vector<std::uint32_t> colours = DistinctColours(16 * 15 + 1, random);
+    for (std::uint32_t& colour : colours) colour = Exact(colour);
+    constexpr int kBaseTiles = 40;
+    std::vector<std::vector<std::uint32_t>> base(kBaseTiles, std::vector<std::uint32_t>(64));
+    for (auto& tile : base) {
+        const int set = random.Below(16);
+        for (auto& colour : tile) {
+            colour = colours[static_cast<std::size_t>(set * 15 + random.Below(15))];
+        }
+    }
+    SourcePicture picture{.width = 256, .height = 256, .rgb = {}, .bmp = {}};
+    picture.backdrop = colours.back();
+    std::vector<int> choice(32 * 32);
+    for (int& c : choice) c = random.Below(8) == 0 ? -1 : random.Below(kBaseTiles * 4);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int c = choice[static_cast<std::size_t>((y / 8) * 32 + x / 8)];
+            if (c < 0) {
+                picture.rgb.push_back(picture.backdrop);
+                continue;
+            }
+            const int tx = (c % 4 & 1) ? 7 - x % 8 : x % 8;
+            const int ty = (c % 4 & 2) ? 7 - y % 8 : y % 8;
+            picture.rgb.push_back(
+                base[static_cast<std::size_t>(c / 4)][static_cast<std::size_t>(ty * 8 + tx)]);
+        }
+    }
+    picture.bmp = Bmp24(picture);
+    return picture;
+}
+
+// A 24-bit sprite sheet of 15 exact colours and a transparent one.
+SourcePicture ColourSheetPicture(int width, int height, std::uint32_t seed) {
+    Random random(seed);
+    std::vector<std::uint32_t> colours = DistinctColours(16, random);
+    for (std::uint32_t& colour : colours) colour = Exact(colour);
+    SourcePicture picture{.width = width, .height = height, .rgb = {}, .bmp = {}};
+    picture.transparent = colours.back();
+    for (int i = 0; i < width * height; ++i) {
+        picture.rgb.push_back(colours[static_cast<std::size_t>(random.Below(16))]);
+    }
+    picture.bmp = Bmp24(picture);
     return picture;
 }
 
@@ -190,12 +249,7 @@ SourcePicture BitmapPicture(std::uint32_t seed) {
             picture.rgb.push_back(colour);
         }
     }
-    picture.bmp =
-        fixtures::BuildPictureBmp({.width = picture.width,
-                                   .height = picture.height,
-                                   .bitsPerPixel = 24,
-                                   .palette = {},
-                                   .pixel = [&](int x, int y) { return picture.At(x, y); }});
+    picture.bmp = Bmp24(picture);
     return picture;
 }
 
@@ -262,7 +316,9 @@ enum class Art {
     // 24-bit pictures for --quantize.
     ColourSets16,
     ColourSets1,
-    ColourSets4,  // 256x128, four colour sets
+    ColourSets4,         // 256x128, four colour sets
+    RepeatedColourSets,  // 256x256, tiles repeated, mirrored and of the backdrop
+    ColourSheet,         // 96x64, 15 colours and a transparent one
 };
 // How the viewer puts the data and the map in place; the palette is copied.
 enum class Unpack { Copy, Lz77Wram, Lz77Vram, Huffman, RlWram, RlVram };
@@ -314,6 +370,7 @@ Layout LayoutOf(const Case& c) {
         case Art::Sprite256Tall:
         case Art::Sheet16:
         case Art::Sheet256:
+        case Art::ColourSheet:
             return Layout::Sprite;
         case Art::SharedPair:
         case Art::SharedPalette:
@@ -362,6 +419,10 @@ std::vector<SourcePicture> MakePictures(Art art) {
             return {ColourSetPicture(128, 1, 255, 18)};
         case Art::ColourSets4:
             return {ColourSetPicture(128, 4, 15, 26)};
+        case Art::RepeatedColourSets:
+            return {RepeatedColourSetPicture(27)};
+        case Art::ColourSheet:
+            return {ColourSheetPicture(96, 64, 28)};
     }
     return {};
 }
@@ -435,6 +496,15 @@ const std::vector<Case> kScreens = {
     {"quantized4_banks_from_12_offset_100", Art::ColourSets4,
      With(kTiles4,
           {"--quantize", "--palettes", "4", "--palette-bank", "12", "--tile-offset", "100"})},
+    // Quantised tiles stored once through the banks of their own cells,
+    // mirrored, and behind the blank tile that the backdrop's tiles use.
+    {"quantized4_flips_blank_tile_backdrop", Art::RepeatedColourSets,
+     With(kTiles4, {"--quantize", "--dedup", "flips", "--blank-tile"})},
+    {"quantized4_exact_lz77_vram", Art::RepeatedColourSets,
+     With(kTiles4, {"--quantize", "--dedup", "exact", "--compress", "lz77"}), Unpack::Lz77Vram},
+    {"quantized_sprite_sheet4_32x32_frames",
+     Art::ColourSheet,
+     {"--quantize", "--color", "bgr555", "--tile-bits", "4", "--frame", "32x32"}},
     {"bitmap_bgr555", Art::Bitmap, kBitmap},
     {"bitmap_bgr555a", Art::Bitmap, {"--kind", "background", "--color", "bgr555a"}},
     {"bitmap_lz77_vram", Art::Bitmap, With(kBitmap, {"--compress", "lz77"}), Unpack::Lz77Vram},
@@ -548,6 +618,15 @@ const std::vector<Case> kControls = {
      Unpack::Copy,
      Files::Binary,
      Fault::FrameRowOrder},
+    {"quantized_frame_tiles_in_the_sheets_rows",
+     Art::ColourSheet,
+     {"--quantize", "--color", "bgr555", "--tile-bits", "4", "--frame", "32x32"},
+     Unpack::Copy,
+     Files::Binary,
+     Fault::FrameRowOrder},
+    {"quantized_mirror_bit_cleared", Art::RepeatedColourSets,
+     With(kTiles4, {"--quantize", "--dedup", "flips", "--blank-tile"}), Unpack::Copy, Files::Binary,
+     Fault::ClearMirrorBit},
     {"shared_maps_swapped", Art::SharedPair, With(kTiles8, {"--dedup", "flips", "--shared", "pic"}),
      Unpack::Copy, Files::Binary, Fault::SwapSharedMaps},
 };
@@ -1116,6 +1195,9 @@ class TargetFixture : public ::testing::Test {
         if (c.files == Files::Assembly) convert.insert(convert.end(), {"--format", "asm"});
         if (layout == Layout::Sprite) {
             convert.insert(convert.end(), {"--transparent", Hex6(picture.transparent)});
+        }
+        if (c.art == Art::RepeatedColourSets) {
+            convert.insert(convert.end(), {"--backdrop", Hex6(picture.backdrop)});
         }
         for (const fs::path& path : picturePaths) convert.push_back(path.string());
         const Outcome converted = RunTool(convert, folder_ / "kestrin-cli.log");

@@ -27,7 +27,11 @@ PlannedArray ArrayOf(ArrayRole role, ArrayValues values,
 // The frames' macros of a sheet, counted over every picture of it.
 std::optional<SpriteFrames> FramesOf(std::span<const SourceImage> images,
                                      const ExportSettings& settings) {
-    if (!settings.tiles.frame || !images.front().IsIndexed()) return std::nullopt;
+    // A quantised picture is tiles whatever its depth.
+    if (!settings.tiles.frame ||
+        (!images.front().IsIndexed() && !settings.color.quantize.enabled)) {
+        return std::nullopt;
+    }
     const FrameSize frame = *settings.tiles.frame;
     SpriteFrames frames{frame.width, frame.height, 0,
                         std::int64_t{frame.width / 8} * (frame.height / 8)};
@@ -101,8 +105,8 @@ ExportPlan PlanExport(const SourceImage& image, const ExportSettings& settings) 
     if (plan.layout == PictureLayout::Tiles) {
         std::shared_ptr<const ValueSource> paletteSource;
         if (quantized) {
-            QuantizedPicture picture = Quantize(image, QuantizeSettingsFor(image, settings));
-            plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(picture));
+            QuantizedPicture picture = QuantizeForExport(image, settings);
+            plan.tileSet = std::make_shared<const TileSet>(QuantizedTileSet(picture, settings));
             paletteSource = PaletteWordSource(std::move(picture.palettes));
         } else {
             plan.tileSet = std::make_shared<const TileSet>(TileSet::Build(image, settings));

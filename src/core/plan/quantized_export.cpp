@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/plan/quantized_export.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrin {
@@ -34,18 +35,39 @@ QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSetti
     return s;
 }
 
-TileSet QuantizedTileSet(const QuantizedPicture& picture) {
-    std::vector<std::uint32_t> map;
-    map.reserve(picture.map.size());
+QuantizedPicture QuantizeForExport(const SourceImage& image, const ExportSettings& settings) {
+    QuantizeSettings s = QuantizeSettingsFor(image, settings);
+    if (!s.maxTiles || !settings.tiles.blankTile) return Quantize(image, s);
+    // The blank tile is one of the budget's. Only a backdrop's pixels take
+    // index 0 in a background: with one, the quantiser's own tiles may hold
+    // a tile all of index 0, which the blank tile then stands for at no cost.
+    if (s.backdrop) {
+        QuantizedPicture picture = Quantize(image, s);
+        const std::vector<std::uint8_t>& tiles = picture.tiles;
+        for (std::size_t at = 0; at < tiles.size(); at += kTilePixels) {
+            if (std::all_of(tiles.begin() + static_cast<std::ptrdiff_t>(at),
+                            tiles.begin() + static_cast<std::ptrdiff_t>(at + kTilePixels),
+                            [](std::uint8_t index) { return index == 0; })) {
+                return picture;
+            }
+        }
+    }
+    --*s.maxTiles;
+    return Quantize(image, s);
+}
+
+TileSet QuantizedTileSet(const QuantizedPicture& picture, const ExportSettings& settings) {
+    std::vector<HeldCell> cells;
+    cells.reserve(picture.map.size());
     for (const QuantizedMapCell& cell : picture.map) {
-        std::uint32_t entry = cell.tile;
-        if (cell.flipHorizontal) entry |= kMapFlipHorizontal;
-        if (cell.flipVertical) entry |= kMapFlipVertical;
-        if (picture.tileBits == 4) entry |= std::uint32_t{cell.bank} << 12;
-        map.push_back(entry);
+        std::uint32_t bits = 0;
+        if (cell.flipHorizontal) bits |= kMapFlipHorizontal;
+        if (cell.flipVertical) bits |= kMapFlipVertical;
+        if (picture.tileBits == 4) bits |= std::uint32_t{cell.bank} << 12;
+        cells.push_back({cell.tile, bits});
     }
     return TileSet::Held(picture.tileBits == 4 ? TileDepth::Bits4 : TileDepth::Bits8, picture.tiles,
-                         std::move(map));
+                         cells, picture.tilesAcross, settings);
 }
 
 }  // namespace kestrin

@@ -21,9 +21,18 @@ int QuantizedPaletteCount(const ExportSettings& settings);
 // 256 colours at 8 bits, dither strength 100).
 QuantizeSettings QuantizeSettingsFor(const SourceImage& image, const ExportSettings& settings);
 
+// `image` quantised under `settings` (as QuantizeSettingsFor says), with a
+// blank tile counted among the --max-tiles ones: the quantiser's tiles hold
+// one all of index 0 for it to stand for, or are one fewer. Throws as
+// Quantize does.
+QuantizedPicture QuantizeForExport(const SourceImage& image, const ExportSettings& settings);
+
 // A quantised picture's stored tiles and map as a tile set: each map entry
 // the tile number, 0x400 and 0x800 for its mirrors and, at 4 bits, its bank
-// in bits 12-15. Its palette words are the picture's `palettes`.
-TileSet QuantizedTileSet(const QuantizedPicture& picture);
+// in bits 12-15. Its palette words are the picture's `palettes`. The tiles
+// are arranged as `settings` arrange a picture's (frame order,
+// de-duplication, the blank tile), and the tile numbers checked, which
+// throws Error as TileSet::Build does.
+TileSet QuantizedTileSet(const QuantizedPicture& picture, const ExportSettings& settings);
 
 }  // namespace kestrin

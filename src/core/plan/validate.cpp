@@ -84,27 +84,27 @@ std::optional<Error> QuantizeMisfit(const ExportSettings& settings, KindSource k
     if (settings.trueColor) {
         return Misfit("--quantize makes tiles of palette indices; it cannot go with --true-color");
     }
-    if (settings.tiles.dedup != TileDedup::None) {
-        return Misfit(
-            "--quantize keeps every tile, or shares like ones within --max-tiles; it cannot go "
-            "with --dedup");
-    }
-    if (settings.tiles.blankTile) {
-        return Misfit(
-            "--quantize chooses its own tiles and tile 0 is one of them; it cannot go with "
-            "--blank-tile");
-    }
-    if (settings.tiles.frame) {
-        return Misfit(
-            "--quantize keeps a sprite's tiles in the picture's rows; it cannot go with --frame");
-    }
     if (q.maxTiles && settings.map.format == MapFormat::Affine) {
         return Misfit(
             "--max-tiles shares mirrored tiles, and an affine map has no mirror bits: not with "
             "--map-format affine");
     }
+    if (q.maxTiles && settings.tiles.frame) {
+        return Misfit(
+            "--max-tiles merges tiles for a background's map to place, and each frame of a "
+            "sprite sheet is a run of its own tiles: not with --frame");
+    }
+    if (q.maxTiles && *q.maxTiles == 1 && settings.tiles.blankTile) {
+        return Misfit(
+            "--blank-tile is one of the --max-tiles stored tiles, and --max-tiles 1 leaves none "
+            "for the picture: raise --max-tiles");
+    }
     const bool four = settings.tiles.depth == TileDepth::Bits4;
-    const bool sprite = kind == KindSource::Given && settings.imageKind == ImageKind::Sprite;
+    // Frames make a picture of a guessed kind a sprite sheet.
+    const bool sheet = kind == KindSource::Guessed && settings.tiles.frame;
+    const bool sprite =
+        sheet || (kind == KindSource::Given && settings.imageKind == ImageKind::Sprite);
+    const std::string spriteOption = sheet ? "--frame" : "--kind sprite";
     if (q.palettes) {
         if (!four && *q.palettes != 1) {
             return Misfit("--palettes is for --tile-bits 4: 8-bit tiles have one palette");
@@ -113,9 +113,8 @@ std::optional<Error> QuantizeMisfit(const ExportSettings& settings, KindSource k
             return Misfit(OutOfRange("--palettes", 1, 16, *q.palettes));
         }
         if (sprite && *q.palettes != 1) {
-            return Misfit(
-                "a sprite is drawn with one sub-palette: --palettes must be 1 with "
-                "--kind sprite");
+            return Misfit("a sprite is drawn with one sub-palette: --palettes must be 1 with " +
+                          spriteOption);
         }
     }
     if (q.colors && (*q.colors < 2 || *q.colors > (four ? 16 : 256))) {
@@ -140,7 +139,7 @@ std::optional<Error> QuantizeMisfit(const ExportSettings& settings, KindSource k
                 "--backdrop cannot go with --palette-from, whose palette brings its "
                 "own index 0");
         }
-        if (sprite) return Misfit("--backdrop is for backgrounds only, not with --kind sprite");
+        if (sprite) return Misfit("--backdrop is for backgrounds only, not with " + spriteOption);
     }
     if (settings.map.paletteBank && four) {
         const int first = *settings.map.paletteBank;
@@ -308,16 +307,22 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
             const long long numbers =
                 static_cast<long long>(affine ? kAffineMapTiles : kTextMapTiles) -
                 settings.map.tileOffset.value_or(0);
-            const long long stored =
-                q.maxTiles ? std::min(tiles, static_cast<long long>(*q.maxTiles)) : tiles;
-            if (!q.maxTiles && !affine && settings.map.tileOffset.value_or(0) == 0 &&
+            // A blank tile is one of the budget's. Without a budget,
+            // de-duplication may bring the tiles under what the entries
+            // number, which only the stored set tells (TileSet::Held checks).
+            const bool countKnown = q.maxTiles || settings.tiles.dedup == TileDedup::None;
+            const long long stored = q.maxTiles
+                                         ? std::min(tiles + (settings.tiles.blankTile ? 1 : 0),
+                                                    static_cast<long long>(*q.maxTiles))
+                                         : tiles;
+            if (countKnown && !q.maxTiles && !affine && settings.map.tileOffset.value_or(0) == 0 &&
                 tiles > numbers) {
                 return Misfit(FormatText(
                     "--quantize keeps all %d tiles of this picture, and a map entry numbers only "
                     "%d: add --max-tiles",
                     {Decimal(tiles), Decimal(static_cast<long long>(kMaxMirroredTiles))}));
             }
-            if (stored > numbers) {
+            if (countKnown && stored > numbers) {
                 return Misfit(FormatText(
                     "--quantize may keep %d tiles of this picture, and %s numbers only %d%s: %s",
                     {Decimal(stored), affine ? "an affine map entry" : "a text map entry",
@@ -363,18 +368,18 @@ std::optional<Error> OutputMisfit(const SourceImage& image, std::string_view nam
 
 std::vector<std::string> IdleOptions(const SourceImage& image, const ExportSettings& settings) {
     std::vector<std::string> idle;
+    const QuantizeChoices& q = settings.color.quantize;
     if (settings.trueColor && image.IsIndexed()) {
         idle.emplace_back(
             "--true-color does nothing for an indexed picture, whose tiles hold palette indices");
     }
-    if (settings.tiles.dedup != TileDedup::None && !image.IsIndexed()) {
+    if (settings.tiles.dedup != TileDedup::None && !image.IsIndexed() && !q.enabled) {
         idle.emplace_back("--dedup does nothing for a direct-colour picture, which has no tiles");
     }
     // Binary files have no C text to shape; assembly always takes the modern header.
     if (settings.output.cStyle == CStyle::Modern && settings.outputKind == OutputKind::Binary) {
         idle.emplace_back("--c-style does nothing for binary files, which hold no C text");
     }
-    const QuantizeChoices& q = settings.color.quantize;
     if (q.enabled && q.ditherStrength && q.dither == DitherMethod::None) {
         idle.emplace_back("--dither-strength does nothing without --dither diffusion or ordered");
     }

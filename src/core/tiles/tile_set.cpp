@@ -179,16 +179,40 @@ void TileSet::AddPart(const SourceImage& image, const std::array<std::uint8_t, 2
     parts_.push_back(part);
 }
 
-TileSet::TileSet(TileDepth depth, std::vector<std::uint8_t> tiles, std::vector<std::uint32_t> map)
-    : depth_(depth),
-      mapLength_(map.size()),
-      tileCount_(tiles.size() / kTilePixels),
-      tiles_(std::move(tiles)),
-      map_(std::move(map)) {}
+void TileSet::AddFrameOrder(std::size_t firstTile, std::size_t tilesAcross, std::size_t tilesDown,
+                            FrameSize frame) {
+    for (const std::uint32_t tile : FrameTileOrder(tilesAcross, tilesDown, frame)) {
+        order_.push_back(static_cast<std::uint32_t>(firstTile + tile));
+    }
+}
 
 TileSet TileSet::Held(TileDepth depth, std::vector<std::uint8_t> tiles,
-                      std::vector<std::uint32_t> map) {
-    return TileSet(depth, std::move(tiles), std::move(map));
+                      const std::vector<HeldCell>& cells, std::size_t tilesAcross,
+                      const ExportSettings& settings) {
+    TileSet set(depth);
+    set.tiles_ = std::move(tiles);
+    set.tileCount_ = set.tiles_.size() / kTilePixels;
+    set.mapLength_ = cells.size();
+    if (settings.tiles.frame) {
+        set.AddFrameOrder(0, tilesAcross, cells.size() / tilesAcross, *settings.tiles.frame);
+    }
+    // Without de-duplication each stored tile shows as it is.
+    std::vector<std::uint32_t> shown(set.tileCount_);
+    for (std::size_t tile = 0; tile < shown.size(); ++tile) {
+        shown[tile] = static_cast<std::uint32_t>(tile);
+    }
+    if (settings.tiles.dedup != TileDedup::None) {
+        shown = set.Deduplicate(settings.tiles.dedup == TileDedup::Flips, settings.tiles.blankTile);
+    }
+    // Before the entries are made: past it a tile number would reach the
+    // mirror bits.
+    CheckTileNumbers(set.tileCount_, settings);
+    set.map_.reserve(cells.size());
+    for (const HeldCell& cell : cells) {
+        // A mirror of a mirror is the tile as it was: the bits cancel.
+        set.map_.push_back(shown[cell.tile] ^ cell.bits);
+    }
+    return set;
 }
 
 TileSet TileSet::Build(const SourceImage& image, const ExportSettings& settings) {
@@ -204,15 +228,14 @@ TileSet TileSet::Build(std::span<const SourceImage* const> images, const ExportS
         if (set.depth_ == TileDepth::Bits4) CheckFitsFourBits(*image, settings.imageKind, values);
         if (settings.tiles.frame) {
             const Part& part = set.parts_.back();
-            for (const std::uint32_t tile : FrameTileOrder(
-                     part.tilesPerRow, static_cast<std::size_t>(image->height) / kTileSide,
-                     *settings.tiles.frame)) {
-                set.order_.push_back(static_cast<std::uint32_t>(part.firstTile + tile));
-            }
+            set.AddFrameOrder(part.firstTile, part.tilesPerRow,
+                              static_cast<std::size_t>(image->height) / kTileSide,
+                              *settings.tiles.frame);
         }
     }
     if (settings.tiles.dedup != TileDedup::None) {
-        set.Deduplicate(settings.tiles.dedup == TileDedup::Flips, settings.tiles.blankTile);
+        set.map_ =
+            set.Deduplicate(settings.tiles.dedup == TileDedup::Flips, settings.tiles.blankTile);
     }
     CheckTileNumbers(set.tileCount_, settings);
     return set;
@@ -245,15 +268,16 @@ void TileSet::PictureTileValues(std::size_t pictureTile, std::uint8_t* out) cons
 void TileSet::TileBytes(std::size_t tile, std::uint8_t* out) const {
     std::array<std::uint8_t, kTilePixels> values;
     std::uint8_t* const target = depth_ == TileDepth::Bits4 ? values.data() : out;
+    const std::size_t source = order_.empty() ? tile : order_[tile];
     if (map_.empty()) {
-        PictureTileValues(order_.empty() ? tile : order_[tile], target);
+        PictureTileValues(source, target);
     } else {
-        std::memcpy(target, tiles_.data() + tile * kTilePixels, kTilePixels);
+        std::memcpy(target, tiles_.data() + source * kTilePixels, kTilePixels);
     }
     if (depth_ == TileDepth::Bits4) PackTile4(values.data(), out);
 }
 
-void TileSet::Deduplicate(bool mirrors, bool blankTile) {
+std::vector<std::uint32_t> TileSet::Deduplicate(bool mirrors, bool blankTile) {
     // Each stored tile enters the index in every form the mode allows, so a
     // picture tile needs one look-up, whatever its orientation. The forms are
     // entered in this order and a form already present keeps its first
@@ -269,8 +293,12 @@ void TileSet::Deduplicate(bool mirrors, bool blankTile) {
                   {true, true, kMapFlipHorizontal | kMapFlipVertical}};
     const std::size_t formCount = mirrors ? 4 : 1;
 
-    map_.resize(mapLength_);
-    TileIndex index(std::min<std::size_t>(mapLength_, 4096) * formCount);
+    // The tiles to hold once: a held set's stored tiles, or the picture's.
+    const std::size_t sourceCount = tileCount_;
+    const std::vector<std::uint8_t> held = std::move(tiles_);
+    tiles_.clear();
+    std::vector<std::uint32_t> entries(sourceCount);
+    TileIndex index(std::min<std::size_t>(sourceCount, 4096) * formCount);
     // The stored forms' contents and map entries.
     std::vector<std::uint8_t> forms;
     std::vector<std::uint32_t> formEntries;
@@ -278,18 +306,24 @@ void TileSet::Deduplicate(bool mirrors, bool blankTile) {
     // what takes the time. So the tiles are first copied out in map order,
     // with their hashes, on several threads; the look-ups, which depend on
     // the tiles before them, then stream through the copy on this thread.
-    const std::unique_ptr<std::uint8_t[]> pictureTiles(new std::uint8_t[mapLength_ * kTilePixels]);
-    std::vector<std::uint64_t> hashes(mapLength_);
+    std::unique_ptr<std::uint8_t[]> pictureTiles;
+    if (held.empty()) pictureTiles.reset(new std::uint8_t[sourceCount * kTilePixels]);
+    const std::uint8_t* const sources = held.empty() ? pictureTiles.get() : held.data();
+    std::vector<std::uint64_t> hashes(sourceCount);
     constexpr std::size_t kTilesPerPiece = 4096;
-    const std::size_t pieces = (mapLength_ + kTilesPerPiece - 1) / kTilesPerPiece;
+    const std::size_t pieces = (sourceCount + kTilesPerPiece - 1) / kTilesPerPiece;
     ParallelFor(pieces, LoopThreads(pieces), [&](std::size_t piece, unsigned /*thread*/) {
         const std::size_t first = piece * kTilesPerPiece;
-        const std::size_t last = std::min(mapLength_, first + kTilesPerPiece);
+        const std::size_t last = std::min(sourceCount, first + kTilesPerPiece);
         TileRows tile;
-        for (std::size_t pictureTile = first; pictureTile < last; ++pictureTile) {
-            PictureTileValues(pictureTile, reinterpret_cast<std::uint8_t*>(tile.rows.data()));
-            hashes[pictureTile] = tile.Hash();
-            std::memcpy(&pictureTiles[pictureTile * kTilePixels], tile.rows.data(), kTilePixels);
+        for (std::size_t source = first; source < last; ++source) {
+            if (held.empty()) {
+                PictureTileValues(source, reinterpret_cast<std::uint8_t*>(tile.rows.data()));
+                std::memcpy(&pictureTiles[source * kTilePixels], tile.rows.data(), kTilePixels);
+            } else {
+                tile = TileRows::Of(&held[source * kTilePixels]);
+            }
+            hashes[source] = tile.Hash();
         }
     });
     // Stores a tile as it is, and enters each of its forms not yet known.
@@ -313,11 +347,11 @@ void TileSet::Deduplicate(bool mirrors, bool blankTile) {
         const std::array<std::uint8_t, kTilePixels> blank{};
         store(blank.data(), TileRows::Of(blank.data()));
     }
-    for (std::size_t pictureTile = 0; pictureTile < mapLength_; ++pictureTile) {
-        const std::uint8_t* const values = &pictureTiles[pictureTile * kTilePixels];
+    for (std::size_t source = 0; source < sourceCount; ++source) {
+        const std::uint8_t* const values = sources + source * kTilePixels;
         const TileRows tile = TileRows::Of(values);
-        const std::uint32_t found = index.Find(tile, hashes[pictureTile], forms);
-        map_[pictureTile] = found != TileIndex::kEmpty ? formEntries[found] : store(values, tile);
+        const std::uint32_t found = index.Find(tile, hashes[source], forms);
+        entries[source] = found != TileIndex::kEmpty ? formEntries[found] : store(values, tile);
     }
     tileCount_ = tiles_.size() / kTilePixels;
     if (mirrors && tileCount_ > kMaxMirroredTiles) {
@@ -327,6 +361,7 @@ void TileSet::Deduplicate(bool mirrors, bool blankTile) {
                                "1024개까지만 들어갑니다.",
                                {Decimal(static_cast<long long>(tileCount_))}));
     }
+    return entries;
 }
 
 }  // namespace kestrin

@@ -20,6 +20,14 @@ inline constexpr std::size_t kTilePixels = kTileSide * kTileSide;
 inline constexpr std::uint32_t kMapFlipHorizontal = 0x400;
 inline constexpr std::uint32_t kMapFlipVertical = 0x800;
 
+// One picture tile of a set made elsewhere: the stored tile it shows, and
+// the bits of its map entry above the tile number (0x400 and 0x800 for its
+// mirrors, a quantised tile's bank in bits 12-15).
+struct HeldCell {
+    std::uint32_t tile = 0;
+    std::uint32_t bits = 0;
+};
+
 // The tiles an indexed export stores and the map that places them, built once
 // from the picture and the settings. Tile values are the indices written
 // (after a sprite's shift), packed to the tile depth.
@@ -43,10 +51,17 @@ class TileSet {
     static TileSet Build(std::span<const SourceImage* const> images,
                          const ExportSettings& settings);
     // A set made elsewhere (a quantised picture's): `tiles` holds the stored
-    // tiles' values, one byte a pixel, 64 a tile; `map` one entry a picture
-    // tile, flags and bank bits included.
+    // tiles' values, one byte a pixel, 64 a tile; `cells` one a picture tile,
+    // in the picture's tile order, `tilesAcross` a row. It is then arranged as
+    // Build arranges a picture's tiles under `settings`: a sprite sheet's
+    // tiles in frame order; with de-duplication, like (or mirrored) stored
+    // tiles held once, after the blank tile when one is asked for, each
+    // cell's entry keeping its own bits; the tile numbers checked. Throws as
+    // Build does. Expects a sprite sheet's cells to show stored tile n at
+    // picture tile n, unmirrored.
     static TileSet Held(TileDepth depth, std::vector<std::uint8_t> tiles,
-                        std::vector<std::uint32_t> map);
+                        const std::vector<HeldCell>& cells, std::size_t tilesAcross,
+                        const ExportSettings& settings);
 
     std::size_t TileCount() const { return tileCount_; }
     // 64 bytes at 8 bits a pixel, 32 at 4.
@@ -75,17 +90,24 @@ class TileSet {
     };
 
     explicit TileSet(TileDepth depth) : depth_(depth) {}
-    TileSet(TileDepth depth, std::vector<std::uint8_t> tiles, std::vector<std::uint32_t> map);
     void AddPart(const SourceImage& image, const std::array<std::uint8_t, 256>& values);
+    // Stored tiles in frame order: those of the picture whose tiles are
+    // `firstTile` on, `tilesAcross` x `tilesDown` of them.
+    void AddFrameOrder(std::size_t firstTile, std::size_t tilesAcross, std::size_t tilesDown,
+                       FrameSize frame);
     // The written values of a picture tile, one byte a pixel.
     void PictureTileValues(std::size_t pictureTile, std::uint8_t* out) const;
-    void Deduplicate(bool mirrors, bool blankTile);
+    // Holds each of the set's tiles (the picture's, or a held set's stored
+    // ones) once, and returns for each the entry that shows it: the tile
+    // number it now has and the mirror bits.
+    std::vector<std::uint32_t> Deduplicate(bool mirrors, bool blankTile);
 
     std::vector<Part> parts_;
     TileDepth depth_;
     std::size_t mapLength_ = 0;
     std::size_t tileCount_ = 0;
-    // Only for a sprite sheet's frames: the picture tile each stored tile is.
+    // Only for a sprite sheet's frames: the picture tile (or held tile) each
+    // stored tile is.
     std::vector<std::uint32_t> order_;
     // Only when de-duplicated or held: the stored tiles' values, one byte a pixel, and the map.
     std::vector<std::uint8_t> tiles_;

@@ -129,11 +129,13 @@ TEST(SettingsMisfit, RefusesQuantizeOptionsOutOfRangeOrWithoutQuantize) {
         {"24-bit values are no tiles", Quantized([](ExportSettings& s) { s.trueColor = true; }),
          guessed, std::nullopt,
          "--quantize makes tiles of palette indices; it cannot go with --true-color"},
-        {"--dedup is the budget's to do",
-         Quantized([](ExportSettings& s) { s.tiles.dedup = TileDedup::Exact; }), given,
-         std::nullopt,
-         "--quantize keeps every tile, or shares like ones within --max-tiles; it cannot go "
-         "with --dedup"},
+        {"--dedup holds like quantised tiles once",
+         Quantized([](ExportSettings& s) { s.tiles.dedup = TileDedup::Flips; }), given,
+         std::nullopt, ""},
+        {"and what a budget leaves", Quantized([](ExportSettings& s) {
+             s.tiles.dedup = TileDedup::Exact, s.color.quantize.maxTiles = 8;
+         }),
+         given, std::nullopt, ""},
         {"16 sub-palettes",
          Quantized([](ExportSettings& s) { FourBit(s), s.color.quantize.palettes = 16; }), given,
          std::nullopt, ""},
@@ -254,15 +256,50 @@ TEST(SettingsMisfit, RefusesQuantizeOptionsOutOfRangeOrWithoutQuantize) {
          given, std::nullopt,
          "--backdrop is word 0 of bank 0, which the palette does not reach from --palette-bank "
          "2: not with --palette-bank other than 0"},
-        {"a blank tile", Quantized([](ExportSettings& s) { s.tiles.blankTile = true; }), given,
-         std::nullopt,
-         "--quantize chooses its own tiles and tile 0 is one of them; it cannot go with "
-         "--blank-tile"},
+        {"a blank tile", Quantized([](ExportSettings& s) {
+             s.tiles.dedup = TileDedup::Exact, s.tiles.blankTile = true;
+         }),
+         given, std::nullopt, ""},
+        {"a blank tile within a budget of 2", Quantized([](ExportSettings& s) {
+             s.tiles.dedup = TileDedup::Exact, s.tiles.blankTile = true;
+             s.color.quantize.maxTiles = 2;
+         }),
+         given, std::nullopt, ""},
+        {"not of 1, which the blank tile takes", Quantized([](ExportSettings& s) {
+             s.tiles.dedup = TileDedup::Exact, s.tiles.blankTile = true;
+             s.color.quantize.maxTiles = 1;
+         }),
+         given, std::nullopt,
+         "--blank-tile is one of the --max-tiles stored tiles, and --max-tiles 1 leaves none "
+         "for the picture: raise --max-tiles"},
+        {"a budget of 1 without it", Quantized([](ExportSettings& s) {
+             s.tiles.dedup = TileDedup::Exact, s.color.quantize.maxTiles = 1;
+         }),
+         given, std::nullopt, ""},
         {"a sprite sheet's frames", Quantized([](ExportSettings& s) {
              s.imageKind = ImageKind::Sprite, s.tiles.frame = FrameSize{16, 16};
          }),
-         given, std::nullopt,
-         "--quantize keeps a sprite's tiles in the picture's rows; it cannot go with --frame"},
+         given, std::nullopt, ""},
+        {"frames of a guessed kind", Quantized([](ExportSettings& s) {
+             FourBit(s), s.tiles.frame = FrameSize{16, 16};
+         }),
+         guessed, std::nullopt, ""},
+        {"not within a budget, which would merge tiles across frames",
+         Quantized([](ExportSettings& s) {
+             s.tiles.frame = FrameSize{16, 16}, s.color.quantize.maxTiles = 20;
+         }),
+         guessed, std::nullopt,
+         "--max-tiles merges tiles for a background's map to place, and each frame of a "
+         "sprite sheet is a run of its own tiles: not with --frame"},
+        {"frames make a sprite: one sub-palette", Quantized([](ExportSettings& s) {
+             FourBit(s), s.tiles.frame = FrameSize{16, 16}, s.color.quantize.palettes = 2;
+         }),
+         guessed, std::nullopt,
+         "a sprite is drawn with one sub-palette: --palettes must be 1 with --frame"},
+        {"and no backdrop", Quantized([](ExportSettings& s) {
+             s.tiles.frame = FrameSize{16, 16}, s.color.quantize.backdrop = RgbColor{1, 2, 3};
+         }),
+         guessed, std::nullopt, "--backdrop is for backgrounds only, not with --frame"},
         {"an affine map", Quantized([](ExportSettings& s) { s.map.format = MapFormat::Affine; }),
          given, std::nullopt, ""},
         {"not with a budget, which mirrors", Quantized([](ExportSettings& s) {
@@ -334,6 +371,28 @@ TEST(PictureMisfit, RefusesQuantizingWhatDoesNotMakeTilesOrAMap) {
         {"within a budget", wide, "pic",
          background([](ExportSettings& s) { s.color.quantize.maxTiles = 1024; }), KindSource::Given,
          ""},
+        {"or with de-duplication, which only the stored set can count", wide, "pic",
+         background([](ExportSettings& s) { s.tiles.dedup = TileDedup::Exact; }), KindSource::Given,
+         ""},
+        {"a budget of 1024 with a blank tile, which is one of them", wide, "pic",
+         background([](ExportSettings& s) {
+             s.tiles.dedup = TileDedup::Flips, s.tiles.blankTile = true;
+             s.color.quantize.maxTiles = 1024;
+         }),
+         KindSource::Given, ""},
+        {"a blank tile counted with all of a picture's tiles", direct, "pic",
+         background([](ExportSettings& s) {
+             s.tiles.dedup = TileDedup::Flips, s.tiles.blankTile = true;
+             s.color.quantize.maxTiles = 3, s.map.tileOffset = 1021;
+         }),
+         KindSource::Given, ""},
+        {"one past the last number", direct, "pic", background([](ExportSettings& s) {
+             s.tiles.dedup = TileDedup::Flips, s.tiles.blankTile = true;
+             s.color.quantize.maxTiles = 3, s.map.tileOffset = 1022;
+         }),
+         KindSource::Given,
+         "--quantize may keep 3 tiles of this picture, and a text map entry numbers only 2 from "
+         "--tile-offset: lower --max-tiles or --tile-offset"},
         {"a sprite has no map", wide, "pic", spriteWith([](ExportSettings&) {}), KindSource::Given,
          ""},
         {"a budget from a tile offset", wide, "pic", background([](ExportSettings& s) {
@@ -359,6 +418,11 @@ TEST(PictureMisfit, RefusesQuantizingWhatDoesNotMakeTilesOrAMap) {
          background([](ExportSettings& s) { s.map.format = MapFormat::Affine; }), KindSource::Given,
          "--quantize may keep 1024 tiles of this picture, and an affine map entry numbers only "
          "256: an affine map needs a picture of at most 256 tiles"},
+        {"unless de-duplication may bring them under", affine256, "pic",
+         background([](ExportSettings& s) {
+             s.map.format = MapFormat::Affine, s.tiles.dedup = TileDedup::Exact;
+         }),
+         KindSource::Given, ""},
         {"nor 256 from an offset", affine128, "pic", background([](ExportSettings& s) {
              s.map.format = MapFormat::Affine, s.map.tileOffset = 1;
          }),
@@ -517,6 +581,10 @@ TEST(IdleOptions, NamesTheOptionsThatChangeNothingInThePicturesFiles) {
          indexed,
          With([](ExportSettings& s) { s.tiles.dedup = TileDedup::Exact; }),
          {}},
+        {"and so are a quantised one's",
+         direct,
+         Quantized([](ExportSettings& s) { s.tiles.dedup = TileDedup::Flips; }),
+         {}},
         {"a quantised sprite's transparent colour takes index 0",
          Keyed(direct),
          [] {
@@ -625,6 +693,19 @@ TEST(LayoutMisfit, RefusesMapsAndFramesThatDoNotFitAndPassTheirNeighbours) {
              s.tiles.frame = FrameSize{8, 8};
          }),
          "--frame is for indexed pictures; this one has 24 bits per pixel"},
+        {"unless quantised, which makes it tiles", direct, Quantized([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite;
+             s.tiles.frame = FrameSize{8, 8};
+         }),
+         ""},
+        {"a quantised blank tile without de-duplication", direct,
+         Quantized([](ExportSettings& s) { s.tiles.blankTile = true; }),
+         "--blank-tile needs --dedup exact or flips"},
+        {"a quantised blank tile with it", direct, Quantized([](ExportSettings& s) {
+             s.tiles.blankTile = true;
+             s.tiles.dedup = TileDedup::Flips;
+         }),
+         ""},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.reason);
