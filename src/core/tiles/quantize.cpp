@@ -55,6 +55,9 @@ constexpr int kShrinkRounds = 2;
 // Moves of a palette's least useful entry to its worst rebuilt colour, each
 // kept if it lowers the palette's error: k-means stops in a local optimum.
 constexpr int kPaletteSwaps = 2;
+// Fresh starts of each palette once the grouping is chosen (see
+// RestartPalette).
+constexpr int kPaletteRestarts = 40;
 
 // A fixed-seed generator of our own: the standard distributions differ
 // between libraries, and the output must not.
@@ -1053,6 +1056,32 @@ void PolishWords(const std::vector<Point>& points, std::vector<std::uint16_t>& w
     }
 }
 
+double PointsError(const std::vector<Point>& points, const PaletteEntries& entries) {
+    double sum = 0;
+    for (const Point& p : points) sum += double{p.weight} * entries.Nearest(p.lab);
+    return sum;
+}
+
+// `words` become the best for `points` of themselves and kPaletteRestarts
+// palettes built from fresh seeds: the rounds before warm each palette from
+// the last one's centres, so they keep to one local optimum of its entries,
+// where seeds drawn anew find others, some of them better. Only for
+// sub-palettes (at most 15 entries beside index 0): one palette of 255
+// entries gained nothing from them on the benchmark, and took five times as
+// long.
+void RestartPalette(const std::vector<Point>& points, std::size_t slots,
+                    std::span<const ColorPoint> fixed, const WordSpace& space, std::uint64_t seed,
+                    std::vector<std::uint16_t>& words) {
+    if (slots >= 16 || points.size() <= slots || words.empty()) return;
+    double lowest = PointsError(points, EntriesOf(fixed, words, space));
+    for (int restart = 0; restart < kPaletteRestarts; ++restart) {
+        Palette tried = BuildPalette(points, slots, fixed, {}, space,
+                                     seed + static_cast<std::uint64_t>(restart), 1);
+        const double e = PointsError(points, EntriesOf(fixed, tried.words, space));
+        if (e < lowest) lowest = e, words = std::move(tried.words);
+    }
+}
+
 // The first grouping, k-means++ over tiles: each seed is the palette of one
 // tile's own colours, drawn with odds in proportion to how badly the seeds so
 // far rebuild that tile (the first in proportion to the tile's weight). Of
@@ -1271,6 +1300,11 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     choice.words.resize(wanted);
     choice.bank = std::move(best.bank);
     for (std::uint8_t& b : choice.bank) b = number[b];
+    // Each palette from fresh seeds too, before the polish.
+    ForEachIndex(wanted, threads, [&](std::size_t p) {
+        RestartPalette(GroupPoints(colors, choice.bank, p, space, fixed), slots, fixed, space,
+                       0x4b657374'52000000ull + p * kPaletteRestarts, choice.words[p]);
+    });
     // Polish: the words of each palette move where they serve its tiles
     // better, and the tiles choose again.
     for (int round = 0; round < kPolishRounds; ++round) {
