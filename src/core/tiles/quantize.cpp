@@ -35,9 +35,10 @@ constexpr int kSplitRounds = 4;
 constexpr int kWordPasses = 4;
 // Lloyd's rounds of the tile merge at most; most pictures settle sooner.
 constexpr int kMergeIterations = 40;
-// Candidates drawn for each seed of the merge; past about eight they gain
-// little.
-constexpr int kSeedCandidates = 8;
+// Candidates drawn for each seed of the merge. The merge only feeds the
+// choice of palettes (the stored tiles are chosen again once the palettes are
+// known), and past two the palettes come out no better.
+constexpr int kSeedCandidates = 2;
 // Rounds of polishing the chosen palettes and reassigning the tiles, and
 // passes over each palette's words in each.
 constexpr int kPolishRounds = 3;
