@@ -35,9 +35,10 @@ constexpr int kSplitRounds = 4;
 constexpr int kWordPasses = 4;
 // Lloyd's rounds of the tile merge at most; most pictures settle sooner.
 constexpr int kMergeIterations = 40;
-// Candidates drawn for each seed of the merge; past about eight they gain
-// little.
-constexpr int kSeedCandidates = 8;
+// Candidates drawn for each seed of the merge. The merge only feeds the
+// choice of palettes (the stored tiles are chosen again once the palettes are
+// known), and past two the palettes come out no better.
+constexpr int kSeedCandidates = 2;
 // Rounds of polishing the chosen palettes and reassigning the tiles, and
 // passes over each palette's words in each.
 constexpr int kPolishRounds = 3;
@@ -1422,7 +1423,8 @@ class SharedTileRefit {
 
     // `refitPalettes`: the palettes were chosen here and may move too.
     void Run(QuantizedPicture& result, std::vector<QuantizedMapCell>& map, bool refitPalettes,
-             const WordSpace& space, unsigned threads) {
+             std::size_t budget, const WordSpace& space, unsigned threads) {
+        Agglomerate(result, map, budget, threads);
         for (int round = 0; round < kRefitRounds; ++round) {
             Place(result, map, threads);
             Refit(result, map, threads);
@@ -1546,6 +1548,306 @@ class SharedTileRefit {
             }
         }
         return best;
+    }
+
+    // The stored tiles chosen afresh for the chosen palettes, by Ward's
+    // agglomeration in the error as shown: every picture tile starts as a
+    // cluster of its own (identical ones, mirrors included, together), seen
+    // through the sub-palette that shows it best; a cluster's stored tile
+    // takes at each pixel the index that costs its members least; and the two
+    // clusters whose merging (in the mirror that suits them) adds least to
+    // that cost become one, until the budget is met. Tiles of one pattern in
+    // different colours thus merge early, as different sub-palettes show them,
+    // where a merge in plain colour would keep them apart. Pairs are taken
+    // only among each tile's nearest in plain colour and in colour less its
+    // mean, and the pairs of the clusters merged.
+    void Agglomerate(QuantizedPicture& result, std::vector<QuantizedMapCell>& map,
+                     std::size_t budget, unsigned threads) const {
+        const std::size_t n = map.size();
+        const std::size_t width = kPixels * stride_;
+        // Each picture tile's words in the mirror that orders them first.
+        std::vector<std::array<std::uint32_t, kPixels>> canonical(n);
+        std::vector<unsigned> base(n, 0);
+        ForEachIndex(n, threads, [&](std::size_t t) {
+            for (unsigned o = 0; o < 4; ++o) {
+                std::array<std::uint32_t, kPixels> seen;
+                for (std::size_t q = 0; q < kPixels; ++q) {
+                    seen[q] = wanted_[t * kPixels + Oriented(q, o)].word;
+                }
+                if (o == 0 || seen < canonical[t]) canonical[t] = seen, base[t] = o;
+            }
+        });
+        std::vector<std::uint32_t> order(n);
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return canonical[x] < canonical[y];
+        });
+        // A cluster is named by its first picture tile; parent and turn lead
+        // from each picture tile to its cluster, turn being the mirror between
+        // the two.
+        std::vector<std::uint32_t> parent(n);
+        std::iota(parent.begin(), parent.end(), 0u);
+        std::vector<unsigned> turn(n, 0);
+        // Identical picture tiles go straight to the first of them.
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i;
+            std::uint32_t first = order[i];
+            for (; j < n && canonical[order[j]] == canonical[order[i]]; ++j) {
+                first = std::min(first, order[j]);
+            }
+            for (std::size_t k = i; k < j; ++k) parent[order[k]] = first;
+            i = j;
+        }
+        canonical.clear();
+        canonical.shrink_to_fit();
+        std::vector<bool> alive(n);
+        for (std::size_t t = 0; t < n; ++t) alive[t] = parent[t] == t;
+
+        // What each entry costs at each pixel of each cluster's stored tile,
+        // and the least at each pixel.
+        std::vector<float> sums(n * width, 0.0f);
+        std::vector<float> least(n * kPixels, 0.0f);
+        std::vector<std::uint8_t> bankOf(n);
+        ForEachIndex(n, threads, [&](std::size_t t) {
+            std::vector<float> table, bound;
+            CostTable(t, table, bound);
+            const auto bank = static_cast<std::size_t>(
+                std::min_element(bound.begin(), bound.end()) - bound.begin());
+            bankOf[t] = static_cast<std::uint8_t>(bank);
+            for (std::size_t q = 0; q < kPixels; ++q) {
+                const float* row = &table[(bank * kPixels + Oriented(q, base[t])) * stride_];
+                std::copy(row, row + stride_, &sums[t * width + q * stride_]);
+            }
+        });
+        std::vector<std::vector<std::uint32_t>> members(n);
+        for (std::size_t t = 0; t < n; ++t) {
+            if (parent[t] != t) members[parent[t]].push_back(static_cast<std::uint32_t>(t));
+        }
+        ForEachIndex(n, threads, [&](std::size_t t) {
+            if (!alive[t]) return;
+            float* sum = &sums[t * width];
+            for (const std::uint32_t u : members[t]) {
+                const float* own = &sums[u * width];
+                for (std::size_t i = 0; i < width; ++i) sum[i] += own[i];
+            }
+            for (std::size_t q = 0; q < kPixels; ++q) {
+                least[t * kPixels + q] =
+                    *std::min_element(sum + q * stride_, sum + (q + 1) * stride_);
+            }
+        });
+        std::vector<std::uint32_t> clusters;
+        for (std::size_t t = 0; t < n; ++t) {
+            if (alive[t]) clusters.push_back(static_cast<std::uint32_t>(t));
+        }
+        std::vector<std::vector<std::uint32_t>> near = CandidatePairs(clusters, threads);
+
+        struct Neighbour {
+            std::uint32_t cluster = 0;
+            unsigned orientation = 0;
+            float cost = kInfinity;
+        };
+        std::vector<Neighbour> nearest(n);
+        // Whether merging b into a beats `best` (the lower cluster on a tie).
+        // Each pixel adds what the merged tile costs beyond the two apart,
+        // which is never less than nothing, so a sum past the best can stop.
+        const auto consider = [&](std::size_t a, std::uint32_t b, Neighbour& best) {
+            for (unsigned o = 0; o < 4; ++o) {
+                float sum = 0;
+                for (std::size_t q = 0; q < kPixels && sum <= best.cost; ++q) {
+                    const std::size_t r = Oriented(q, o);
+                    const float* x = &sums[a * width + q * stride_];
+                    const float* y = &sums[b * width + r * stride_];
+                    float merged = kInfinity;
+                    for (std::size_t e = 0; e < stride_; ++e)
+                        merged = std::min(merged, x[e] + y[e]);
+                    sum += merged - least[a * kPixels + q] - least[b * kPixels + r];
+                }
+                if (sum < best.cost || (sum == best.cost && b < best.cluster)) best = {b, o, sum};
+            }
+        };
+        const auto findNearest = [&](std::size_t a) {
+            Neighbour best;
+            for (const std::uint32_t b : near[a]) consider(a, b, best);
+            nearest[a] = best;
+        };
+        ForEachIndex(clusters.size(), threads, [&](std::size_t i) { findNearest(clusters[i]); });
+        for (std::size_t active = clusters.size(); active > budget; --active) {
+            std::size_t a = n;
+            for (const std::uint32_t i : clusters) {
+                if (alive[i] && (a == n || nearest[i].cost < nearest[a].cost)) a = i;
+            }
+            if (nearest[a].cost == kInfinity) {
+                // The pairs ran out first: every cluster pairs with every other.
+                std::vector<std::uint32_t> left;
+                for (const std::uint32_t i : clusters) {
+                    if (alive[i]) left.push_back(i);
+                }
+                for (const std::uint32_t i : left) {
+                    near[i] = left;
+                    near[i].erase(std::find(near[i].begin(), near[i].end(), i));
+                }
+                ForEachIndex(left.size(), threads, [&](std::size_t k) { findNearest(left[k]); });
+                ++active;
+                continue;
+            }
+            const std::uint32_t b = nearest[a].cluster;
+            const unsigned o = nearest[a].orientation;
+            for (std::size_t q = 0; q < kPixels; ++q) {
+                float* x = &sums[a * width + q * stride_];
+                const float* y = &sums[b * width + Oriented(q, o) * stride_];
+                for (std::size_t e = 0; e < stride_; ++e) x[e] += y[e];
+                least[a * kPixels + q] = *std::min_element(x, x + stride_);
+            }
+            alive[b] = false;
+            parent[b] = static_cast<std::uint32_t>(a);
+            turn[b] = o;
+            // a pairs with the pairs of both; b's pairs pair with a instead.
+            std::vector<std::uint32_t> joined;
+            std::set_union(near[a].begin(), near[a].end(), near[b].begin(), near[b].end(),
+                           std::back_inserter(joined));
+            std::erase_if(joined, [&](std::uint32_t x) { return x == a || x == b; });
+            for (const std::uint32_t i : near[b]) {
+                if (i == a) continue;
+                std::vector<std::uint32_t>& pairs = near[i];
+                std::erase(pairs, b);
+                const auto at = std::lower_bound(pairs.begin(), pairs.end(), a);
+                if (at == pairs.end() || *at != a) pairs.insert(at, static_cast<std::uint32_t>(a));
+            }
+            near[a] = std::move(joined);
+            near[b].clear();
+            findNearest(a);
+            const std::vector<std::uint32_t>& touched = near[a];
+            ForEachIndex(touched.size(), threads, [&](std::size_t k) {
+                const std::uint32_t i = touched[k];
+                if (nearest[i].cluster == a || nearest[i].cluster == b) {
+                    findNearest(i);
+                } else {
+                    consider(i, static_cast<std::uint32_t>(a), nearest[i]);
+                }
+            });
+        }
+
+        // The clusters left are the stored tiles, in order of first use.
+        std::vector<std::uint8_t> tiles;
+        std::vector<std::uint32_t> number(n, std::numeric_limits<std::uint32_t>::max());
+        for (std::size_t t = 0; t < n; ++t) {
+            std::size_t c = t;
+            unsigned o = base[t];
+            while (parent[c] != c) o ^= turn[c], c = parent[c];
+            if (number[c] == std::numeric_limits<std::uint32_t>::max()) {
+                number[c] = static_cast<std::uint32_t>(tiles.size() / kPixels);
+                for (std::size_t q = 0; q < kPixels; ++q) {
+                    const float* sum = &sums[c * width + q * stride_];
+                    tiles.push_back(
+                        static_cast<std::uint8_t>(std::min_element(sum, sum + stride_) - sum));
+                }
+            }
+            map[t] = {number[c], (o & 1u) != 0, (o & 2u) != 0, bankOf[t]};
+        }
+        result.tiles = std::move(tiles);
+    }
+
+    // For each of `clusters` (picture tiles), the others among the
+    // kPairNeighbours nearest to it in shown colour, and those nearest in
+    // shown colour less each tile's mean (patterns alike in other colours),
+    // or to which it is among those; in increasing order.
+    std::vector<std::vector<std::uint32_t>> CandidatePairs(
+        const std::vector<std::uint32_t>& clusters, unsigned threads) const {
+        const std::size_t count = clusters.size();
+        std::vector<std::vector<std::uint32_t>> pairs(wanted_.size() / kPixels);
+        // Each tile's colours, plain and less their mean, its mean and the
+        // length of the second.
+        std::vector<std::array<ShownRgb, kPixels>> plain(count), flat(count);
+        std::vector<ShownRgb> mean(count);
+        std::vector<float> length(count);
+        ForEachIndex(count, threads, [&](std::size_t i) {
+            double r = 0, g = 0, b = 0;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const ShownRgb& c = wanted_[clusters[i] * kPixels + p].color;
+                plain[i][p] = c;
+                r += c.r, g += c.g, b += c.b;
+            }
+            mean[i] = {static_cast<float>(r / kPixels), static_cast<float>(g / kPixels),
+                       static_cast<float>(b / kPixels)};
+            double square = 0;
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                flat[i][p] = {plain[i][p].r - mean[i].r, plain[i][p].g - mean[i].g,
+                              plain[i][p].b - mean[i].b};
+                square += SquaredDistance(flat[i][p], ShownRgb{});
+            }
+            length[i] = static_cast<float>(std::sqrt(square));
+        });
+        // Mirroring keeps a tile's mean and the length of its colours less
+        // the mean, so a difference of means, or of lengths, bounds the
+        // distance from below. The tiles are searched in the order of a key
+        // that bounds it too (the mean's grey, the length), outwards from the
+        // tile, until the key's bound passes the nearest found.
+        std::vector<std::vector<std::uint32_t>> chosen(count);
+        for (const bool less : {false, true}) {
+            const auto& colors = less ? flat : plain;
+            std::vector<float> key(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                key[i] = less ? length[i] : (mean[i].r + mean[i].g + mean[i].b) * 0.57735f;
+            }
+            std::vector<std::uint32_t> sorted(count);
+            std::iota(sorted.begin(), sorted.end(), 0u);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [&](std::uint32_t x, std::uint32_t y) { return key[x] < key[y]; });
+            std::vector<std::size_t> rank(count);
+            for (std::size_t r = 0; r < count; ++r) rank[sorted[r]] = r;
+            const float scale = less ? 0.999f : 63.9f;
+            ForEachIndex(count, threads, [&](std::size_t i) {
+                // The nearest so far, nearest first, (distance, index).
+                std::vector<std::pair<float, std::uint32_t>> best;
+                const auto limit = [&] {
+                    return best.size() < kPairNeighbours ? kInfinity : best.back().first;
+                };
+                const auto bound = [&](std::size_t j) {
+                    const float d = key[i] - key[j];
+                    return scale * d * d;
+                };
+                const auto consider = [&](std::size_t j) {
+                    const float lower = less ? bound(j) : 63.9f * SquaredDistance(mean[i], mean[j]);
+                    if (lower >= limit()) return;
+                    float distance = limit();
+                    for (unsigned o = 0; o < 4; ++o) {
+                        float sum = 0;
+                        for (std::size_t q = 0; q < kPixels && sum < distance; ++q) {
+                            sum += SquaredDistance(colors[i][q], colors[j][Oriented(q, o)]);
+                        }
+                        distance = std::min(distance, sum);
+                    }
+                    if (!(distance < limit())) return;
+                    const std::pair item{distance, static_cast<std::uint32_t>(j)};
+                    best.insert(std::upper_bound(best.begin(), best.end(), item), item);
+                    if (best.size() > kPairNeighbours) best.pop_back();
+                };
+                std::size_t up = rank[i] + 1;
+                std::size_t down = rank[i];
+                for (std::size_t looked = 0; looked < kPairSearch; ++looked) {
+                    const bool upOpen = up < count && bound(sorted[up]) < limit();
+                    const bool downOpen = down > 0 && bound(sorted[down - 1]) < limit();
+                    if (!upOpen && !downOpen) break;
+                    if (upOpen && (!downOpen || bound(sorted[up]) <= bound(sorted[down - 1]))) {
+                        consider(sorted[up++]);
+                    } else {
+                        consider(sorted[--down]);
+                    }
+                }
+                for (const auto& [distance, j] : best) chosen[i].push_back(j);
+            });
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            for (const std::uint32_t j : chosen[i]) {
+                pairs[clusters[i]].push_back(clusters[j]);
+                pairs[clusters[j]].push_back(clusters[i]);
+            }
+        }
+        for (std::vector<std::uint32_t>& list : pairs) {
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
+        return pairs;
     }
 
     // Each picture tile to the stored tile, mirror and sub-palette that show
@@ -1758,6 +2060,10 @@ class SharedTileRefit {
     }
 
     static constexpr int kRefitRounds = 3;
+    // How many nearest tiles of each kind a tile may merge with at first.
+    static constexpr std::size_t kPairNeighbours = 16;
+    // How many tiles nearest by the key are searched at most for them.
+    static constexpr std::size_t kPairSearch = 256;
     static constexpr float kPerceptualShare = 4.0f;
     // The price of a pixel shown transparent that is not, or the reverse:
     // above any colour difference, so that it is paid only where no stored
@@ -1966,7 +2272,7 @@ std::vector<QuantizedPicture> QuantizeSet(std::span<const SourceImage> images,
         const std::vector<std::uint32_t> pixelWords =
             PixelWords(pictures.rgb, settings, space, result.backdropWord, threads);
         SharedTileRefit(pictures, pixelWords, result, space)
-            .Run(result, result.map, !settings.fixedPalette, space, threads);
+            .Run(result, result.map, !settings.fixedPalette, *settings.maxTiles, space, threads);
     }
 
     // Each picture its cells of the set's map; the last takes the set's

@@ -30,8 +30,11 @@
 namespace kestrin {
 
 // How much a step of RGB counts beside a step of the perceptual part: 1 makes
-// one level of 8-bit RGB weigh as much as 0.4 of a unit of CIEDE2000.
-inline constexpr double kRgbWeight = 1.0;
+// one level of 8-bit RGB weigh as much as 0.4 of a unit of CIEDE2000. On the
+// benchmark's 4-bit photos 1.0 gave 35.19 dB / 2.10, 1.3 gives 35.26 / 2.15
+// and 2.0 about 35.35 / 2.24; at 1.3 no game-art picture falls below the
+// PSNR of the best other converter measured, as one did at 1.0.
+inline constexpr double kRgbWeight = 1.3;
 
 struct ColorPoint {
     // Perceptual lightness and the two colour axes, a unit of CIEDE2000 being

@@ -409,6 +409,29 @@ TEST(Quantize, BudgetMergesMirrorsAndLikeTiles) {
     ExpectExact(Rebuild(roomy, s), 32, [&](int x, int y) { return std::optional(colorAt(x, y)); });
 }
 
+TEST(Quantize, BudgetMergesTilesThatAreNoneOfEachOthersNearest) {
+    // 48 flat tiles of red and green, and 48 checkerboards of blue in
+    // different contrasts over different greens, all of different words: no
+    // flat tile is among a board's nearest tiles, in plain colour or less the
+    // mean, nor a board among a flat tile's. A budget of one must still be met.
+    const auto colorAt = [](int x, int y) {
+        const int tile = (y / 8) * 12 + x / 8;
+        const int k = tile % 48;
+        const auto green = static_cast<std::uint8_t>(60 + 8 * (k % 8));
+        if (tile < 48) return Color{static_cast<std::uint8_t>(100 + 8 * (k / 8)), green, 0};
+        const int half = 40 + 8 * (k / 8);
+        const int level = (x + y) % 2 != 0 ? 128 + half : 128 - half;
+        return Color{0, green, static_cast<std::uint8_t>(level)};
+    };
+    QuantizeSettings s;
+    s.paletteCount = 2;
+    s.maxTiles = 1;
+    const QuantizedPicture q = Quantize(test::Picture24(96, 64, colorAt), s);
+    ASSERT_EQ(q.TileCount(), 1u);
+    const auto shown = Rebuild(q, s);
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_TRUE(shown[i].has_value()) << i;
+}
+
 TEST(Quantize, BudgetShowsAMergedPixelAsTheMeanOfItsUsersOnScreen) {
     // Two tiles of green but for pixel (3,3): red in one, blue in the other.
     // Red and blue lie nearer each other than either lies to green, so no
