@@ -1384,6 +1384,21 @@ std::uint8_t NearestIndex(const ColorPoint& color, const IndexedEntries& entries
     return entries.indices[entries.nearest.NearestIndexed(color).second];
 }
 
+// The entry nearest `want`, its error passed on the Floyd-Steinberg way:
+// `row` and `below` point at the carried errors of this row and the next,
+// one slot left of the pixel.
+std::uint8_t NearestDiffused(const ColorPoint& want, const IndexedEntries& entries, float strength,
+                             ColorPoint* row, ColorPoint* below) {
+    if (entries.labs.empty()) return 0;
+    const std::uint32_t slot = entries.nearest.NearestIndexed(want).second;
+    const ColorPoint err = (want - entries.labs[slot]) * strength;
+    row[2] += err * (7.0f / 16);
+    below[0] += err * (3.0f / 16);
+    below[1] += err * (5.0f / 16);
+    below[2] += err * (1.0f / 16);
+    return entries.indices[slot];
+}
+
 // With a tile budget the tiles were merged before their colours were chosen.
 // Once the palettes are known, round after round: each picture tile takes the
 // stored tile, mirror and sub-palette that show it best, so that picture
@@ -2206,17 +2221,8 @@ std::vector<QuantizedPicture> QuantizeSet(std::span<const SourceImage> images,
                     const IndexedEntries& e = indexed[bank[tile]];
                     ColorPoint want = targetOf(tile, pixel);
                     want += carried[x + 1];
-                    const std::uint8_t index = NearestIndex(want, e);
-                    result.tiles[tile * kPixels + pixel] = index;
-                    const std::size_t slot = static_cast<std::size_t>(
-                        std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
-                    const ColorPoint got = e.labs[slot];
-                    const ColorPoint err = (want - got) * strength;
-                    const auto spread = [&](ColorPoint& at, float share) { at += err * share; };
-                    spread(carried[x + 2], 7.0f / 16);
-                    spread(next[x], 3.0f / 16);
-                    spread(next[x + 1], 5.0f / 16);
-                    spread(next[x + 2], 1.0f / 16);
+                    result.tiles[tile * kPixels + pixel] =
+                        NearestDiffused(want, e, strength, &carried[x], &next[x]);
                 }
                 std::swap(carried, next);
             }
@@ -2250,18 +2256,10 @@ std::vector<QuantizedPicture> QuantizeSet(std::span<const SourceImage> images,
                         want += carried[x + 1];
                         break;
                 }
-                const std::uint8_t index = NearestIndex(want, e);
-                result.tiles[tile * kPixels + pixel] = index;
-                if (settings.dither != DitherMethod::Diffusion) continue;
-                const std::size_t slot = static_cast<std::size_t>(
-                    std::find(e.indices.begin(), e.indices.end(), index) - e.indices.begin());
-                const ColorPoint got = e.labs[slot];
-                const ColorPoint err = (want - got) * strength;
-                const auto spread = [&](ColorPoint& at, float share) { at += err * share; };
-                spread(carried[x + 2], 7.0f / 16);
-                spread(next[x], 3.0f / 16);
-                spread(next[x + 1], 5.0f / 16);
-                spread(next[x + 2], 1.0f / 16);
+                result.tiles[tile * kPixels + pixel] =
+                    settings.dither == DitherMethod::Diffusion
+                        ? NearestDiffused(want, e, strength, &carried[x], &next[x])
+                        : NearestIndex(want, e);
             }
         });
     }
