@@ -346,6 +346,51 @@ Placement NearestCentre(const MergeTile& tile, const std::vector<MergeTile>& cen
     return best;
 }
 
+// Picture tiles alike but for a mirror, from their pixel words in tile
+// order: each tile read in the mirror that orders its words first (its
+// canonical form), and the first tile of those of the same form.
+struct AlikeTiles {
+    std::vector<std::uint32_t> canonical;
+    std::vector<unsigned> orientation;
+    std::vector<std::uint32_t> first;
+
+    std::span<const std::uint32_t, kPixels> Canonical(std::size_t tile) const {
+        return std::span<const std::uint32_t, kPixels>(&canonical[tile * kPixels], kPixels);
+    }
+};
+
+AlikeTiles GroupAlikeTiles(const std::vector<std::uint32_t>& pixelWords, unsigned threads) {
+    const std::size_t count = pixelWords.size() / kPixels;
+    AlikeTiles alike;
+    alike.canonical.resize(count * kPixels);
+    alike.orientation.resize(count);
+    ForEachIndex(count, threads, [&](std::size_t t) {
+        std::array<std::uint32_t, kPixels> best{};
+        for (unsigned o = 0; o < 4; ++o) {
+            std::array<std::uint32_t, kPixels> seen;
+            for (std::size_t p = 0; p < kPixels; ++p)
+                seen[p] = pixelWords[t * kPixels + Oriented(p, o)];
+            if (o == 0 || seen < best) best = seen, alike.orientation[t] = o;
+        }
+        std::copy(best.begin(), best.end(), &alike.canonical[t * kPixels]);
+    });
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const auto ta = alike.Canonical(a);
+        const auto tb = alike.Canonical(b);
+        return std::lexicographical_compare(ta.begin(), ta.end(), tb.begin(), tb.end());
+    });
+    // The sort keeps equal tiles in tile order, so a run's first is its least.
+    alike.first.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool same =
+            i > 0 && std::ranges::equal(alike.Canonical(order[i]), alike.Canonical(order[i - 1]));
+        alike.first[order[i]] = same ? alike.first[order[i - 1]] : order[i];
+    }
+    return alike;
+}
+
 // Down to `budget` tiles: identical tiles (mirrors included) first become one,
 // then the rest are clustered by k-means in shown RGB (each member in the
 // mirror that suits it), each cluster's tile being the mean of its members.
@@ -355,42 +400,16 @@ Placement NearestCentre(const MergeTile& tile, const std::vector<MergeTile>& cen
 WorkTiles MergeToBudget(const std::vector<std::uint32_t>& pixelWords, const WordSpace& space,
                         std::size_t budget, unsigned threads) {
     const std::size_t pictureTiles = pixelWords.size() / kPixels;
-    std::vector<std::uint32_t> canonical(pictureTiles * kPixels);
-    std::vector<unsigned> canonicalOrientation(pictureTiles);
-    ForEachIndex(pictureTiles, threads, [&](std::size_t t) {
-        std::array<std::uint32_t, kPixels> tile;
-        std::copy_n(pixelWords.begin() + static_cast<std::ptrdiff_t>(t * kPixels), kPixels,
-                    tile.begin());
-        std::array<std::uint32_t, kPixels> best{};
-        for (unsigned o = 0; o < 4; ++o) {
-            std::array<std::uint32_t, kPixels> seen;
-            for (std::size_t p = 0; p < kPixels; ++p) seen[p] = tile[Oriented(p, o)];
-            if (o == 0 || seen < best) best = seen, canonicalOrientation[t] = o;
-        }
-        std::copy(best.begin(), best.end(), &canonical[t * kPixels]);
-    });
-    const auto tileAt = [&](std::size_t t) {
-        return std::span<const std::uint32_t, kPixels>(&canonical[t * kPixels], kPixels);
-    };
-    std::vector<std::size_t> order(pictureTiles);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const auto ta = tileAt(a);
-        const auto tb = tileAt(b);
-        return std::lexicographical_compare(ta.begin(), ta.end(), tb.begin(), tb.end());
-    });
+    const AlikeTiles alike = GroupAlikeTiles(pixelWords, threads);
+    const auto tileAt = [&](std::size_t t) { return alike.Canonical(t); };
+    const std::vector<unsigned>& canonicalOrientation = alike.orientation;
     // Distinct tiles numbered in order of first use.
     std::vector<std::size_t> distinctOf(pictureTiles);
     std::vector<std::size_t> firstUse;
     {
-        std::vector<std::size_t> groupFirst(pictureTiles);
-        for (std::size_t i = 0; i < pictureTiles; ++i) {
-            const bool same = i > 0 && std::ranges::equal(tileAt(order[i]), tileAt(order[i - 1]));
-            groupFirst[order[i]] = same ? groupFirst[order[i - 1]] : order[i];
-        }
         std::vector<std::size_t> numberOf(pictureTiles, pictureTiles);
         for (std::size_t t = 0; t < pictureTiles; ++t) {
-            std::size_t& number = numberOf[groupFirst[t]];
+            std::size_t& number = numberOf[alike.first[t]];
             if (number == pictureTiles) number = firstUse.size(), firstUse.push_back(t);
             distinctOf[t] = number;
         }
@@ -1580,41 +1599,16 @@ class SharedTileRefit {
                      std::size_t budget, unsigned threads) const {
         const std::size_t n = map.size();
         const std::size_t width = kPixels * stride_;
-        // Each picture tile's words in the mirror that orders them first.
-        std::vector<std::array<std::uint32_t, kPixels>> canonical(n);
-        std::vector<unsigned> base(n, 0);
-        ForEachIndex(n, threads, [&](std::size_t t) {
-            for (unsigned o = 0; o < 4; ++o) {
-                std::array<std::uint32_t, kPixels> seen;
-                for (std::size_t q = 0; q < kPixels; ++q) {
-                    seen[q] = wanted_[t * kPixels + Oriented(q, o)].word;
-                }
-                if (o == 0 || seen < canonical[t]) canonical[t] = seen, base[t] = o;
-            }
-        });
-        std::vector<std::uint32_t> order(n);
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return canonical[x] < canonical[y];
-        });
+        std::vector<std::uint32_t> words(wanted_.size());
+        for (std::size_t i = 0; i < words.size(); ++i) words[i] = wanted_[i].word;
+        AlikeTiles alike = GroupAlikeTiles(words, threads);
+        const std::vector<unsigned> base = std::move(alike.orientation);
         // A cluster is named by its first picture tile; parent and turn lead
         // from each picture tile to its cluster, turn being the mirror between
-        // the two.
-        std::vector<std::uint32_t> parent(n);
-        std::iota(parent.begin(), parent.end(), 0u);
+        // the two. Identical picture tiles go straight to the first of them.
+        std::vector<std::uint32_t> parent = std::move(alike.first);
+        alike = {};
         std::vector<unsigned> turn(n, 0);
-        // Identical picture tiles go straight to the first of them.
-        for (std::size_t i = 0; i < n;) {
-            std::size_t j = i;
-            std::uint32_t first = order[i];
-            for (; j < n && canonical[order[j]] == canonical[order[i]]; ++j) {
-                first = std::min(first, order[j]);
-            }
-            for (std::size_t k = i; k < j; ++k) parent[order[k]] = first;
-            i = j;
-        }
-        canonical.clear();
-        canonical.shrink_to_fit();
         std::vector<bool> alive(n);
         for (std::size_t t = 0; t < n; ++t) alive[t] = parent[t] == t;
 
