@@ -187,16 +187,21 @@ const Option kOptions[] = {
          }},
     {.name = "--backdrop",
      .group = Colour,
-     .placeholder = "RRGGBB",
-     .requirement = "must be six hexadecimal digits RRGGBB",
+     .placeholder = "RRGGBB|auto",
+     .requirement = "must be six hexadecimal digits RRGGBB, or auto",
      .help = "with --quantize, a background's backdrop colour in hex: word 0\n"
-             "of bank 0, shown by index 0 of every tile",
+             "of bank 0, shown by index 0 of every tile; auto: the colour\n"
+             "that the most tiles hold",
      .take =
          [](CommandLine& c, std::string_view value) {
+             if (value == "auto") {
+                 c.conversion.settings.color.quantize.backdrop = Backdrop{};
+                 return true;
+             }
              const std::optional<TransparentColor> color = ParseColor(value);
              if (color) {
                  c.conversion.settings.color.quantize.backdrop =
-                     RgbColor{color->red, color->green, color->blue};
+                     Backdrop{RgbColor{color->red, color->green, color->blue}};
              }
              return color.has_value();
          }},

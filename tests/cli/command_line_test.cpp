@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--dither must be none, diffusion or ordered, not 'floyd'"},
         RefusedCase{"a backdrop is a colour",
                     {"--backdrop", "blue", "a.bmp"},
-                    "--backdrop must be six hexadecimal digits RRGGBB, not 'blue'"},
+                    "--backdrop must be six hexadecimal digits RRGGBB, or auto, not 'blue'"},
         RefusedCase{"a palette file is named",
                     {"--palette-from=", "a.bmp"},
                     "--palette-from must name a file, not ''"},
@@ -182,13 +182,16 @@ TEST(CommandLineTest, TakesTheQuantizeOptions) {
     expected.enabled = true;
     expected.palettes = 12;
     expected.colors = 9;
-    expected.backdrop = RgbColor{0x10, 0xA0, 0xFF};
+    expected.backdrop = Backdrop{RgbColor{0x10, 0xA0, 0xFF}};
     expected.dither = DitherMethod::Ordered;
     expected.ditherStrength = 40;
     expected.maxTiles = 300;
     // The file is read by the program, not the parser.
     EXPECT_EQ(parsed.conversion.settings.color.quantize, expected);
     EXPECT_EQ(parsed.conversion.paletteFrom, "p.pal");
+    EXPECT_EQ(ParseCommandLine({"--quantize", "--backdrop=auto", "a.bmp"})
+                  .conversion.settings.color.quantize.backdrop,
+              Backdrop{});
     EXPECT_EQ(ParseCommandLine({"--dither=diffusion", "--dither", "none", "a.bmp"})
                   .conversion.settings.color.quantize.dither,
               DitherMethod::None);
@@ -292,8 +295,9 @@ TEST(CommandLineTest, ContradictingOptionsParseAndTheValidationRefusesThem) {
 std::string_view SampleFor(const Option& option) {
     if (!option.words.empty()) return option.words.back();
     const std::pair<std::string_view, std::string_view> samples[] = {
-        {"RRGGBB", "a0B1c2"}, {"NAME", "ball"}, {"DIR", "out"},  {"FILE", "m.toml"},
-        {"N", "2"},           {"M", "7"},       {"WxH", "16x32"}};
+        {"RRGGBB", "a0B1c2"}, {"RRGGBB|auto", "auto"}, {"NAME", "ball"},
+        {"DIR", "out"},       {"FILE", "m.toml"},      {"N", "2"},
+        {"M", "7"},           {"WxH", "16x32"}};
     for (const auto& [placeholder, sample] : samples) {
         if (placeholder == option.placeholder) return sample;
     }

@@ -35,6 +35,14 @@ struct RgbColor {
     friend bool operator==(const RgbColor&, const RgbColor&) = default;
 };
 
+// A background's colour that index 0 of every sub-palette shows, word 0 of
+// bank 0: the one given, or with none, the one Kestrin chooses for the
+// picture (--backdrop auto).
+struct Backdrop {
+    std::optional<RgbColor> color;
+    friend bool operator==(const Backdrop&, const Backdrop&) = default;
+};
+
 // Any picture, true colour included, made into tiles over palettes that
 // Kestrin chooses (--quantize), or over a fixed one. Unset numbers take
 // their defaults: 16 sub-palettes of 16 at 4 bits, one of 256 at 8.
@@ -43,8 +51,7 @@ struct QuantizeChoices {
     std::optional<int> palettes;
     // Entries per (sub-)palette, index 0 included.
     std::optional<int> colors;
-    // A background's colour shown by index 0, word 0 of bank 0.
-    std::optional<RgbColor> backdrop;
+    std::optional<Backdrop> backdrop;
     DitherMethod dither = DitherMethod::None;
     std::optional<int> ditherStrength;
     // At most this many stored tiles, mirrors shared (--max-tiles).

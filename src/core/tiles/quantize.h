@@ -31,8 +31,10 @@ struct QuantizeSettings {
     // as everywhere else).
     TransparentColor transparent;
     // A background's backdrop: index 0 of every sub-palette shows it, so any
-    // pixel it suits best takes index 0, and the pixels of its word always do.
-    std::optional<RgbColor> backdrop;
+    // pixel it suits best takes index 0, and the pixels of a given one's word
+    // always do. One chosen here is the colour that the most tiles hold or
+    // come within a level of.
+    std::optional<Backdrop> backdrop;
     DitherMethod dither = DitherMethod::None;
     // 0-100: how much of each pixel's error is passed on (diffusion), or how
     // wide the threshold pattern is (ordered).

@@ -53,14 +53,14 @@ TEST(QuantizeSettingsFor, UnsetChoicesTakeTheirDefaultsByDepthAndKind) {
     settings.color.quantize.ditherStrength = 0;
     settings.color.quantize.dither = DitherMethod::Ordered;
     settings.color.quantize.maxTiles = 3;
-    settings.color.quantize.backdrop = RgbColor{4, 5, 6};
+    settings.color.quantize.backdrop = Backdrop{RgbColor{4, 5, 6}};
     const QuantizeSettings given = QuantizeSettingsFor(image, settings);
     EXPECT_EQ(given.paletteCount, 5);
     EXPECT_EQ(given.colors, 9);
     EXPECT_EQ(given.ditherStrength, 0);
     EXPECT_EQ(given.dither, DitherMethod::Ordered);
     EXPECT_EQ(given.maxTiles, 3u);
-    EXPECT_EQ(given.backdrop, (RgbColor{4, 5, 6}));
+    EXPECT_EQ(given.backdrop, (Backdrop{RgbColor{4, 5, 6}}));
     EXPECT_EQ(given.fixedPalette, settings.color.quantize.fixedPalette);
 }
 

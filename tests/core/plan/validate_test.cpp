@@ -179,11 +179,12 @@ TEST(SettingsMisfit, RefusesQuantizeOptionsOutOfRangeOrWithoutQuantize) {
          "--max-tiles is for backgrounds, whose map can show a tile in many places; not with "
          "--kind sprite"},
         {"a backdrop of a named sprite", Quantized([](ExportSettings& s) {
-             s.imageKind = ImageKind::Sprite, s.color.quantize.backdrop = RgbColor{1, 2, 3};
+             s.imageKind = ImageKind::Sprite,
+             s.color.quantize.backdrop = Backdrop{RgbColor{1, 2, 3}};
          }),
          given, std::nullopt, "--backdrop is for backgrounds only, not with --kind sprite"},
         {"a backdrop beside a fixed palette", Quantized([](ExportSettings& s) {
-             s.color.quantize.backdrop = RgbColor{1, 2, 3};
+             s.color.quantize.backdrop = Backdrop{RgbColor{1, 2, 3}};
              s.color.quantize.fixedPalette = std::vector<std::uint16_t>(16, 1);
          }),
          given, std::nullopt,
@@ -246,12 +247,12 @@ TEST(SettingsMisfit, RefusesQuantizeOptionsOutOfRangeOrWithoutQuantize) {
          "to 15): lower --palette-bank or --palettes"},
         {"a backdrop from bank 0", Quantized([](ExportSettings& s) {
              FourBit(s), s.map.paletteBank = 0, s.color.quantize.palettes = 2;
-             s.color.quantize.backdrop = RgbColor{1, 2, 3};
+             s.color.quantize.backdrop = Backdrop{RgbColor{1, 2, 3}};
          }),
          given, std::nullopt, ""},
         {"not from bank 2", Quantized([](ExportSettings& s) {
              FourBit(s), s.map.paletteBank = 2, s.color.quantize.palettes = 2;
-             s.color.quantize.backdrop = RgbColor{1, 2, 3};
+             s.color.quantize.backdrop = Backdrop{RgbColor{1, 2, 3}};
          }),
          given, std::nullopt,
          "--backdrop is word 0 of bank 0, which the palette does not reach from --palette-bank "
@@ -297,7 +298,8 @@ TEST(SettingsMisfit, RefusesQuantizeOptionsOutOfRangeOrWithoutQuantize) {
          guessed, std::nullopt,
          "a sprite is drawn with one sub-palette: --palettes must be 1 with --frame"},
         {"and no backdrop", Quantized([](ExportSettings& s) {
-             s.tiles.frame = FrameSize{16, 16}, s.color.quantize.backdrop = RgbColor{1, 2, 3};
+             s.tiles.frame = FrameSize{16, 16},
+             s.color.quantize.backdrop = Backdrop{RgbColor{1, 2, 3}};
          }),
          guessed, std::nullopt, "--backdrop is for backgrounds only, not with --frame"},
         {"an affine map", Quantized([](ExportSettings& s) { s.map.format = MapFormat::Affine; }),
@@ -348,7 +350,7 @@ TEST(PictureMisfit, RefusesQuantizingWhatDoesNotMakeTilesOrAMap) {
         {"sides not of whole tiles", odd, "pic", Quantized([](ExportSettings&) {}),
          KindSource::Given, "--quantize makes 8x8 tiles, and this picture is 12x8"},
         {"a sprite by its width with a backdrop", direct, "pic",
-         spriteWith([](ExportSettings& s) { s.color.quantize.backdrop = RgbColor{}; }),
+         spriteWith([](ExportSettings& s) { s.color.quantize.backdrop = Backdrop{RgbColor{}}; }),
          KindSource::Guessed,
          "--backdrop is for backgrounds, and a picture 16 pixels wide is taken for a sprite: "
          "add --kind background"},

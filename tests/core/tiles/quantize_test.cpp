@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -278,31 +279,38 @@ TEST(Quantize, PicturesWithFewEnoughColorsComeBackExact) {
 
 TEST(Quantize, BackdropTakesIndexZeroAndGivesEachTileOneColorMore) {
     // Every tile: the backdrop colour plus 15 colours of its own, 16 in all,
-    // which only fits with the backdrop at index 0.
+    // which only fits with the backdrop at index 0. Chosen, the backdrop is
+    // that colour too, as both tiles hold it and no other colour.
     const Color backdrop{Level5(0), Level5(20), Level5(31)};
     const auto colorAt = [&](int x, int y) {
         return (x + y) % 3 == 0 ? backdrop : Family(x / 8, (y * 8 + x % 8) % 15);
     };
     const SourceImage image = test::Picture24(16, 8, colorAt);
-    QuantizeSettings s;
-    s.paletteCount = 2;
-    s.backdrop = RgbColor{backdrop.red, backdrop.green, backdrop.blue};
-    const QuantizedPicture q = Quantize(image, s);
-    ASSERT_TRUE(q.backdropWord.has_value());
-    EXPECT_EQ(*q.backdropWord, Bgr555(0, 20, 31));
-    EXPECT_EQ(q.palettes[0], Bgr555(0, 20, 31)) << "word 0 of the first sub-palette";
-    EXPECT_EQ(q.palettes[16], 0);
-    for (std::size_t i = 0; i < 128; ++i) {
-        const int x = static_cast<int>(i % 16);
-        const int y = static_cast<int>(i / 16);
-        const QuantizedMapCell& m = q.map[static_cast<std::size_t>(x / 8)];
-        const std::uint8_t index = q.tiles[m.tile * 64 + static_cast<std::size_t>(y * 8 + x % 8)];
-        EXPECT_EQ(index == 0, (x + y) % 3 == 0) << "at " << x << "," << y;
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "given" : "chosen");
+        QuantizeSettings s;
+        s.paletteCount = 2;
+        s.backdrop =
+            given ? Backdrop{RgbColor{backdrop.red, backdrop.green, backdrop.blue}} : Backdrop{};
+        const QuantizedPicture q = Quantize(image, s);
+        ASSERT_TRUE(q.backdropWord.has_value());
+        EXPECT_EQ(*q.backdropWord, Bgr555(0, 20, 31));
+        EXPECT_EQ(q.palettes[0], Bgr555(0, 20, 31)) << "word 0 of the first sub-palette";
+        EXPECT_EQ(q.palettes[16], 0);
+        for (std::size_t i = 0; i < 128; ++i) {
+            const int x = static_cast<int>(i % 16);
+            const int y = static_cast<int>(i / 16);
+            const QuantizedMapCell& m = q.map[static_cast<std::size_t>(x / 8)];
+            const std::uint8_t index =
+                q.tiles[m.tile * 64 + static_cast<std::size_t>(y * 8 + x % 8)];
+            EXPECT_EQ(index == 0, (x + y) % 3 == 0) << "at " << x << "," << y;
+        }
+        ExpectExact(Rebuild(q, s), 16, [&](int x, int y) { return std::optional(colorAt(x, y)); });
     }
-    ExpectExact(Rebuild(q, s), 16, [&](int x, int y) { return std::optional(colorAt(x, y)); });
 
     // Without the backdrop, 16 colours per tile cannot all stay.
-    s.backdrop.reset();
+    QuantizeSettings s;
+    s.paletteCount = 2;
     const QuantizedPicture plain = Quantize(image, s);
     const auto shown = Rebuild(plain, s);
     std::size_t wrong = 0;
@@ -314,6 +322,49 @@ TEST(Quantize, BackdropTakesIndexZeroAndGivesEachTileOneColorMore) {
         }
     }
     EXPECT_GT(wrong, 0u);
+}
+
+TEST(Quantize, ChosenBackdropIsTheColorTheMostTilesHoldOrComeWithinALevelOf) {
+    struct Case {
+        const char* name;
+        std::uint16_t word;
+        std::function<Color(int x, int y)> colorAt;
+    };
+    const Color red{Level5(31), 0, 0};
+    const Color green{0, Level5(24), 0};
+    const Color blue{0, 0, Level5(28)};
+    const Case cases[] = {
+        // Blue has the most pixels, in three tiles; green is in all four.
+        {"most tiles over most pixels", Bgr555(0, 24, 0),
+         [&](int x, int) { return x % 8 == 7 ? green
+                                    : x < 8    ? red
+                                               : blue; }},
+        // No tile holds grey at level 12, yet every tile holds level 11 or
+        // 13; blue and red fill two tiles each.
+        {"within a level", Bgr555(12, 12, 12),
+         [&](int x, int y) {
+             const int grey = Level5(x / 8 % 2 == 0 ? 11 : 13);
+             return y == 0 ? Color{static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
+                                   static_cast<std::uint8_t>(grey)}
+                    : x < 16 ? blue
+                             : red;
+         }},
+        // Each colour in two tiles, blue with the most pixels.
+        {"ties to the most pixels", Bgr555(0, 0, 28),
+         [&](int x, int y) { return x >= 16 ? blue
+                                    : y < 6 ? red
+                                            : green; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuantizeSettings s;
+        s.paletteCount = 4;
+        s.backdrop = Backdrop{};
+        const QuantizedPicture q = Quantize(test::Picture24(32, 8, c.colorAt), s);
+        ASSERT_TRUE(q.backdropWord.has_value());
+        EXPECT_EQ(*q.backdropWord, c.word);
+        EXPECT_EQ(q.palettes[0], c.word);
+    }
 }
 
 TEST(Quantize, SpriteTransparentPixelsTakeIndexZeroAndNothingElseDoes) {
@@ -536,14 +587,17 @@ std::vector<std::pair<std::string, QuantizeSettings>> OptionSets() {
     add("diffusion", [](QuantizeSettings& s) { s.dither = DitherMethod::Diffusion; });
     add("ordered at 60",
         [](QuantizeSettings& s) { s.dither = DitherMethod::Ordered, s.ditherStrength = 60; });
-    add("backdrop", [](QuantizeSettings& s) { s.backdrop = RgbColor{40, 80, 120}; });
+    add("backdrop", [](QuantizeSettings& s) { s.backdrop = Backdrop{RgbColor{40, 80, 120}}; });
+    add("chosen backdrop", [](QuantizeSettings& s) { s.backdrop = Backdrop{}; });
     add("sprite", [](QuantizeSettings& s) {
         s.imageKind = ImageKind::Sprite, s.transparent = {4, 5, 2}, s.paletteCount = 4;
     });
     add("budget of 20", [](QuantizeSettings& s) { s.maxTiles = 20; });
     add("budget of 12 with a backdrop", [](QuantizeSettings& s) {
-        s.maxTiles = 12, s.paletteCount = 3, s.backdrop = RgbColor{40, 80, 120};
+        s.maxTiles = 12, s.paletteCount = 3, s.backdrop = Backdrop{RgbColor{40, 80, 120}};
     });
+    add("budget of 12 with a chosen backdrop",
+        [](QuantizeSettings& s) { s.maxTiles = 12, s.paletteCount = 3, s.backdrop = Backdrop{}; });
     add("budget of 9, 8-bit of 40", [](QuantizeSettings& s) {
         s.maxTiles = 9, s.tileBits = 8, s.paletteCount = 1, s.colors = 40;
     });
@@ -619,7 +673,9 @@ TEST(Quantize, RefusesSettingsThatDoNotFit) {
          [](QuantizeSettings& s) { s.dither = DitherMethod::Diffusion, s.ditherStrength = 101; }},
         {"budget 0", [](QuantizeSettings& s) { s.maxTiles = 0; }},
         {"sprite backdrop",
-         [](QuantizeSettings& s) { s.imageKind = ImageKind::Sprite, s.backdrop = RgbColor{}; }},
+         [](QuantizeSettings& s) {
+             s.imageKind = ImageKind::Sprite, s.backdrop = Backdrop{RgbColor{}};
+         }},
         {"fixed palette too short",
          [](QuantizeSettings& s) {
              s.paletteCount = 2, s.fixedPalette = std::vector<std::uint16_t>(16);
@@ -635,7 +691,7 @@ TEST(Quantize, RefusesSettingsThatDoNotFit) {
         {"fixed palette and backdrop",
          [](QuantizeSettings& s) {
              s.paletteCount = 1, s.fixedPalette = std::vector<std::uint16_t>(16);
-             s.backdrop = RgbColor{};
+             s.backdrop = Backdrop{RgbColor{}};
          }},
         {"width not a multiple of 8", [](QuantizeSettings&) {}, 12},
     };
