@@ -4,6 +4,8 @@
 // mean CIEDE2000 of
 //   - 4-bit tiles, 16 sub-palettes of 15 colours and index 0, no dither;
 //   - the same within a budget of 256 tiles;
+//   - both again with the backdrop chosen (--backdrop auto), which gives
+//     every tile one shared colour at index 0;
 //   - 8-bit tiles over one palette of 255 colours and index 0;
 //   - libimagequant's 256 colours, told that the output keeps 5 bits, with
 //     its palette rounded to BGR555 as the console would show it;
@@ -24,6 +26,7 @@
 
 #include <libimagequant.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -297,9 +300,23 @@ std::optional<Score> RunPeer(const Peer& peer, const std::string& stem,
 }
 
 // Ours, then libimagequant and the ceiling; the peers follow.
-enum Column : std::size_t { kFour, kFourBudget, kEight, kLibimagequant, kCeiling, kOwnColumns };
-const char* kColumns[kOwnColumns] = {"4-bit 16x15", "4-bit 256 tiles", "8-bit 255",
-                                     "libimagequant 256", "BGR555 ceiling"};
+enum Column : std::size_t {
+    kFour,
+    kFourBudget,
+    kFourChosen,
+    kFourBudgetChosen,
+    kEight,
+    kLibimagequant,
+    kCeiling,
+    kOwnColumns
+};
+const char* kColumns[kOwnColumns] = {"4-bit 16x15",
+                                     "4-bit 256 tiles",
+                                     "4-bit 16x15 backdrop chosen",
+                                     "4-bit 256 tiles backdrop chosen",
+                                     "8-bit 255",
+                                     "libimagequant 256",
+                                     "BGR555 ceiling"};
 
 // Means over the pictures a column scored.
 struct Tally {
@@ -344,11 +361,10 @@ void PrintMeanCell(const Tally& tally, std::size_t count) {
     std::printf(" |");
 }
 
-// The pictures on which our column of the same job scores below the peer's,
-// one a line, or the closest margin when there are none.
-void PrintComparison(const Peer& peer, std::size_t peerColumn,
+// The pictures on which our column `ours` scores below the peer's, one a
+// line, or the closest margin when there are none.
+void PrintComparison(const Peer& peer, std::size_t peerColumn, std::size_t ours,
                      const std::vector<PictureScores>& pictures) {
-    const std::size_t ours = peer.withinBudget ? kFourBudget : kFour;
     std::size_t compared = 0;
     std::vector<const PictureScores*> below;
     const PictureScores* closest = nullptr;
@@ -403,6 +419,10 @@ int main(int argc, char** argv) {
     QuantizeSettings four;
     QuantizeSettings budget;
     budget.maxTiles = kBudget;
+    QuantizeSettings fourChosen;
+    fourChosen.backdrop = kestrin::Backdrop{};
+    QuantizeSettings budgetChosen = budget;
+    budgetChosen.backdrop = kestrin::Backdrop{};
     QuantizeSettings eight;
     eight.tileBits = 8;
     eight.paletteCount = 1;
@@ -433,9 +453,13 @@ int main(int argc, char** argv) {
         const std::string name = file.substr(file.find_last_of('/') + 1);
         const std::string stem = name.substr(0, name.find_last_of('.'));
         std::vector<std::optional<Score>> scores = {
-            RunOurs(image, source, four, threads), RunOurs(image, source, budget, threads),
+            RunOurs(image, source, four, threads),
+            RunOurs(image, source, budget, threads),
+            RunOurs(image, source, fourChosen, threads),
+            RunOurs(image, source, budgetChosen, threads),
             RunOurs(image, source, eight, threads),
-            RunLibimagequant(source, image.width, image.height), Ceiling(source)};
+            RunLibimagequant(source, image.width, image.height),
+            Ceiling(source)};
         for (const Peer& peer : peers) {
             scores.push_back(RunPeer(peer, stem, source, image.width, image.height));
         }
@@ -520,7 +544,12 @@ int main(int argc, char** argv) {
         }
     }
     if (!peers.empty()) std::printf("\n");
-    for (std::size_t p = 0; p < peers.size(); ++p)
-        PrintComparison(peers[p], kOwnColumns + p, pictures);
+    // Each peer beside ours of its job, as given and with the backdrop chosen.
+    for (std::size_t p = 0; p < peers.size(); ++p) {
+        for (const Column ours : peers[p].withinBudget ? std::array{kFourBudget, kFourBudgetChosen}
+                                                       : std::array{kFour, kFourChosen}) {
+            PrintComparison(peers[p], kOwnColumns + p, ours, pictures);
+        }
+    }
     return 0;
 }

@@ -12,9 +12,9 @@
 # on the same pictures and processors, no dither, for the same job: 4-bit
 # tiles over 16 sub-palettes of 15 colours and a shared index 0, and, for
 # ptexconv, within 256 tiles too. Their written files are scored beside ours,
-# with their time per picture, as are Kestrin's own files from kestrin-cli;
-# each peer's comparison line names the pictures on which Kestrin scores
-# below it. A peer that is absent is skipped with a message.
+# with their time per picture, as are Kestrin's own files from kestrin-cli
+# (as given, and with --backdrop auto); each peer's comparison line names
+# the pictures on which Kestrin scores below it. A peer that is absent is skipped with a message.
 #   scripts/bench_quantize.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -111,16 +111,23 @@ peer() {
 
 if [ -n "${KESTRIN_PEERS:-}" ]; then
     cli=$build/src/cli/kestrin-cli
-    if peer kestrin-cli "$cli"; then
-        out=$work/peers/kestrin-cli
+    # run_cli NAME OPTION...: kestrin-cli's own files for the job, scored as
+    # a peer's are.
+    run_cli() {
+        local name=$1 out picture stem
+        shift
+        peer "$name" "$cli" || return 0
+        out=$work/peers/$name
         for picture in "${pictures[@]}"; do
             stem=$(basename "$picture" .bmp)
             run_peer "$out" "$stem" "$cli" --quantize --tile-bits 4 --palettes 16 --color bgr555 \
-                --kind background --format bin -o "$out" "$picture"
+                --kind background "$@" --format bin -o "$out" "$picture"
             if [ -f "$out/$stem.bin" ]; then mv "$out/$stem.bin" "$out/$stem.tiles"; fi
         done
-        peer_args+=(--peer "kestrin-cli=$out")
-    fi
+        peer_args+=(--peer "$name=$out")
+    }
+    run_cli kestrin-cli
+    run_cli kestrin-cli-backdrop-auto --backdrop auto
     # ptexconv writes NAME_chr.bin, NAME_pal.bin and NAME_scr.bin in the
     # console's layout; -cn keeps every tile, -cc 256 merges down to 256.
     ptexconv=$KESTRIN_PEERS/ptexconv/ptexconv
