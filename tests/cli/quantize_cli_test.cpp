@@ -98,6 +98,8 @@ struct Limits {
     bool sprite = false;
     bool rgb565 = true;
     std::optional<std::uint16_t> backdrop;
+    // The backdrop is chosen (--backdrop auto): whatever word 0 of bank 0 is.
+    bool chosenBackdrop = false;
     // The words of a fixed palette, which must be written as they are.
     std::optional<std::vector<std::uint16_t>> fixedPalette;
     // The tiles and the map as RLE streams.
@@ -210,6 +212,8 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
     if (limits.backdrop) {
         EXPECT_EQ(palette[0], *limits.backdrop);
     }
+    const std::optional<std::uint16_t> backdrop =
+        limits.chosenBackdrop ? std::optional(palette[0]) : limits.backdrop;
 
     const auto index = [&](std::size_t tile, std::size_t pixel) -> unsigned {
         // Two pixels a byte at 4 bits, the left one in the low nibble.
@@ -257,7 +261,7 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
                 const unsigned i = index(tile, sy * 8 + sx);
                 const std::size_t at = ((cell / across) * 8 + y) * width + (cell % across) * 8 + x;
                 if (i == 0) {
-                    if (limits.backdrop) screen[at] = Shown(*limits.backdrop, limits.rgb565);
+                    if (backdrop) screen[at] = Shown(*backdrop, limits.rgb565);
                     continue;
                 }
                 usedIn[bank].insert(i);
@@ -273,8 +277,8 @@ std::vector<std::optional<std::array<std::uint8_t, 3>>> Rebuild(
         for (const unsigned i : used) {
             EXPECT_TRUE(words.insert(palette[bank * perPalette + i]).second)
                 << "bank " << bank << " repeats a word";
-            if (limits.backdrop) {
-                EXPECT_NE(palette[bank * perPalette + i], *limits.backdrop);
+            if (backdrop) {
+                EXPECT_NE(palette[bank * perPalette + i], *backdrop);
             }
         }
     }
@@ -477,6 +481,18 @@ std::vector<QuantizeCase> Cases() {
              l.backdrop = 0x77BD;
          }),
          28},
+        {"a chosen backdrop",
+         {"--tile-bits", "4", "--palettes", "4", "--backdrop", "auto", "--color", "bgr555"},
+         With([](Limits& l) {
+             l.bits = 4, l.palettes = 4, l.colors = 16, l.rgb565 = false, l.chosenBackdrop = true;
+         }),
+         29},
+        {"a budget of 10 tiles with a chosen backdrop",
+         {"--tile-bits", "4", "--palettes", "4", "--max-tiles", "10", "--backdrop", "auto"},
+         With([](Limits& l) {
+             l.bits = 4, l.palettes = 4, l.colors = 16, l.maxTiles = 10, l.chosenBackdrop = true;
+         }),
+         21},
         {"error diffusion",
          {"--tile-bits", "4", "--dither", "diffusion"},
          With([](Limits& l) { l.bits = 4, l.palettes = 16, l.colors = 16; }),

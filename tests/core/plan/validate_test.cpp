@@ -189,6 +189,16 @@ TEST(SettingsMisfit, RefusesQuantizeOptionsOutOfRangeOrWithoutQuantize) {
          }),
          given, std::nullopt,
          "--backdrop cannot go with --palette-from, whose palette brings its own index 0"},
+        {"nor a chosen one", Quantized([](ExportSettings& s) {
+             s.color.quantize.backdrop = Backdrop{};
+             s.color.quantize.fixedPalette = std::vector<std::uint16_t>(16, 1);
+         }),
+         given, std::nullopt,
+         "--backdrop cannot go with --palette-from, whose palette brings its own index 0"},
+        {"a chosen backdrop of a named sprite", Quantized([](ExportSettings& s) {
+             s.imageKind = ImageKind::Sprite, s.color.quantize.backdrop = Backdrop{};
+         }),
+         given, std::nullopt, "--backdrop is for backgrounds only, not with --kind sprite"},
         {"a fixed palette of 32 words at 4 bits", Quantized([](ExportSettings& s) {
              FourBit(s), s.color.quantize.fixedPalette = std::vector<std::uint16_t>(32, 1);
          }),
