@@ -65,7 +65,10 @@ std::vector<std::uint8_t> Shown(const QuantizedPicture& q) {
                 const std::size_t sx = m.flipHorizontal ? 7 - x : x;
                 const std::size_t sy = m.flipVertical ? 7 - y : y;
                 const std::uint8_t index = q.tiles[m.tile * 64 + sy * 8 + sx];
-                const std::uint16_t word = q.palettes[m.bank * q.entriesPerPalette + index];
+                // Index 0 is transparent: the screen shows the backdrop, word 0
+                // of bank 0, through it.
+                const std::uint16_t word =
+                    q.palettes[index == 0 ? 0 : m.bank * q.entriesPerPalette + index];
                 const std::size_t at =
                     (((cell / q.tilesAcross) * 8 + y) * width + (cell % q.tilesAcross) * 8 + x) * 3;
                 Bgr555Words().Rgb(word, &rgb[at]);
