@@ -231,6 +231,10 @@ std::vector<std::uint32_t> PixelWords(const std::vector<std::uint8_t>& rgb,
 // word. Measured on the benchmark's 4-bit pictures, this gained 0.12 dB on
 // photos and 0.06 dB on game art, where the word most pixels round to gained
 // 0.10 and 0.05, and the best of ten frequent words tried in full 0.16 and 0.09.
+// Only a word that some pixel rounds to is chosen: in art of few colours a
+// word between several that the palettes hold exactly could otherwise win,
+// and then served almost no pixel (on four of the sixteen game-art
+// pictures); held words gave game art 0.04 dB more within 256 tiles.
 std::uint16_t ChooseBackdrop(const std::vector<std::uint32_t>& pixelWords, const WordSpace& space,
                              unsigned threads) {
     const std::size_t tiles = pixelWords.size() / kPixels;
@@ -270,7 +274,9 @@ std::uint16_t ChooseBackdrop(const std::vector<std::uint32_t>& pixelWords, const
         for (std::size_t run = 0; run < runs; ++run) {
             score.first += held[run][w], score.second += rounded[run][w];
         }
-        if (score > bestScore) bestScore = score, best = static_cast<std::uint16_t>(w);
+        if (score.second > 0 && score > bestScore) {
+            bestScore = score, best = static_cast<std::uint16_t>(w);
+        }
     }
     return best;
 }

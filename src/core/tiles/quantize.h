@@ -33,7 +33,7 @@ struct QuantizeSettings {
     // A background's backdrop: index 0 of every sub-palette shows it, so any
     // pixel it suits best takes index 0, and the pixels of a given one's word
     // always do. One chosen here is the colour that the most tiles hold or
-    // come within a level of.
+    // come within a level of, among the colours some pixel holds.
     std::optional<Backdrop> backdrop;
     DitherMethod dither = DitherMethod::None;
     // 0-100: how much of each pixel's error is passed on (diffusion), or how

@@ -337,17 +337,29 @@ TEST(Quantize, ChosenBackdropIsTheColorTheMostTilesHoldOrComeWithinALevelOf) {
         // Blue has the most pixels, in three tiles; green is in all four.
         {"most tiles over most pixels", Bgr555(0, 24, 0),
          [&](int x, int) { return x % 8 == 7 ? green
-                                    : x < 8    ? red
-                                               : blue; }},
-        // No tile holds grey at level 12, yet every tile holds level 11 or
-        // 13; blue and red fill two tiles each.
+                                  : x < 8    ? red
+                                             : blue; }},
+        // One pixel holds grey at level 12, and every tile level 11 or 13;
+        // blue and red fill two tiles each.
         {"within a level", Bgr555(12, 12, 12),
+         [&](int x, int y) {
+             const int grey = Level5(x == 0 && y == 0 ? 12 : x / 8 % 2 == 0 ? 11 : 13);
+             return y == 0 ? Color{static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
+                                   static_cast<std::uint8_t>(grey)}
+                    : x < 16 ? blue
+                             : red;
+         }},
+        // Grey at level 12 is within a level of every tile, but no pixel
+        // holds it, so it would serve none exactly: blue, in two tiles with
+        // the most pixels of those, is chosen.
+        {"never a word no pixel holds", Bgr555(0, 0, 28),
          [&](int x, int y) {
              const int grey = Level5(x / 8 % 2 == 0 ? 11 : 13);
              return y == 0 ? Color{static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
                                    static_cast<std::uint8_t>(grey)}
                     : x < 16 ? blue
-                             : red;
+                    : y < 5  ? red
+                             : green;
          }},
         // Each colour in two tiles, blue with the most pixels.
         {"ties to the most pixels", Bgr555(0, 0, 28),
