@@ -1197,6 +1197,40 @@ void RestartPalette(const std::vector<Point>& points, std::size_t slots,
     }
 }
 
+// No palette may hold a word twice, yet BuildPalette fills a freed slot with
+// the colour rebuilt worst, which may be one whose word it already holds (a
+// colour of many pixels that round to that word). Each repeat gives its place
+// to the point rebuilt worst among those of words the palette does not hold,
+// or is dropped. On the benchmark's pictures a few palettes held a word
+// twice, some of them several; the means moved by no more than 0.01 dB.
+void DropRepeats(const std::vector<Point>& points, std::span<const ColorPoint> fixed,
+                 const WordSpace& space, std::vector<std::uint16_t>& words) {
+    std::vector<std::uint16_t> kept;
+    std::size_t repeats = 0;
+    for (const std::uint16_t word : words) {
+        if (std::find(kept.begin(), kept.end(), word) == kept.end()) {
+            kept.push_back(word);
+        } else {
+            ++repeats;
+        }
+    }
+    if (repeats == 0) return;
+    for (; repeats > 0; --repeats) {
+        std::vector<ColorPoint> entries(fixed.begin(), fixed.end());
+        for (const std::uint16_t word : kept) entries.push_back(space.Color(word));
+        std::size_t worst = 0;
+        float worstError = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (std::find(kept.begin(), kept.end(), points[i].word) != kept.end()) continue;
+            const float e = points[i].weight * NearestDistance(points[i].lab, entries);
+            if (e > worstError) worstError = e, worst = i;
+        }
+        if (worstError <= 0) break;
+        kept.push_back(points[worst].word);
+    }
+    words = std::move(kept);
+}
+
 // The first grouping, k-means++ over tiles: each seed is the palette of one
 // tile's own colours, drawn with odds in proportion to how badly the seeds so
 // far rebuild that tile (the first in proportion to the tile's weight). Of
@@ -1417,8 +1451,10 @@ Choice ChoosePalettes(const TileColors& colors, const WordSpace& space, std::siz
     for (std::uint8_t& b : choice.bank) b = number[b];
     // Each palette from fresh seeds too, before the polish.
     ForEachIndex(wanted, threads, [&](std::size_t p) {
-        RestartPalette(GroupPoints(colors, choice.bank, p, space, fixed), slots, fixed, space,
-                       0x4b657374'52000000ull + p * kPaletteRestarts, choice.words[p]);
+        const std::vector<Point> points = GroupPoints(colors, choice.bank, p, space, fixed);
+        RestartPalette(points, slots, fixed, space, 0x4b657374'52000000ull + p * kPaletteRestarts,
+                       choice.words[p]);
+        DropRepeats(points, fixed, space, choice.words[p]);
     });
     // Polish: the words of each palette move where they serve its tiles
     // better, and the tiles choose again.
