@@ -337,8 +337,8 @@ TEST(Quantize, ChosenBackdropIsTheColorTheMostTilesHoldOrComeWithinALevelOf) {
         // Blue has the most pixels, in three tiles; green is in all four.
         {"most tiles over most pixels", Bgr555(0, 24, 0),
          [&](int x, int) { return x % 8 == 7 ? green
-                                    : x < 8    ? red
-                                               : blue; }},
+                                  : x < 8    ? red
+                                             : blue; }},
         // No tile holds grey at level 12, yet every tile holds level 11 or
         // 13; blue and red fill two tiles each.
         {"within a level", Bgr555(12, 12, 12),
