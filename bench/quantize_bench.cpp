@@ -17,7 +17,9 @@
 //
 // Other programs' results for the same job stand beside ours, read from the
 // files they wrote: --peer NAME=DIR for the 16 x 15 job, --peer-256 NAME=DIR
-// for the job within 256 tiles. For the picture "photo-x.bmp" DIR holds
+// for the job within 256 tiles; --own NAME=DIR and --own-chosen NAME=DIR
+// read kestrin-cli's files of the 16 x 15 job, as given and with --backdrop
+// auto, which must score as our own runs do. For the picture "photo-x.bmp" DIR holds
 // either photo-x.tiles, photo-x.pal and photo-x.map in the console's layout,
 // or photo-x.indexed.bmp (see outside_result.h), and photo-x.seconds, the
 // program's time; or else photo-x.refused when the program refused the
@@ -247,6 +249,9 @@ struct Peer {
     std::filesystem::path folder;
     // The 256-tile job rather than the 16 x 15 one.
     bool withinBudget = false;
+    // Kestrin's own files of the job: `chosen` those of --backdrop auto.
+    bool own = false;
+    bool chosen = false;
 };
 
 constexpr std::size_t kBudget = 256;
@@ -405,7 +410,9 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::atoi(argv[++i]));
-        } else if ((arg == "--peer" || arg == "--peer-256") && i + 1 < argc) {
+        } else if ((arg == "--peer" || arg == "--peer-256" || arg == "--own" ||
+                    arg == "--own-chosen") &&
+                   i + 1 < argc) {
             const std::string peerFolder = argv[++i];
             const std::size_t equals = peerFolder.find('=');
             if (equals == std::string::npos || equals == 0) {
@@ -413,8 +420,8 @@ int main(int argc, char** argv) {
                              peerFolder.c_str());
                 return 2;
             }
-            peers.push_back(
-                {peerFolder.substr(0, equals), peerFolder.substr(equals + 1), arg == "--peer-256"});
+            peers.push_back({peerFolder.substr(0, equals), peerFolder.substr(equals + 1),
+                             arg == "--peer-256", arg.starts_with("--own"), arg == "--own-chosen"});
         } else {
             files.push_back(arg);
         }
@@ -547,11 +554,17 @@ int main(int argc, char** argv) {
         }
     }
     if (!peers.empty()) std::printf("\n");
-    // Each peer beside ours of its job, as given and with the backdrop chosen.
+    // Each peer beside ours of its job, as given and with the backdrop
+    // chosen; Kestrin's own files beside the run they repeat.
     for (std::size_t p = 0; p < peers.size(); ++p) {
-        for (const Column ours : peers[p].withinBudget ? std::array{kFourBudget, kFourBudgetChosen}
-                                                       : std::array{kFour, kFourChosen}) {
-            PrintComparison(peers[p], kOwnColumns + p, ours, pictures);
+        const Peer& peer = peers[p];
+        if (peer.own) {
+            PrintComparison(peer, kOwnColumns + p, peer.chosen ? kFourChosen : kFour, pictures);
+            continue;
+        }
+        for (const Column ours : peer.withinBudget ? std::array{kFourBudget, kFourBudgetChosen}
+                                                   : std::array{kFour, kFourChosen}) {
+            PrintComparison(peer, kOwnColumns + p, ours, pictures);
         }
     }
     return 0;

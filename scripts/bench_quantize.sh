@@ -111,11 +111,11 @@ peer() {
 
 if [ -n "${KESTRIN_PEERS:-}" ]; then
     cli=$build/src/cli/kestrin-cli
-    # run_cli NAME OPTION...: kestrin-cli's own files for the job, scored as
-    # a peer's are.
+    # run_cli NAME FLAG OPTION...: kestrin-cli's own files for the job, scored
+    # as a peer's are and given to the benchmark with FLAG.
     run_cli() {
-        local name=$1 out picture stem
-        shift
+        local name=$1 flag=$2 out picture stem
+        shift 2
         peer "$name" "$cli" || return 0
         out=$work/peers/$name
         for picture in "${pictures[@]}"; do
@@ -124,10 +124,10 @@ if [ -n "${KESTRIN_PEERS:-}" ]; then
                 --kind background "$@" --format bin -o "$out" "$picture"
             if [ -f "$out/$stem.bin" ]; then mv "$out/$stem.bin" "$out/$stem.tiles"; fi
         done
-        peer_args+=(--peer "$name=$out")
+        peer_args+=("$flag" "$name=$out")
     }
-    run_cli kestrin-cli
-    run_cli kestrin-cli-backdrop-auto --backdrop auto
+    run_cli kestrin-cli --own
+    run_cli kestrin-cli-backdrop-auto --own-chosen --backdrop auto
     # ptexconv writes NAME_chr.bin, NAME_pal.bin and NAME_scr.bin in the
     # console's layout; -cn keeps every tile, -cc 256 merges down to 256.
     ptexconv=$KESTRIN_PEERS/ptexconv/ptexconv

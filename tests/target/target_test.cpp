@@ -158,13 +158,14 @@ std::uint32_t Exact(std::uint32_t colour) {
 // `perSet` colours, every colour exactly a 5-bit level as the console widens
 // it: palettes that Kestrin chooses can show it exactly, so that the screen
 // proves the sub-palettes' banks in the map and the palette's words.
-// Pictures of one `colourSeed` draw on the same colour sets.
+// Pictures of one `colourSeed` draw on the same colour sets. With
+// `sharedColour`, any pixel may take one more colour, common to every tile.
 SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t seed,
-                               std::uint32_t colourSeed = 0) {
+                               std::uint32_t colourSeed = 0, bool sharedColour = false) {
     Random random(seed);
     Random paletteRandom(colourSeed);
-    std::vector<std::uint32_t> colours =
-        DistinctColours(sets * perSet, colourSeed != 0 ? paletteRandom : random);
+    std::vector<std::uint32_t> colours = DistinctColours(sets * perSet + (sharedColour ? 1 : 0),
+                                                         colourSeed != 0 ? paletteRandom : random);
     for (std::uint32_t& colour : colours) colour = Exact(colour);
     SourcePicture picture{.width = 256, .height = height, .rgb = {}, .bmp = {}};
     std::vector<int> setOf(static_cast<std::size_t>(32 * (height / 8)));
@@ -172,6 +173,10 @@ SourcePicture ColourSetPicture(int height, int sets, int perSet, std::uint32_t s
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const int set = setOf[static_cast<std::size_t>((y / 8) * 32 + x / 8)];
+            if (sharedColour && random.Below(perSet + 1) == perSet) {
+                picture.rgb.push_back(colours.back());
+                continue;
+            }
             picture.rgb.push_back(
                 colours[static_cast<std::size_t>(set * perSet + random.Below(perSet))]);
         }
@@ -319,6 +324,8 @@ enum class Art {
     SharedPalette,  // two 256x256 pictures of one 16-colour palette
     // 24-bit pictures for --quantize.
     ColourSets16,
+    // 16 colours a tile: 15 of its set and one that every set shares.
+    ColourSets16Shared,
     ColourSets1,
     ColourSets4,         // 256x128, four colour sets
     RepeatedColourSets,  // 256x256, tiles repeated, mirrored and of the backdrop
@@ -422,6 +429,8 @@ std::vector<SourcePicture> MakePictures(Art art) {
             return {TiledPicture(256, 256, 16, 24, 99), TiledPicture(256, 256, 16, 25, 99)};
         case Art::ColourSets16:
             return {ColourSetPicture(256, 16, 15, 17)};
+        case Art::ColourSets16Shared:
+            return {ColourSetPicture(256, 16, 15, 31, 0, true)};
         case Art::ColourSets1:
             // Half the height, as Tiles256Short, for 8-bit tiles.
             return {ColourSetPicture(128, 1, 255, 18)};
@@ -502,6 +511,10 @@ const std::vector<Case> kScreens = {
     {"quantized4_16_banks_lz77_vram", Art::ColourSets16,
      With(kTiles4, {"--quantize", "--compress", "lz77"}), Unpack::Lz77Vram},
     {"quantized8", Art::ColourSets1, With(kTiles8, {"--quantize"})},
+    // Exact only with the colour every tile holds as the backdrop, which
+    // the screen shows through index 0.
+    {"quantized4_16_banks_backdrop_auto", Art::ColourSets16Shared,
+     With(kTiles4, {"--quantize", "--backdrop", "auto"})},
     // The sub-palettes in banks 12 to 15, the tiles loaded after 100 others.
     {"quantized4_banks_from_12_offset_100", Art::ColourSets4,
      With(kTiles4,
