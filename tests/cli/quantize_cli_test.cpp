@@ -938,6 +938,56 @@ class Processors {
     cpu_set_t saved_;
 };
 
+// Game art from Debian's packages, as the quantiser benchmark crops it: art of
+// few colours, many of them held exactly, where a palette's slot freed for
+// its worst colour could take a word that it already held.
+TEST(QuantizeCli, NoSubPaletteHoldsAWordTwiceOnGameArt) {
+    struct Crop {
+        const char* file;
+        int left, top, width, height;
+    };
+    const Crop crops[] = {
+        {"/usr/share/games/frozen-bubble/gfx/back_one_player.png", 190, 110, 240, 160},
+        {"/usr/share/games/freedroid/graphics/classic_theme/map_blocks.png", 0, 0, 256, 256},
+    };
+    for (const Crop& crop : crops) {
+        SCOPED_TRACE(crop.file);
+        if (!fs::exists(crop.file)) GTEST_SKIP() << "no " << crop.file << ": run scripts/setup.sh";
+        const std::string bytes = fixtures::ReadWholeFile(crop.file);
+        const DecodeResult decoded =
+            DecodePicture(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(decoded.picture.has_value());
+        const std::vector<std::uint8_t> rgb = PictureRgb(*decoded.picture);
+        const int width = decoded.picture->width;
+        const ScratchFolder folder;
+        fixtures::WriteBytes(
+            folder / "art.bmp",
+            BuildPictureBmp({crop.width, crop.height, 24, {}, [&](int x, int y) {
+                                 const std::size_t at = (static_cast<std::size_t>(crop.top + y) *
+                                                             static_cast<std::size_t>(width) +
+                                                         static_cast<std::size_t>(crop.left + x)) *
+                                                        3;
+                                 return std::uint32_t{rgb[at]} << 16 |
+                                        std::uint32_t{rgb[at + 1]} << 8 | rgb[at + 2];
+                             }}));
+        const RunResult run = RunCli({"--quantize", "--tile-bits", "4", "--color", "bgr555",
+                                      "--kind", "background", "--format", "bin", "art.bmp"},
+                                     folder.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::uint16_t> palette = Words(FilesIn(folder.Path()).at("art.pal"));
+        ASSERT_EQ(palette.size(), 256u);
+        for (std::size_t bank = 0; bank < 16; ++bank) {
+            // Unused entries are 0 words; every other word is held once.
+            std::set<std::uint16_t> held;
+            for (std::size_t e = 1; e < 16; ++e) {
+                const std::uint16_t word = palette[bank * 16 + e];
+                EXPECT_TRUE(word == 0 || held.insert(word).second)
+                    << "bank " << bank << " holds " << word << " twice";
+            }
+        }
+    }
+}
+
 TEST(QuantizeCli, WritesTheSameFilesOnOneProcessorAsOnAll) {
     const ScratchFolder inputs;
     WriteInputs(inputs.Path());
