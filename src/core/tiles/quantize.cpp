@@ -239,13 +239,14 @@ std::uint16_t ChooseBackdrop(const std::vector<std::uint32_t>& pixelWords, const
                              unsigned threads) {
     const std::size_t tiles = pixelWords.size() / kPixels;
     const std::size_t words = space.WordCount();
-    // Counted in runs of tiles, each run on its own, then summed in order.
-    constexpr std::size_t kRun = 256;
-    const std::size_t runs = (tiles + kRun - 1) / kRun;
-    std::vector<std::vector<std::uint32_t>> held(runs), rounded(runs);
-    ForEachIndex(runs, threads, [&](std::size_t run) {
-        std::vector<std::uint32_t>& tilesHolding = held[run];
-        std::vector<std::uint32_t>& pixels = rounded[run];
+    // Counted in one part of the tiles a thread, then summed: the counts are
+    // whole numbers, so the sums are the same however the tiles are parted,
+    // and the memory grows with the threads, not the picture.
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, tiles));
+    std::vector<std::vector<std::uint32_t>> held(parts), rounded(parts);
+    ForEachIndex(parts, threads, [&](std::size_t part) {
+        std::vector<std::uint32_t>& tilesHolding = held[part];
+        std::vector<std::uint32_t>& pixels = rounded[part];
         tilesHolding.assign(words, 0);
         pixels.assign(words, 0);
         constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
@@ -253,7 +254,7 @@ std::uint16_t ChooseBackdrop(const std::vector<std::uint32_t>& pixelWords, const
         const auto mark = [&](std::size_t word, std::size_t tile) {
             if (lastTile[word] != tile) lastTile[word] = tile, ++tilesHolding[word];
         };
-        for (std::size_t t = run * kRun; t < std::min(tiles, (run + 1) * kRun); ++t) {
+        for (std::size_t t = part * tiles / parts; t < (part + 1) * tiles / parts; ++t) {
             for (std::size_t p = 0; p < kPixels; ++p) {
                 const std::uint32_t word = pixelWords[t * kPixels + p];
                 if (word == kIndexZero) continue;
@@ -271,8 +272,8 @@ std::uint16_t ChooseBackdrop(const std::vector<std::uint32_t>& pixelWords, const
     std::pair<std::uint32_t, std::uint32_t> bestScore{0, 0};
     for (std::size_t w = 0; w < words; ++w) {
         std::pair<std::uint32_t, std::uint32_t> score{0, 0};
-        for (std::size_t run = 0; run < runs; ++run) {
-            score.first += held[run][w], score.second += rounded[run][w];
+        for (std::size_t part = 0; part < parts; ++part) {
+            score.first += held[part][w], score.second += rounded[part][w];
         }
         if (score.second > 0 && score > bestScore) {
             bestScore = score, best = static_cast<std::uint16_t>(w);
