@@ -19,11 +19,11 @@
 // files they wrote: --peer NAME=DIR for the 16 x 15 job, --peer-256 NAME=DIR
 // for the job within 256 tiles; --own NAME=DIR and --own-chosen NAME=DIR
 // read kestrin-cli's files of the 16 x 15 job, as given and with --backdrop
-// auto, which must score as our own runs do. For the picture "photo-x.bmp" DIR holds
-// either photo-x.tiles, photo-x.pal and photo-x.map in the console's layout,
-// or photo-x.indexed.bmp (see outside_result.h), and photo-x.seconds, the
-// program's time; or else photo-x.refused when the program refused the
-// picture. Each peer's column is followed by the pictures, if any, on which
+// auto, which must score as our own runs do. For the picture "photo-x.bmp"
+// DIR holds either photo-x.tiles, photo-x.pal and photo-x.map in the
+// console's layout, or photo-x.indexed.bmp (see outside_result.h), and
+// photo-x.seconds, the program's time; or else photo-x.refused when the
+// program refused the picture. Each peer's column is followed by the pictures, if any, on which
 // ours scores a lower PSNR than the peer's.
 
 #include <libimagequant.h>
@@ -249,9 +249,8 @@ struct Peer {
     std::filesystem::path folder;
     // The 256-tile job rather than the 16 x 15 one.
     bool withinBudget = false;
-    // Kestrin's own files of the job: `chosen` those of --backdrop auto.
-    bool own = false;
-    bool chosen = false;
+    // Kestrin's own files: the column of our runs that they repeat.
+    std::optional<std::size_t> repeats;
 };
 
 constexpr std::size_t kBudget = 256;
@@ -420,8 +419,11 @@ int main(int argc, char** argv) {
                              peerFolder.c_str());
                 return 2;
             }
+            std::optional<std::size_t> repeats;
+            if (arg == "--own") repeats = kFour;
+            if (arg == "--own-chosen") repeats = kFourChosen;
             peers.push_back({peerFolder.substr(0, equals), peerFolder.substr(equals + 1),
-                             arg == "--peer-256", arg.starts_with("--own"), arg == "--own-chosen"});
+                             arg == "--peer-256", repeats});
         } else {
             files.push_back(arg);
         }
@@ -558,8 +560,8 @@ int main(int argc, char** argv) {
     // chosen; Kestrin's own files beside the run they repeat.
     for (std::size_t p = 0; p < peers.size(); ++p) {
         const Peer& peer = peers[p];
-        if (peer.own) {
-            PrintComparison(peer, kOwnColumns + p, peer.chosen ? kFourChosen : kFour, pictures);
+        if (peer.repeats) {
+            PrintComparison(peer, kOwnColumns + p, *peer.repeats, pictures);
             continue;
         }
         for (const Column ours : peer.withinBudget ? std::array{kFourBudget, kFourBudgetChosen}

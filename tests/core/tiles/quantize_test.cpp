@@ -333,6 +333,10 @@ TEST(Quantize, ChosenBackdropIsTheColorTheMostTilesHoldOrComeWithinALevelOf) {
     const Color red{Level5(31), 0, 0};
     const Color green{0, Level5(24), 0};
     const Color blue{0, 0, Level5(28)};
+    const auto grey = [](int level) {
+        const std::uint8_t v = Level5(level);
+        return Color{v, v, v};
+    };
     const Case cases[] = {
         // Blue has the most pixels, in three tiles; green is in all four.
         {"most tiles over most pixels", Bgr555(0, 24, 0),
@@ -343,23 +347,14 @@ TEST(Quantize, ChosenBackdropIsTheColorTheMostTilesHoldOrComeWithinALevelOf) {
         // blue and red fill two tiles each.
         {"within a level", Bgr555(12, 12, 12),
          [&](int x, int y) {
-             const int grey = Level5(x == 0 && y == 0 ? 12 : x / 8 % 2 == 0 ? 11 : 13);
-             return y == 0 ? Color{static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
-                                   static_cast<std::uint8_t>(grey)}
-                    : x < 16 ? blue
-                             : red;
+             return y == 0 ? grey(x == 0 ? 12 : x / 8 % 2 == 0 ? 11 : 13) : x < 16 ? blue : red;
          }},
         // Grey at level 12 is within a level of every tile, but no pixel
         // holds it, so it would serve none exactly: blue, in two tiles with
         // the most pixels of those, is chosen.
         {"never a word no pixel holds", Bgr555(0, 0, 28),
          [&](int x, int y) {
-             const int grey = Level5(x / 8 % 2 == 0 ? 11 : 13);
-             return y == 0 ? Color{static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
-                                   static_cast<std::uint8_t>(grey)}
-                    : x < 16 ? blue
-                    : y < 5  ? red
-                             : green;
+             return y == 0 ? grey(x / 8 % 2 == 0 ? 11 : 13) : x < 16 ? blue : y < 5 ? red : green;
          }},
         // Each colour in two tiles, blue with the most pixels.
         {"ties to the most pixels", Bgr555(0, 0, 28),
