@@ -151,7 +151,10 @@ Outcome ConvertFile(const std::string& file, const Conversion& conversion,
     const std::string name = conversion.name.value_or(image->name);
     std::optional<kestrin::Error> misfit =
         kestrin::PictureMisfit(*image, name, settings, conversion.kind);
-    if (!misfit) misfit = kestrin::OutputMisfit(*image, name, settings, conversion.outputDirectory);
+    if (!misfit) {
+        misfit = kestrin::OutputMisfit(*image, name, settings, conversion.outputDirectory,
+                                       kestrin::PreviewNaming::Renamable);
+    }
     if (misfit) {
         Report(file, "", misfit->what());
         return FailureOf(misfit->Kind());
@@ -178,7 +181,8 @@ Outcome ConvertShared(const Conversion& conversion, Dependencies& dependencies) 
             kestrin::PictureMisfit(*image, name, own, conversion.kind);
         // Each picture's preview takes its name, as its map does.
         if (!misfit) {
-            misfit = kestrin::OutputMisfit(*image, image->name, own, conversion.outputDirectory);
+            misfit = kestrin::OutputMisfit(*image, image->name, own, conversion.outputDirectory,
+                                           kestrin::PreviewNaming::OwnName);
         }
         if (misfit) {
             Report(file, "", misfit->what());

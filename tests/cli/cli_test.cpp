@@ -334,24 +334,34 @@ TEST(CliTest, PreviewNeverReplacesThePictureItShows) {
     WritePictures(working.Path());
     fs::rename(working / "map.bmp", working / "map.preview.png");
     fs::create_hard_link(working / "ball.bmp", working / "sprite.preview.png");
-    const std::map<std::string, std::string> before = FilesIn(working.Path());
+    fs::create_hard_link(working / "ball.bmp", working / "sprite.bmp");
     const struct {
         std::vector<std::string> arguments;
         std::string file;
         std::string preview;
-    } cases[] = {
-        {{"--preview", "--name", "map", "map.preview.png"}, "map.preview.png", "./map.preview.png"},
-        {{"--preview", "--name=sprite", "--output-dir", ".", "ball.bmp"},
-         "ball.bmp",
-         "./sprite.preview.png"}};
+        std::string remedy;
+    } cases[] = {{{"--preview", "--name", "map", "map.preview.png"},
+                  "map.preview.png",
+                  "./map.preview.png",
+                  "--name or --output-dir"},
+                 {{"--preview", "--name=sprite", "--output-dir", ".", "ball.bmp"},
+                  "ball.bmp",
+                  "./sprite.preview.png",
+                  "--name or --output-dir"},
+                 // A shared set's pictures keep their own names: --name is no way out.
+                 {{"--preview", "--shared", "set", "--quantize", "--kind", "background", "ball.bmp",
+                   "sprite.bmp"},
+                  "sprite.bmp",
+                  "./sprite.preview.png",
+                  "--output-dir"}};
+    const std::map<std::string, std::string> before = FilesIn(working.Path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const RunResult run = RunCli(c.arguments, working.Path());
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "kestrin-cli: " + c.file + ": --preview would write " + c.preview +
-                               ", which is this FILE itself: choose another --name or "
-                               "--output-dir\n");
+                               ", which is this FILE itself: choose another " + c.remedy + "\n");
         EXPECT_EQ(FilesIn(working.Path()), before);
     }
 }

@@ -379,14 +379,15 @@ std::optional<Error> SharedSetMisfit(std::span<const SourceImage> images,
 
 std::optional<Error> OutputMisfit(const SourceImage& image, std::string_view name,
                                   const ExportSettings& settings,
-                                  const std::filesystem::path& outputFolder) {
+                                  const std::filesystem::path& outputFolder, PreviewNaming naming) {
     if (!settings.output.preview) return std::nullopt;
     const std::filesystem::path preview = outputFolder / PreviewFileName(std::string(name));
     // Either file missing is no match: only an existing file can be the picture.
     std::error_code absent;
     if (!std::filesystem::equivalent(image.path, preview, absent)) return std::nullopt;
     return Misfit("--preview would write " + OneLine(preview.string()) +
-                  ", which is this FILE itself: choose another --name or --output-dir");
+                  ", which is this FILE itself: choose another " +
+                  (naming == PreviewNaming::Renamable ? "--name or --output-dir" : "--output-dir"));
 }
 
 std::vector<std::string> IdleOptions(const SourceImage& image, const ExportSettings& settings) {

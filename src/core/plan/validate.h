@@ -49,12 +49,16 @@ std::optional<Error> PictureMisfit(const SourceImage& image, std::string_view na
 std::optional<Error> SharedSetMisfit(std::span<const SourceImage> images,
                                      const ExportSettings& settings);
 
+// Where a preview's name comes from: --name may rename a single picture's
+// files, while each picture of a --shared set keeps its own name.
+enum class PreviewNaming { Renamable, OwnName };
+
 // Settings whose files would take the place of the picture they are made
 // from: with the preview on, NAME.preview.png in `outputFolder` may not be
 // the picture's own file (`image.path`), by its name or through another link.
 std::optional<Error> OutputMisfit(const SourceImage& image, std::string_view name,
                                   const ExportSettings& settings,
-                                  const std::filesystem::path& outputFolder);
+                                  const std::filesystem::path& outputFolder, PreviewNaming naming);
 
 // Options that change nothing in this picture's files, in words; the files
 // are written all the same.

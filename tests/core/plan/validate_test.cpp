@@ -520,6 +520,7 @@ TEST(OutputMisfit, RefusesAPreviewThatWouldBeThePictureItself) {
         std::filesystem::path outputFolder;
         ExportSettings settings;
         std::string misfit;
+        PreviewNaming naming = PreviewNaming::Renamable;
     };
     const std::string out = (folder / "out").string();
     const Case cases[] = {
@@ -534,6 +535,11 @@ TEST(OutputMisfit, RefusesAPreviewThatWouldBeThePictureItself) {
          "--preview would write " + out +
              "/soft.preview.png, which is this FILE itself: choose "
              "another --name or --output-dir"},
+        {"a hard link, for a picture that keeps its own name", "hard", folder / "out", preview,
+         "--preview would write " + out +
+             "/hard.preview.png, which is this FILE itself: choose "
+             "another --output-dir",
+         PreviewNaming::OwnName},
         {"another file of that name", "other", folder.Path(), preview, ""},
         {"no file of that name yet", "art", folder / "out", preview, ""},
         {"no preview", "art", folder.Path(), {}, ""},
@@ -542,7 +548,7 @@ TEST(OutputMisfit, RefusesAPreviewThatWouldBeThePictureItself) {
     image.path = (folder / "art.preview.png").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        ExpectMisfit(OutputMisfit(image, c.name, c.settings, c.outputFolder), c.misfit);
+        ExpectMisfit(OutputMisfit(image, c.name, c.settings, c.outputFolder, c.naming), c.misfit);
     }
 }
 
